@@ -1,0 +1,29 @@
+#pragma once
+// The error classes that carry one message text, and the two functions with
+// which any module raises a runtime error naming its source file and line.
+
+#include <stdexcept>
+#include <string>
+
+class BulletMLError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class UserError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace MSDL {
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+}  // namespace MSDL
+
+// Text is source file (no extension), ":", line, ": ", message, line break.
+std::string errorText(const std::string& message, const char* sourceFile, int line);
+
+[[noreturn]] void raiseError(const std::string& message, const char* sourceFile, int line);
+void raiseErrorUnless(bool condition, const std::string& message, const char* sourceFile, int line);
