@@ -1,1 +1,7 @@
-int main() { return 0; }
+#include "driver.h"
+#include "platform.h"
+
+int main(int argc, char** argv) {
+    enterProgramFolder();
+    return runTorvex(argc, argv);
+}

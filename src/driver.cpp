@@ -1,0 +1,102 @@
+#include "driver.h"
+
+#include <SDL/SDL.h>
+
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+
+#include "conf.h"
+#include "game.h"
+#include "screen.h"
+#include "util/error.h"
+
+std::vector<ErrorScreenLine> errorMessageLines(const std::string& message) {
+    std::vector<ErrorScreenLine> lines;
+    if (message.find(": ") == std::string::npos) {
+        lines.push_back({message, 125});
+        return lines;
+    }
+    std::string::size_type start = 0, cut;
+    int y = 90;
+    while ((cut = message.find(": ", start)) != std::string::npos) {
+        lines.push_back({message.substr(start, cut + 1 - start), y});
+        start = cut + 1;
+        y += 20;
+    }
+    lines.push_back({message.substr(start), y});
+    return lines;
+}
+
+void showErrorScreen(const std::string& message, const std::string& kind) {
+    Game& game = *Singleton<Game>::instance();
+    Screen* screen = game.getScreen();
+    // Errors of the start-up can come before there is anything to draw on or
+    // any input to wait for; the log lines already tell the whole story then.
+    if (screen == nullptr || screen->sdl() == nullptr || game.getFont() == nullptr || game.getInput() == nullptr)
+        return;
+    screen->fillRect(Colors::black);
+    screen->drawText(kind + "エラーが発生しました。", Vector2(0, 50), Colors::white);
+    for (const ErrorScreenLine& line : errorMessageLines(message))
+        screen->drawText(line.text, Vector2(0, line.y), Colors::white);
+    screen->drawText("何かボタンを押すと終了します。", Vector2(0, 200), Colors::white);
+    screen->drawText("もしあなたがこのエラーに心当りが無ければ、", Vector2(0, 250), Colors::white);
+    screen->drawText("作者に連絡して頂けると幸いです。", Vector2(0, 300), Colors::white);
+    screen->drawText("連絡先: torvex 開発チームの課題掲示板まで", Vector2(0, 350), Colors::white);
+    screen->flip();
+    game.getClock().delay(1000);
+    game.waitForRelease();
+    game.waitForButton();
+}
+
+namespace {
+
+// Everything from the configuration to the end of the round loop; any
+// exception leaving it is the dispatch's business.
+void runRounds(int argc, char** argv, Game& game) {
+    // Everything reads the configuration, even while the game is torn down,
+    // so it lives until the process ends.
+    static std::unique_ptr<Conf> conf;
+    conf = std::make_unique<Conf>(argc, argv);
+    game.init();
+    for (;;) {
+        if (game.selectGame())
+            break;
+        if (game.playGame())
+            break;
+        game.newGame();
+    }
+}
+
+}  // namespace
+
+int runTorvex(int argc, char** argv) {
+    auto game = std::make_unique<Game>();
+    std::string message, kind;
+    try {
+        runRounds(argc, argv, *game);
+        return 0;
+    } catch (const BulletMLError& e) {
+        std::cerr << "BulletML Error occured" << "\n" << e.what() << "\n" << std::flush;
+        kind = "BulletML";
+        message = e.what();
+    } catch (const UserError& e) {
+        std::cerr << "UserError occured" << "\n" << e.what() << "\n" << std::flush;
+        kind = "User";
+        message = e.what();
+    } catch (const std::runtime_error& e) {
+        std::cerr << e.what() << "\n" << "SDL: " << SDL_GetError() << "\n" << std::flush;
+        kind = "unknown runtime";
+        message = e.what();
+    } catch (...) {
+        std::cerr << "unknown exception.\n" << std::flush;
+        kind = "よくわかんないエラーです。";
+    }
+    try {
+        showErrorScreen(message, kind);
+    } catch (const std::exception& e) {
+        // The screen itself failed; the log lines above are already written.
+        std::cerr << e.what() << "\n" << std::flush;
+    }
+    return 1;
+}

@@ -1,0 +1,45 @@
+#include "platform.h"
+
+#ifdef _WIN32
+#include <direct.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+std::optional<std::string> readAssociationCommand() {
+#ifdef _WIN32
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "bml_auto_file\\Shell\\open\\command", 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    std::string buffer(4096, '\0');
+    DWORD size = static_cast<DWORD>(buffer.size() - 1);
+    LONG status = RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(&buffer[0]), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS)
+        return std::nullopt;
+    buffer.resize(buffer.find('\0'));
+    return buffer;
+#else
+    return std::nullopt;
+#endif
+}
+
+std::string folderOfCommand(const std::string& command) {
+    std::string text = !command.empty() && command[0] == '"' ? command.substr(1) : command;
+    std::string::size_type slash = text.rfind('\\');
+    return slash == std::string::npos ? text : text.substr(0, slash);
+}
+
+void enterProgramFolder() {
+    std::optional<std::string> command = readAssociationCommand();
+    if (!command)
+        return;
+    std::string folder = folderOfCommand(*command);
+#ifdef _WIN32
+    (void)_chdir(folder.c_str());
+#else
+    (void)!chdir(folder.c_str());
+#endif
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The few Windows services the game uses, behind one small layer so that the
+// game builds and runs elsewhere too.
+
+#include <optional>
+#include <string>
+
+// The command registered for ".bml" files by setup, or nothing when there is
+// no association (always nothing outside Windows).
+std::optional<std::string> readAssociationCommand();
+
+// The folder of the program named by a registered command: one leading quote
+// is skipped and the text is cut before its last backslash (a text without a
+// backslash is used whole).
+std::string folderOfCommand(const std::string& command);
+
+// Moves into the installed program's folder when an association exists;
+// a failed change is ignored and the game runs where it was started.
+void enterProgramFolder();

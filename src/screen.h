@@ -1,0 +1,30 @@
+#pragma once
+// The one display. Its Surface part is the frame buffer the game draws in:
+// the display surface itself when the display has a logical size (300 x 400
+// or 600 x 450), otherwise a private buffer of the logical size that flip()
+// stretches onto the display.
+
+#include <iosfwd>
+
+#include "surface.h"
+#include "util/singleton.h"
+
+class Screen : public Surface, public Singleton<Screen> {
+public:
+    Screen() = default;
+    ~Screen() override = default;
+
+    // Opens the display at w x h, 16 bits per pixel; flags 0 or SDL_FULLSCREEN.
+    void setVideoMode(int width, int height, Uint32 flags);
+    void flip();
+    void printInfo(std::ostream& out) const;
+
+    SDL_Surface* display() const { return displaySurface; }  // owned by SDL
+    bool isStretched() const { return surface != displaySurface; }
+
+    // Which logical size a display of this size draws in.
+    static Vector2 logicalSizeFor(int width, int height);
+
+private:
+    SDL_Surface* displaySurface = nullptr;  // owned by SDL
+};

@@ -1,0 +1,191 @@
+#include "surface.h"
+
+#include <algorithm>
+
+#include "font.h"
+#include "util/error.h"
+
+namespace {
+
+SDL_Surface* loadBMP(const std::string& path) {
+    SDL_RWops* stream = SDL_RWFromFile(path.c_str(), "rb");
+    SDL_Surface* image = stream != nullptr ? SDL_LoadBMP_RW(stream, 1) : nullptr;
+    if (image == nullptr)
+        raiseError(path + " not found", "surface", __LINE__);
+    return image;
+}
+
+}  // namespace
+
+Rect::Rect(int x1, int y1, int x2OrWidth, int y2OrHeight, bool isSize)
+    : x(static_cast<Sint16>(x1)), y(static_cast<Sint16>(y1)),
+      w(static_cast<Uint16>(isSize ? x2OrWidth : x2OrWidth - x1 + 1)),
+      h(static_cast<Uint16>(isSize ? y2OrHeight : y2OrHeight - y1 + 1)) {}
+
+Rect::Rect(const Vector2& first, const Vector2& secondOrSize, bool isSize)
+    : Rect(static_cast<int>(first.x), static_cast<int>(first.y), static_cast<int>(secondOrSize.x),
+           static_cast<int>(secondOrSize.y), isSize) {}
+
+const Rect playfieldRect(10, 10, 300, 400, true);
+const Rect upperPanelRect(321, 8, 272, 107, true);
+const Rect middlePanelRect(321, 121, 272, 107, true);
+const Rect lowerLeftPanelRect(321, 234, 156, 208, true);
+const Rect lowerRightPanelRect(484, 234, 108, 208, true);
+const Rect messageBarRect(8, 417, 304, 25, true);
+
+Uint32 mapColour(SDL_Surface* target, const SDL_Color& colour) {
+    return SDL_MapRGB(target->format, colour.r, colour.g, colour.b);
+}
+
+Surface::Surface(const std::string& bmpPath) { adopt(loadBMP(bmpPath), true); }
+
+Surface::Surface(Surface& viewed, const Rect& area) {
+    SDL_Surface* base = viewed.surface;
+    int bpp = base->format->BytesPerPixel;
+    auto* pixels = static_cast<Uint8*>(base->pixels) + area.y * base->pitch + area.x * bpp;
+    SDL_Surface* view = SDL_CreateRGBSurfaceFrom(pixels, area.w, area.h, base->format->BitsPerPixel,
+                                                 base->pitch, 0, 0, 0, 0);
+    raiseErrorUnless(view != nullptr, "Surface::Surface", "surface", __LINE__);
+    adopt(view, true);
+}
+
+Surface::Surface(const Vector2& sz, int depth, Uint32 flags, Uint32 rmask, Uint32 gmask,
+                 Uint32 bmask, Uint32 amask) {
+    SDL_Surface* s = SDL_CreateRGBSurface(flags, static_cast<int>(sz.x), static_cast<int>(sz.y),
+                                          depth, rmask, gmask, bmask, amask);
+    raiseErrorUnless(s != nullptr, "Surface::Surface", "surface", __LINE__);
+    adopt(s, true);
+}
+
+Surface::~Surface() { release(); }
+
+void Surface::adopt(SDL_Surface* s, bool owned) {
+    release();
+    surface = s;
+    ownsSurface = owned;
+    size = s != nullptr ? Vector2(s->w, s->h) : Vector2();
+}
+
+void Surface::release() {
+    if (ownsSurface && surface != nullptr)
+        SDL_FreeSurface(surface);
+    surface = nullptr;
+    ownsSurface = false;
+}
+
+void Surface::blit(const Surface& source) {
+    SDL_Rect to{0, 0, 0, 0};
+    raiseErrorUnless(SDL_BlitSurface(source.surface, nullptr, surface, &to) == 0, "Surface::blit",
+                     "surface", __LINE__);
+}
+
+void Surface::blit(const Surface& source, const Rect& sourceArea, const Vector2& target) {
+    SDL_Rect from = sourceArea.sdl();
+    SDL_Rect to{static_cast<Sint16>(target.x), static_cast<Sint16>(target.y), 0, 0};
+    raiseErrorUnless(SDL_BlitSurface(source.surface, &from, surface, &to) == 0, "Surface::blit",
+                     "surface", __LINE__);
+}
+
+void Surface::blit(const Surface& source, const Vector2& target) {
+    SDL_Rect to{static_cast<Sint16>(target.x), static_cast<Sint16>(target.y), 0, 0};
+    raiseErrorUnless(SDL_BlitSurface(source.surface, nullptr, surface, &to) == 0, "Surface::blit",
+                     "surface", __LINE__);
+}
+
+void Surface::blitFile(const std::string& bmpPath, const Vector2& target) {
+    Surface image(bmpPath);
+    blit(image, target);
+}
+
+void Surface::fillRect(const SDL_Color& colour) {
+    raiseErrorUnless(SDL_FillRect(surface, nullptr, mapColour(surface, colour)) == 0,
+                     "Surface::fillRect", "surface", __LINE__);
+}
+
+void Surface::fillRect(const Rect& area, const SDL_Color& colour) {
+    SDL_Rect r = area.sdl();
+    raiseErrorUnless(SDL_FillRect(surface, &r, mapColour(surface, colour)) == 0,
+                     "Surface::fillRect", "surface", __LINE__);
+}
+
+void Surface::drawVerticalLine(int x, int y1, int y2, const SDL_Color& colour) {
+    fillRect(Rect(x, std::min(y1, y2), x, std::max(y1, y2), false), colour);
+}
+
+void Surface::drawHorizontalLine(int x1, int x2, int y, const SDL_Color& colour) {
+    fillRect(Rect(std::min(x1, x2), y, std::max(x1, x2), y, false), colour);
+}
+
+void Surface::drawFrame(int x1, int y1, int x2, int y2, const SDL_Color& colour) {
+    drawHorizontalLine(x1, x2, y1, colour);
+    drawHorizontalLine(x1, x2, y2, colour);
+    drawVerticalLine(x1, y1, y2, colour);
+    drawVerticalLine(x2, y1, y2, colour);
+}
+
+namespace {
+
+template <class Pixel>
+void putPixel(SDL_Surface* s, int x, int y, Uint32 value) {
+    auto* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
+    reinterpret_cast<Pixel*>(row)[x] = static_cast<Pixel>(value);
+}
+
+}  // namespace
+
+// Each end is clamped into the clip rectangle on its own, so a line that
+// leaves it bends toward the edge instead of being cut.
+void Surface::drawLine(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, const SDL_Color& colour) {
+    int bpp = surface->format->BytesPerPixel;
+    if (bpp != 2 && bpp != 4)
+        return;
+    const SDL_Rect& clip = surface->clip_rect;
+    int right = clip.x + clip.w - 1;
+    int bottom = clip.y + clip.h - 1;
+    if (x2 < clip.x || x1 > right || y2 < clip.y || y1 > bottom)
+        return;
+    // After the rejection test above, these one-sided clamps leave both ends
+    // inside (a backwards line that survives it lies inside already).
+    int ax = std::max<int>(x1, clip.x), bx = std::min<int>(x2, right);
+    int ay = std::max<int>(y1, clip.y), by = std::min<int>(y2, bottom);
+
+    int dx = bx - ax, dy = by - ay;
+    int sx = dx >= 0 ? 1 : -1, sy = dy >= 0 ? 1 : -1;
+    int countX = std::abs(dx) + 1, countY = std::abs(dy) + 1;
+    Uint32 value = mapColour(surface, colour);
+
+    bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
+    if (SDL_MUSTLOCK(surface) && !locked)
+        return;
+    bool xMajor = countX >= countY;
+    int major = xMajor ? countX : countY, minor = xMajor ? countY : countX;
+    int x = ax, y = ay, error = 0;
+    for (int i = 0; i < major; ++i) {
+        if (bpp == 2)
+            putPixel<Uint16>(surface, x, y, value);
+        else
+            putPixel<Uint32>(surface, x, y, value);
+        error += minor;
+        if (error >= major) {
+            error -= major;
+            if (xMajor) y += sy; else x += sx;
+        }
+        if (xMajor) x += sx; else y += sy;
+    }
+    if (locked)
+        SDL_UnlockSurface(surface);
+}
+
+void Surface::setColorKey(const SDL_Color& colour) {
+    raiseErrorUnless(SDL_SetColorKey(surface, SDL_SRCCOLORKEY | SDL_RLEACCEL, mapColour(surface, colour)) == 0,
+                     "SurfacesetColorKey", "surface", __LINE__);
+}
+
+void Surface::drawText(const char* text, const Vector2& position, const SDL_Color& colour) {
+    if (textFont != nullptr)
+        drawString(textFont, static_cast<int>(position.x), static_cast<int>(position.y), surface, text, colour);
+}
+
+int Surface::textWidth(const char* text) { return textFont != nullptr ? stringWidth(textFont, text) : 0; }
+int Surface::charWidth() { return textFont != nullptr ? textFont->halfWidth : 0; }
+int Surface::charHeight() { return textFont != nullptr ? textFont->height : 0; }

@@ -1,0 +1,99 @@
+#pragma once
+// A drawable 16-bit image: a loaded BMP, a private buffer, or a view onto a
+// rectangle of another surface. Owns its SDL surface except where SDL owns
+// it (the display); a view owns only its header, never the viewed pixels.
+
+#include <SDL/SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "util/vector2.h"
+
+struct BitmapFont;
+
+// An SDL rectangle built from a corner and either a size or the opposite
+// corner (inclusive), as the size flag says.
+struct Rect {
+    Sint16 x = 0;
+    Sint16 y = 0;
+    Uint16 w = 0;
+    Uint16 h = 0;
+
+    Rect() = default;
+    Rect(int x1, int y1, int x2OrWidth, int y2OrHeight, bool isSize);
+    Rect(const Vector2& first, const Vector2& secondOrSize, bool isSize);
+    SDL_Rect sdl() const { return SDL_Rect{x, y, w, h}; }
+};
+
+// Large-layout rectangles (x, y, width, height).
+extern const Rect playfieldRect;
+extern const Rect upperPanelRect;
+extern const Rect middlePanelRect;
+extern const Rect lowerLeftPanelRect;
+extern const Rect lowerRightPanelRect;
+extern const Rect messageBarRect;
+
+namespace Colors {
+constexpr SDL_Color white{255, 255, 255, 0};
+constexpr SDL_Color black{0, 0, 0, 0};
+constexpr SDL_Color grey{127, 127, 127, 0};
+constexpr SDL_Color red{255, 0, 0, 0};
+constexpr SDL_Color orange{255, 127, 0, 0};
+constexpr SDL_Color yellow{255, 255, 0, 0};
+constexpr SDL_Color green{0, 255, 0, 0};
+constexpr SDL_Color blue{0, 0, 255, 0};
+constexpr SDL_Color magenta{255, 0, 255, 0};  // transparent colour of the bullet images
+}  // namespace Colors
+
+class Surface {
+public:
+    explicit Surface(const std::string& bmpPath);  // raises path + " not found"
+    Surface(Surface& viewed, const Rect& area);     // viewed must outlive the view
+    Surface(const Vector2& size, int depth, Uint32 flags,
+            Uint32 rmask = 0, Uint32 gmask = 0, Uint32 bmask = 0, Uint32 amask = 0);
+    virtual ~Surface();
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    virtual Vector2 getSize() const { return size; }
+    SDL_Surface* sdl() const { return surface; }  // not owned by the caller
+
+    void blit(const Surface& source);
+    void blit(const Surface& source, const Rect& sourceArea, const Vector2& target);
+    void blit(const Surface& source, const Vector2& target);
+    void blitFile(const std::string& bmpPath, const Vector2& target);
+    void fillRect(const SDL_Color& colour);
+    void fillRect(const Rect& area, const SDL_Color& colour);
+    void drawVerticalLine(int x, int y1, int y2, const SDL_Color& colour);
+    void drawHorizontalLine(int x1, int x2, int y, const SDL_Color& colour);
+    void drawFrame(int x1, int y1, int x2, int y2, const SDL_Color& colour);
+    void drawLine(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, const SDL_Color& colour);
+    void setColorKey(const SDL_Color& colour);
+    void drawText(const char* text, const Vector2& position, const SDL_Color& colour);
+    void drawText(const std::string& text, const Vector2& position, const SDL_Color& colour) {
+        drawText(text.c_str(), position, colour);
+    }
+
+    // The one font every text of the game is drawn with; set by the game once
+    // it is loaded (not owned). Without it text draws nothing.
+    static void setTextFont(const BitmapFont* font) { textFont = font; }
+    static const BitmapFont* getTextFont() { return textFont; }
+    static int textWidth(const char* text);
+    static int charWidth();
+    static int charHeight();
+
+protected:
+    Surface() = default;  // no pixels yet: the screen before its mode is set
+    void adopt(SDL_Surface* s, bool owned);
+    void release();
+
+    SDL_Surface* surface = nullptr;
+    bool ownsSurface = false;  // false for the display surface, which SDL owns
+    Vector2 size;
+
+private:
+    static inline const BitmapFont* textFont = nullptr;
+};
+
+Uint32 mapColour(SDL_Surface* target, const SDL_Color& colour);

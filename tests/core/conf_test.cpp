@@ -1,0 +1,114 @@
+#include "conf.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support.h"
+
+using testing_support::ScratchFolder;
+using testing_support::fileExists;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+// Conf is a one-per-run object; each case here forgets the previous one.
+std::unique_ptr<Conf> makeConf(std::vector<std::string> args) {
+    Singleton<Conf>::forgetForTesting();
+    args.insert(args.begin(), "torvex");
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    return std::make_unique<Conf>(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(Conf, DefaultsWithoutArgument) {
+    for (auto args : {std::vector<std::string>{}, std::vector<std::string>{""}}) {
+        auto conf = makeConf(args);
+        EXPECT_EQ(0, conf->actionKind);
+        EXPECT_FALSE(conf->fromCommandLine);
+        EXPECT_EQ("bosses.act", conf->actionFile);
+        EXPECT_EQ(60, conf->fps);
+        EXPECT_EQ(50, conf->level);
+        EXPECT_DOUBLE_EQ(165.0, conf->playerSpeed);
+        EXPECT_DOUBLE_EQ(82.5, conf->playerSpeedSlow);
+        EXPECT_EQ(Vector2(300, 400), conf->smallDisplaySize);
+        EXPECT_EQ(Vector2(600, 450), conf->largeDisplaySize);
+        EXPECT_TRUE(conf->stringDimmed);
+        EXPECT_EQ("default", conf->skin);
+        EXPECT_EQ(100, conf->cpuInfluence);
+    }
+}
+
+TEST(Conf, ArgumentKinds) {
+    struct Case { const char* argument; int kind; } cases[] = {
+        {"bosses.d/main.act", 1}, {"a.xml", 2}, {"a.XML", 2}, {"a.lua", 2}, {"a.LUA", 2},
+        {"dir.with.dots/p.xml", 2},
+    };
+    for (const auto& c : cases) {
+        auto conf = makeConf({c.argument, "--help"});  // only the first argument counts
+        EXPECT_EQ(c.kind, conf->actionKind) << c.argument;
+        EXPECT_EQ(c.argument, conf->actionFile);
+        EXPECT_TRUE(conf->fromCommandLine);
+    }
+}
+
+TEST(Conf, UnknownExtensionsAreRefused) {
+    for (const char* argument : {"x.Bml", "x.ACT", "pattern.txt", "my.dir\\pattern"}) {
+        try {
+            makeConf({argument});
+            FAIL() << argument;
+        } catch (const std::runtime_error& e) {
+            std::string text = e.what(), tail = std::string(": ") + argument + ": can't understand.\n";
+            EXPECT_EQ(0u, text.find("conf:")) << text;
+            EXPECT_EQ(text.size() - tail.size(), text.rfind(tail)) << text;
+        }
+    }
+    // A name with no dot at all is not even a runtime error: the driver
+    // reports it as an unknown exception.
+    EXPECT_THROW(makeConf({"pattern"}), std::out_of_range);
+}
+
+TEST(Conf, HelpAndVersionEndTheProcess) {
+    EXPECT_EXIT(makeConf({"--version"}), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(makeConf({"--help"}), testing::ExitedWithCode(1), "torvex \\[OPTION\\] \\[CONFFILE\\]");
+}
+
+TEST(Conf, PackedPatternIsCopiedIntoUserFolder) {
+    ScratchFolder folder("bml_copy");
+    (void)!system("mkdir -p user sub");
+    writeFile("pattern.BML", "new pattern");
+    writeFile("user/pattern.BML", "old pattern");
+    testing::internal::CaptureStdout();
+    auto conf = makeConf({"pattern.BML"});
+    EXPECT_EQ("copy from 'pattern.BML' to 'user/pattern.BML'\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("user/pattern.BML", conf->actionFile);
+    EXPECT_EQ(2, conf->actionKind);
+    EXPECT_EQ("new pattern", readFile("user/pattern.BML"));
+    EXPECT_FALSE(fileExists("tmp.bml.tmp"));
+
+    writeFile("sub/x.bml", "from sub");
+    testing::internal::CaptureStdout();
+    conf = makeConf({"sub\\x.bml"});
+    EXPECT_EQ("copy from 'sub/x.bml' to 'user/x.bml'\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("from sub", readFile("user/x.bml"));
+
+    testing::internal::CaptureStdout();
+    conf = makeConf({"user/x.bml"});
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("user/x.bml", conf->actionFile);
+}
+
+TEST(Conf, UnreadableSourceLeavesTheUserCopyAlone) {
+    ScratchFolder folder("bml_missing");
+    (void)!system("mkdir -p user");
+    writeFile("user/gone.bml", "kept");
+    testing::internal::CaptureStdout();
+    auto conf = makeConf({"C:\\dir\\gone.bml"});
+    EXPECT_EQ("copy from 'C:/dir/gone.bml' to 'user/gone.bml'\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("user/gone.bml", conf->actionFile);
+    EXPECT_EQ("kept", readFile("user/gone.bml"));
+}
+
+}  // namespace

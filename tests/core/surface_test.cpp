@@ -1,0 +1,135 @@
+#include "surface.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "screen.h"
+
+namespace {
+
+class SdlVideo : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError(); }
+};
+
+using Pixels = std::set<std::pair<int, int>>;
+
+Uint16 pixelAt(SDL_Surface* s, int x, int y) {
+    return reinterpret_cast<Uint16*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
+}
+
+Pixels inkOf(Surface& s) {
+    Pixels ink;
+    for (int y = 0; y < s.sdl()->h; ++y)
+        for (int x = 0; x < s.sdl()->w; ++x)
+            if (pixelAt(s.sdl(), x, y) != 0)
+                ink.insert({x, y});
+    return ink;
+}
+
+Surface blank(int w, int h) {
+    return Surface(Vector2(w, h), 16, 0);
+}
+
+TEST(Rect, BothForms) {
+    for (const Rect& r : {Rect(10, 10, 300, 400, true), Rect(10, 10, 309, 409, false),
+                          Rect(Vector2(10.9, 10.2), Vector2(300.7, 400.1), true)}) {
+        EXPECT_EQ(10, r.x);
+        EXPECT_EQ(10, r.y);
+        EXPECT_EQ(300, r.w);
+        EXPECT_EQ(400, r.h);
+    }
+}
+
+TEST_F(SdlVideo, LinesAndFrames) {
+    struct Case {
+        int x1, y1, x2, y2;
+        Pixels ink;
+    } cases[] = {
+        {0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {-10, 0, -2, 5, {}},                               // entirely left of the surface
+        {6, 2, 12, 2, {{6, 2}, {7, 2}}},                   // right end clamped to the edge
+        {1, 1, 1, 4, {{1, 1}, {1, 2}, {1, 3}, {1, 4}}},
+        {3, 3, 1, 1, {{3, 3}, {2, 2}, {1, 1}}},            // drawn backwards
+    };
+    for (const auto& c : cases) {
+        Surface s = blank(8, 6);
+        s.fillRect(Colors::black);
+        s.drawLine(c.x1, c.y1, c.x2, c.y2, Colors::white);
+        EXPECT_EQ(c.ink, inkOf(s)) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+    }
+
+    Surface dot = blank(8, 6);
+    dot.fillRect(Colors::black);
+    dot.drawFrame(2, 3, 2, 3, Colors::white);
+    EXPECT_EQ(Pixels({{2, 3}}), inkOf(dot));
+
+    Surface up = blank(8, 6), down = blank(8, 6);
+    up.fillRect(Colors::black);
+    down.fillRect(Colors::black);
+    up.drawVerticalLine(4, 5, 1, Colors::white);
+    down.drawVerticalLine(4, 1, 5, Colors::white);
+    EXPECT_EQ(inkOf(down), inkOf(up));
+    EXPECT_EQ(5u, inkOf(up).size());
+
+    Surface frame = blank(8, 6);
+    frame.fillRect(Colors::black);
+    frame.drawFrame(1, 1, 4, 3, Colors::white);
+    EXPECT_EQ(10u, inkOf(frame).size());
+}
+
+TEST_F(SdlVideo, ViewDrawsIntoTheViewedSurface) {
+    Surface base = blank(40, 30);
+    base.fillRect(Colors::black);
+    Surface view(base, Rect(10, 5, 20, 10, true));
+    EXPECT_EQ(Vector2(20, 10), view.getSize());
+    view.fillRect(Rect(0, 0, 1, 1, true), Colors::white);
+    EXPECT_EQ(Pixels({{10, 5}}), inkOf(base));
+}
+
+TEST_F(SdlVideo, MissingBitmapNamesThePath) {
+    try {
+        Surface s("bmp/nothing/here.bmp");
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        std::string text = e.what();
+        EXPECT_EQ(0u, text.find("surface:"));
+        EXPECT_NE(std::string::npos, text.find(": bmp/nothing/here.bmp not found\n"));
+    }
+}
+
+TEST_F(SdlVideo, ScreenFrameBufferFollowsTheDisplayAspect) {
+    Singleton<Screen>::forgetForTesting();
+    Screen screen;
+    struct Case { int w, h, bufferW, bufferH; bool stretched; } cases[] = {
+        {300, 400, 300, 400, false}, {600, 450, 600, 450, false}, {600, 800, 300, 400, true},
+        {800, 600, 600, 450, true},  {500, 500, 300, 400, true},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        screen.setVideoMode(c.w, c.h, 0);
+        EXPECT_EQ("screen resized (" + std::to_string(c.w) + ", " + std::to_string(c.h) + ")\n",
+                  testing::internal::GetCapturedStdout());
+        EXPECT_EQ(Vector2(c.bufferW, c.bufferH), screen.getSize());
+        EXPECT_EQ(c.stretched, screen.isStretched());
+        EXPECT_EQ(16, screen.sdl()->format->BitsPerPixel);
+        std::ostringstream info;
+        screen.printInfo(info);
+        EXPECT_EQ(std::to_string(c.bufferW) + "*" + std::to_string(c.bufferH) + "*16\n", info.str());
+    }
+    // Stretching 300 x 400 onto 600 x 800 doubles each pixel.
+    screen.setVideoMode(600, 800, 0);
+    screen.fillRect(Colors::black);
+    screen.fillRect(Rect(1, 1, 1, 1, true), Colors::red);
+    screen.flip();
+    SDL_Surface* display = screen.display();
+    Uint16 red = static_cast<Uint16>(SDL_MapRGB(display->format, 255, 0, 0));
+    EXPECT_EQ(red, pixelAt(display, 2, 2));
+    EXPECT_EQ(red, pixelAt(display, 3, 3));
+    EXPECT_EQ(0, pixelAt(display, 4, 4));
+    EXPECT_EQ(0, pixelAt(display, 1, 1));
+}
+
+}  // namespace
