@@ -1,13 +1,20 @@
 #include "game.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <ctime>
 #include <iostream>
 
+#include "actionsource.h"
 #include "conf.h"
+#include "enemy.h"
 #include "font.h"
 #include "pending_input.h"
+#include "player.h"
+#include "replay.h"
 #include "screen.h"
+#include "shot.h"
 #include "surface.h"
 #include "util/error.h"
 
@@ -24,6 +31,10 @@ Game::Game() = default;
 // The view points into the screen's frame buffer and the images and font are
 // drawn with SDL, so they go before the screen and the joysticks.
 Game::~Game() {
+    enemyList.clear();
+    shotList.clear();
+    objectList.clear();
+    actionSource.reset();
     playfieldView.reset();
     for (auto& image : ballImages)
         image.reset();
@@ -48,7 +59,8 @@ void Game::init() {
 
     joystickManager = std::make_unique<MSDL::JoystickMgr>();
     screen = std::make_unique<Screen>();
-    setLayout(!Singleton<Conf>::instance()->fromCommandLine);
+    // Until the saved settings choose a layout, the game plays in the small one.
+    setLayout(false);
     screen->printInfo(std::cout);
 
     font = loadFont("fonts/K12-1_6x12.f1b", 12);
@@ -90,14 +102,245 @@ Surface& Game::drawingSurface() {
     return *screen;
 }
 
-bool Game::selectGame() { return false; }
+void Game::setInputForTesting(std::unique_ptr<MSDL::InputBase> replacement) { input = std::move(replacement); }
 
-bool Game::playGame() {
-    waitForRelease();
-    return waitForButton() == -1;
+bool Game::selectGame() {
+    Conf& conf = *Singleton<Conf>::instance();
+    if (conf.fromCommandLine)
+        conf.mode = 2;
+    newGame();
+    return false;
 }
 
-void Game::newGame() {}
+void Game::newGame() {
+    const Conf& conf = *Singleton<Conf>::instance();
+    // A settings file can only say fps 0 by damage; the default serves then.
+    timer.fps = conf.fps > 0 ? conf.fps : 60;
+    timer.interval = 1000 / timer.fps;
+    timer.restart(clock->ticks());
+    timeStep = 1.0 / timer.fps;
+    if (conf.speedChanged)
+        timeStep *= conf.speed;
+
+    gameOver = false;
+    quitProgram = false;
+    messageUntil = 0;
+    score = 0;
+    bossCount = 1;
+    lastScriptTurn = -1;
+    rank = conf.level * 0.01;
+
+    enemyList.clear();
+    shotList.clear();
+    objectList.clear();
+    player = nullptr;
+
+    auto ship = std::make_unique<Player>(Vector2(150, 350), ballImages[0].get(), &drawingSurface(), input.get());
+    player = ship.get();
+    adopt(std::move(ship));
+
+    actionSource.reset();
+    actionSource = std::make_unique<ActionSource>();
+    for (int i = 0; i < conf.enemyCount; ++i)
+        addBoss(Vector2(150, 100 + 10 * i));
+
+    if (!conf.replayPlayback || recorder == nullptr)
+        recorder = std::make_unique<ReplayRecord>(builtInCount());
+
+    drawingSurface().fillRect(Colors::black);
+    screen->flip();
+}
+
+bool Game::playGame() {
+    timer.restart(clock->ticks());
+    playing = true;
+    gameOver = false;
+    while (!gameOver)
+        turn();
+    finishGame();
+    if (quitProgram)
+        return true;
+    playing = false;
+    waitForRelease();
+    if (waitForButton() == -1)
+        return true;
+    drawingSurface().fillRect(Colors::black);
+    waitForRelease();
+    return false;
+}
+
+void Game::finishGame() {
+    const Conf& conf = *Singleton<Conf>::instance();
+    if (conf.special)
+        score = static_cast<int>((bossCount + rank - 1.0) * 100);
+    else
+        score = static_cast<int>((timer.next - timer.start) / 1000);
+}
+
+Charactor& Game::adopt(std::unique_ptr<Charactor> object) {
+    objectList.push_back(std::move(object));
+    return *objectList.back();
+}
+
+void Game::addBoss(const Vector2& centre) {
+    auto boss = std::make_unique<BossEnemy>(centre, ballImages[1].get(), &drawingSurface(), actionSource.get());
+    enemyList.push_back(boss.get());
+    adopt(std::move(boss));
+}
+
+void Game::spawnShot(const Vector2& point, const Vector2& velocity, const Enemy& parent) {
+    auto shot = std::make_unique<Shot>(point, velocity, ballImages[parent.oddGeneration ? 5 : 4].get(),
+                                       &drawingSurface());
+    shotList.push_back(shot.get());
+    adopt(std::move(shot));
+}
+
+void Game::turn() {
+    readPlayerInput();
+    runScripts();
+    moveObjects();
+    keepObjectsInField();
+    drawObjects();
+    eraseObjects();
+    frameStep();
+    collide();
+    removeDeadObjects();
+    handleEvents();
+    specialModeStep();
+    checkReplayEnd();
+}
+
+void Game::readPlayerInput() { player->readInput(); }
+
+// Enemies spawned during the pass are appended and get their first step
+// later in the same pass, so the loop re-reads the size every time.
+void Game::runScripts() {
+    int now = currentTurn();
+    if (now == lastScriptTurn)
+        return;
+    for (std::size_t i = 0; i < enemyList.size(); ++i)
+        enemyList[i]->scriptStep();
+    lastScriptTurn = now;
+}
+
+void Game::moveObjects() {
+    for (auto& object : objectList)
+        object->move(timeStep);
+}
+
+void Game::keepObjectsInField() {
+    for (auto& object : objectList)
+        object->keepInField();
+}
+
+void Game::drawObjects() {
+    if (timer.skip)
+        return;
+    for (auto& object : objectList)
+        object->draw();
+    screen->flip();
+}
+
+// The frame is already presented: only what was just drawn is cleared, which
+// is far cheaper than clearing the field.
+void Game::eraseObjects() {
+    if (timer.skip)
+        return;
+    for (auto& object : objectList)
+        object->erase();
+}
+
+void FrameTimer::step(Clock& clock) {
+    ++count;
+    next += interval;
+    skip = false;
+    std::int64_t now = clock.ticks();
+    if (next >= now) {
+        lastDraw = now;
+        clock.delay(static_cast<Uint32>(next - now));
+    } else if (lastDraw > now - 100) {
+        skip = true;
+        ++skipped;
+    } else {
+        lastDraw = now;
+    }
+}
+
+void Game::frameStep() {
+    timer.step(*clock);
+    if (messageUntil < timer.next - timer.start)
+        messageUntil = 0;
+}
+
+int Game::currentTurn() const {
+    double elapsed = static_cast<double>(timer.next - timer.start);
+    const Conf& conf = *Singleton<Conf>::instance();
+    if (conf.speedChanged)
+        elapsed *= conf.speed;
+    return static_cast<int>(elapsed * 0.0625);
+}
+
+void Game::setCurrentPattern(int) { messageUntil = static_cast<int>(timer.next - timer.start) + 3000; }
+
+// A cheap integer box first; only objects within 20 pixels on both axes get
+// the exact test, which the ship does in its half of the double dispatch.
+void Game::collide() {
+    auto near = [this](const Charactor& other) {
+        int dx = static_cast<int>(player->center.x) - static_cast<int>(other.center.x);
+        int dy = static_cast<int>(player->center.y) - static_cast<int>(other.center.y);
+        return std::abs(dx) <= 20 && std::abs(dy) <= 20;
+    };
+    for (Shot* shot : shotList)
+        if (near(*shot)) {
+            shot->collide(*player);
+            player->collide(*shot);
+        }
+    for (Enemy* enemy : enemyList)
+        if (near(*enemy)) {
+            enemy->collide(*player);
+            player->collide(*enemy);
+        }
+}
+
+void Game::removeDeadObjects() {
+    auto dead = [](const Charactor* c) { return !c->alive; };
+    shotList.erase(std::remove_if(shotList.begin(), shotList.end(), dead), shotList.end());
+    enemyList.erase(std::remove_if(enemyList.begin(), enemyList.end(), dead), enemyList.end());
+    objectList.erase(std::remove_if(objectList.begin(), objectList.end(),
+                                    [](const std::unique_ptr<Charactor>& c) { return !c->alive; }),
+                     objectList.end());
+}
+
+void Game::specialModeStep() {
+    if (!Singleton<Conf>::instance()->special || currentTurn() % 30 != 29)
+        return;
+    if (rank >= 1.0) {
+        ++bossCount;
+        rank = 0;
+        int x = recorder->randomInt(100) + 100;
+        int y = recorder->randomInt(100) + 50;
+        addBoss(Vector2(x, y));
+    }
+    rank += 0.01;
+}
+
+void Game::checkReplayEnd() {
+    if (Singleton<Conf>::instance()->replayPlayback && recorder->playbackUsedUp())
+        gameOver = true;
+}
+
+void Game::saveReplay(const std::string& name) {
+    std::string p = "replay/" + name;
+    recorder->save(p + "-input.dat", p + "-rnd.dat", p + "-rndmax.dat", p + "-bullets.dat");
+    if (std::ofstream out{p + "-name.dat", std::ios::trunc})
+        out << Singleton<Conf>::instance()->title << "\n"
+            << score << (Singleton<Conf>::instance()->special ? "Rank" : "Sec");
+}
+
+void Game::loadReplay(const std::string& prefix) {
+    recorder = std::make_unique<ReplayRecord>(builtInCount());
+    recorder->load(prefix + "-input.dat", prefix + "-rnd.dat", prefix + "-rndmax.dat", prefix + "-bullets.dat");
+}
 
 void Game::wait(Uint32 ms) { clock->delay(ms); }
 

@@ -1,23 +1,51 @@
 #pragma once
 // The one game object: owns everything that lives for the whole run (SDL,
 // screen, the player's input, font, bullet images) and everything that lives
-// for one game. The main function calls init() once, then loops over
+// for one game (the moving objects, the action source, the frame timer, the
+// replay record). The main function calls init() once, then loops over
 // selectGame(), playGame() and newGame().
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "clock.h"
 #include "util/singleton.h"
 #include "util/vector2.h"
 
+class ActionSource;
+class BulletMLState;
+class Charactor;
+class Enemy;
+class Player;
+class ReplayRecord;
 class Screen;
+class Shot;
 class Surface;
 struct BitmapFont;
 namespace MSDL {
 class InputBase;
 class JoystickMgr;
 }  // namespace MSDL
+
+// Frame pacing in milliseconds of the clock. count and skipped run over the
+// whole program and are never reset.
+struct FrameTimer {
+    std::int64_t start = 0;
+    int fps = 60;
+    int interval = 16;
+    std::int64_t next = 0;
+    bool skip = false;     // the next frame is not drawn
+    long count = 0;        // frames stepped
+    long skipped = 0;      // frames not drawn
+    std::int64_t lastDraw = 0;
+
+    void restart(std::int64_t now) { start = next = now; }
+    // Schedules the next frame and waits for it; a late frame is not waited
+    // for but only thinned from drawing, at least one drawn per 100 ms.
+    void step(Clock& clock);
+};
 
 class Game : public Singleton<Game> {
 public:
@@ -39,20 +67,63 @@ public:
     int pollButtons();     // -1 quit, 1 continue, 0 nothing
     int waitForButton();   // -1 quit, 0 continue
 
+    // One turn of play, in its fixed order.
+    void turn();
+    int currentTurn() const;
+    void setCurrentPattern(int index);
+
+    // What scripts add to the field; each new object is centred at `point`.
+    void spawnShot(const Vector2& point, const Vector2& velocity, const Enemy& parent);
+    void spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique_ptr<BulletMLState> state,
+                    const Enemy& parent);
+
+    void saveReplay(const std::string& name);
+    void loadReplay(const std::string& prefix);
+
     Screen* getScreen() const { return screen.get(); }
     MSDL::InputBase* getInput() const { return input.get(); }
     const BitmapFont* getFont() const { return font.get(); }
-    Surface& ballImage(int index) { return *ballImages.at(index); }
+    Surface& ballImage(int index) { return *ballImages.at(static_cast<std::size_t>(index)); }
+    ReplayRecord& getRecorder() { return *recorder; }
+    Player* getPlayer() const { return player; }
+    const std::vector<Enemy*>& enemies() const { return enemyList; }
+    const std::vector<Shot*>& shots() const { return shotList; }
+    std::size_t objectCount() const { return objectList.size(); }
+    const FrameTimer& getTimer() const { return timer; }
+    int builtInCount() const { return 0; }
 
-    // Tests hand in a clock they drive; the game keeps using it (not owned).
+    // Tests hand in a clock and an input they drive (neither owned).
     void setClock(Clock* c) { clock = c; }
     Clock& getClock() { return *clock; }
+    void setInputForTesting(std::unique_ptr<MSDL::InputBase> replacement);
 
+    bool playing = false;
     bool gameOver = false;
     bool quitProgram = false;
+    double timeStep = 1.0 / 60;  // seconds per turn
+    double rank = 0.0;
+    int bossCount = 1;
+    int messageUntil = 0;
+    int score = 0;
 
 private:
     void wait(Uint32 ms);
+    void finishGame();
+    Charactor& adopt(std::unique_ptr<Charactor> object);
+    void addBoss(const Vector2& centre);
+
+    // The phases of one turn.
+    void readPlayerInput();
+    void runScripts();
+    void moveObjects();
+    void keepObjectsInField();
+    void drawObjects();
+    void eraseObjects();
+    void frameStep();
+    void collide();
+    void removeDeadObjects();
+    void specialModeStep();
+    void checkReplayEnd();
 
     std::unique_ptr<MSDL::JoystickMgr> joystickManager;
     std::unique_ptr<MSDL::InputBase> input;
@@ -60,6 +131,16 @@ private:
     std::unique_ptr<Surface> playfieldView;  // views into screen's frame buffer
     std::unique_ptr<BitmapFont> font;
     std::array<std::unique_ptr<Surface>, 6> ballImages;
+    std::unique_ptr<ActionSource> actionSource;
+    std::unique_ptr<ReplayRecord> recorder;
+
+    std::vector<std::unique_ptr<Charactor>> objectList;  // owns every object, the ship first
+    std::vector<Enemy*> enemyList;                       // not owned
+    std::vector<Shot*> shotList;                         // not owned
+    Player* player = nullptr;                            // not owned: in objectList
+
+    FrameTimer timer;
+    int lastScriptTurn = -1;
 
     SdlClock sdlClock;
     Clock* clock = &sdlClock;  // not owned

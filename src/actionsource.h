@@ -1,0 +1,43 @@
+#pragma once
+// The patterns the bosses of one game play: loaded at once from the built-in
+// action file, an action file or a single pattern file, and handed out one
+// new command per request, in list order or by a recorded random draw.
+// Owned by the game and rebuilt for every game.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class BulletMLParser;
+class Enemy;
+class EnemyCommand;
+
+enum class PatternOrder { List, Random };
+
+class ActionSource {
+public:
+    ActionSource();  // from the run configuration
+    ~ActionSource();
+
+    void rewind() { cursor = 0; }
+    // Both give nothing when there is no pattern to give.
+    std::unique_ptr<EnemyCommand> nextInList(Enemy& enemy);
+    std::unique_ptr<EnemyCommand> drawRandom(Enemy& enemy);
+    std::optional<int> lastChosenEntry() const;
+
+    PatternOrder order = PatternOrder::Random;
+    std::size_t patternCount() const { return patterns.size(); }
+
+private:
+    void readActionFile(const std::string& name, std::FILE* file);
+    void loadSingleFile(const std::string& name);
+
+    std::vector<std::unique_ptr<BulletMLParser>> patterns;
+    std::size_t cursor = 0;
+    int lastChosen = 0;
+    std::vector<std::optional<int>> entryIndices;
+    bool isLua = false;
+    std::string luaFile;
+    std::string luaSource;
+};

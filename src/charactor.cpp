@@ -1,0 +1,65 @@
+#include "charactor.h"
+
+#include "surface.h"
+
+Charactor::Charactor(const Vector2& centre, Surface* image_, Surface* target_)
+    : image(image_), target(target_),
+      imageWidth(static_cast<int>(image_->getSize().x)), imageHeight(static_cast<int>(image_->getSize().y)) {
+    position = Vector2(centre.x - imageWidth * 0.5, centre.y - imageHeight * 0.5);
+    updateCenter();
+}
+
+void Charactor::updateCenter() {
+    center = Vector2(position.x + imageWidth / 2, position.y + imageHeight / 2);
+}
+
+Vector2 Charactor::imageSize() const { return image->getSize(); }
+
+void Charactor::move(double timeStep) {
+    position += velocity * timeStep;
+    updateCenter();
+}
+
+// Objects that vanish die once their centre leaves the field, bounds
+// included; the others are held inside. The clamp limits are learnt once per
+// run from the first object clamped (the first game's ship), and every later
+// object is held by the same limits.
+void Charactor::keepInField() {
+    Vector2 field = target->getSize();
+    if (vanishAtBorder) {
+        if (center.x < 0 || center.x > field.x || center.y < 0 || center.y > field.y)
+            alive = false;
+        return;
+    }
+    if (!limitsKnown) {
+        maxX = field.x - imageWidth;
+        maxY = field.y - imageHeight;
+        limitsKnown = true;
+    }
+    if (position.x > maxX) {
+        position.x = maxX;
+        updateCenter();
+    } else if (position.x < 0) {
+        position.x = 0;
+        updateCenter();
+    }
+    if (position.y > maxY) {
+        position.y = maxY;
+        updateCenter();
+    } else if (position.y < 0) {
+        position.y = 0;
+        updateCenter();
+    }
+}
+
+void Charactor::draw() { target->blit(*image, position); }
+
+void Charactor::erase() {
+    target->fillRect(Rect(static_cast<int>(position.x), static_cast<int>(position.y), imageWidth, imageHeight, true),
+                     Colors::black);
+}
+
+void Charactor::setCenter(const Vector2& point) {
+    center = point;
+    position = Vector2(point.x - imageWidth / 2, point.y - imageHeight / 2);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Scripted objects: an Enemy runs one command (a BulletML runner or a Lua
+// script) and owns it; a BossEnemy plays one pattern after the other from
+// the game's action source, resting 60 turns in between.
+
+#include <memory>
+
+#include "charactor.h"
+#include "enemycommand.h"
+
+class ActionSource;
+
+class Enemy : public Charactor {
+public:
+    Enemy(const Vector2& centre, const Vector2& velocity, Surface* image, Surface* target, bool oddGeneration);
+    void collide(Charactor& other) override;
+
+    // One script step: run the command, or idle while there is none.
+    void scriptStep();
+    virtual void patternEnded() {}
+    virtual void idle() {}
+
+    void setCommand(std::unique_ptr<EnemyCommand> c) { command = std::move(c); }
+    bool hasCommand() const { return command != nullptr; }
+
+    std::unique_ptr<EnemyCommand> command;
+    bool oddGeneration;
+};
+
+class BossEnemy : public Enemy {
+public:
+    BossEnemy(const Vector2& centre, Surface* image, Surface* target, ActionSource* source);
+    void patternEnded() override;
+    void idle() override;
+
+    ActionSource* actionSource;  // not owned: the game's
+    Vector2 homePosition;
+    int nextPatternTurn;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The player's ship: steered by an input (a person or the computer players),
+// or by the recorded bytes while a replay plays. It decides when it is hit.
+
+#include <cstdint>
+
+#include "charactor.h"
+
+namespace MSDL {
+class InputBase;
+}
+
+class Player : public Charactor {
+public:
+    Player(const Vector2& centre, Surface* image, Surface* target, MSDL::InputBase* input);
+    void collide(Charactor& other) override;
+    void hitByEnemy(Enemy& enemy) override;
+    void hitByShot(Shot& shot) override;
+
+    // Sets the velocity for this turn and returns the byte the record keeps.
+    std::uint8_t readInput();
+
+    // The velocity a direction byte (bits UP 1, DOWN 2, RIGHT 4, LEFT 8) and
+    // the slow flag ask for; opposite directions together mean standing still.
+    static Vector2 velocityFor(int direction, bool slow);
+
+    MSDL::InputBase* input;  // not owned
+
+private:
+    void hitTest(const Charactor& other);
+};

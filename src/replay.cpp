@@ -1,0 +1,87 @@
+#include "replay.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "conf.h"
+
+ReplayRecord::ReplayRecord(int catalogueSize_) : randomMax(RAND_MAX), catalogueSize(catalogueSize_) {}
+
+namespace {
+
+// The loaded lists end with one repeat of their last element and the game
+// ends at the end of the turn that reaches it; a draw later in that turn gets
+// the last element again instead of reading past the list.
+template <class T>
+T takeNext(const std::vector<T>& list, std::size_t& position) {
+    if (position >= list.size())
+        return list.empty() ? T(0) : list.back();
+    return list[position++];
+}
+
+}  // namespace
+
+std::uint8_t ReplayRecord::nextInput() { return takeNext(playbackInputs, inputPosition); }
+
+double ReplayRecord::nextRandom() {
+    std::int32_t a = Singleton<Conf>::instance()->replayPlayback ? takeNext(playbackRandoms, randomPosition)
+                                                                  : std::rand();
+    randoms.push_back(a);
+    return static_cast<double>(a) / randomMax;
+}
+
+bool ReplayRecord::playbackUsedUp() const {
+    return inputPosition >= playbackInputs.size() || randomPosition >= playbackRandoms.size();
+}
+
+void ReplayRecord::save(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
+                        const std::string& catalogueFile) const {
+    if (std::ofstream out{inputFile, std::ios::binary | std::ios::trunc})
+        out.write(reinterpret_cast<const char*>(inputs.data()), static_cast<std::streamsize>(inputs.size()));
+    if (std::ofstream out{randomFile, std::ios::binary | std::ios::trunc}) {
+        for (std::int32_t value : randoms) {
+            auto u = static_cast<std::uint32_t>(value);
+            char bytes[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+                             static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
+            out.write(bytes, 4);
+        }
+    }
+    if (std::ofstream out{maxFile, std::ios::trunc})
+        out << randomMax;
+    if (std::ofstream out{catalogueFile, std::ios::trunc})
+        out << catalogueSize;
+}
+
+void ReplayRecord::load(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
+                        const std::string& catalogueFile) {
+    playbackInputs.clear();
+    if (std::ifstream in{inputFile, std::ios::binary})
+        playbackInputs.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    playbackInputs.push_back(playbackInputs.empty() ? 0 : playbackInputs.back());
+
+    // A trailing piece shorter than four bytes is not a number and is dropped.
+    playbackRandoms.clear();
+    if (std::ifstream in{randomFile, std::ios::binary}) {
+        unsigned char bytes[4];
+        while (in.read(reinterpret_cast<char*>(bytes), 4))
+            playbackRandoms.push_back(static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24));
+    }
+    playbackRandoms.push_back(playbackRandoms.empty() ? 0 : playbackRandoms.back());
+    inputPosition = randomPosition = 0;
+
+    // A maximum of zero or below would turn every draw into a division by
+    // zero; such a file is treated like one that holds no number.
+    if (std::ifstream in{maxFile}) {
+        std::int32_t value;
+        if (in >> value && value > 0)
+            randomMax = value;
+    }
+    if (std::ifstream in{catalogueFile}) {
+        int value;
+        if (in >> value)
+            catalogueSize = value;
+    }
+}

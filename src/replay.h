@@ -1,0 +1,39 @@
+#pragma once
+// The record of one game: the input byte of every turn and every random
+// number drawn, in order. Played back, it hands out the recorded bytes and
+// numbers instead, so the game runs again exactly. Owned by the game.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ReplayRecord {
+public:
+    explicit ReplayRecord(int catalogueSize);
+
+    void recordInput(std::uint8_t byte) { inputs.push_back(byte); }
+    std::uint8_t nextInput();
+    double nextRandom();                 // in [0, 1]
+    int randomInt(int n) { return static_cast<int>(nextRandom() * n); }  // 0 to n
+    bool playbackUsedUp() const;
+
+    void save(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
+              const std::string& catalogueFile) const;
+    void load(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
+              const std::string& catalogueFile);
+
+    const std::vector<std::uint8_t>& recordedInputs() const { return inputs; }
+    const std::vector<std::int32_t>& recordedRandoms() const { return randoms; }
+    std::int32_t getRandomMax() const { return randomMax; }
+    int getCatalogueSize() const { return catalogueSize; }
+
+private:
+    std::vector<std::uint8_t> inputs;
+    std::vector<std::int32_t> randoms;
+    std::vector<std::uint8_t> playbackInputs;
+    std::vector<std::int32_t> playbackRandoms;
+    std::size_t inputPosition = 0;
+    std::size_t randomPosition = 0;
+    std::int32_t randomMax;
+    int catalogueSize;
+};

@@ -1,0 +1,11 @@
+#pragma once
+// A plain bullet: flies straight at the velocity it was given and dies at the
+// border.
+
+#include "charactor.h"
+
+class Shot : public Charactor {
+public:
+    Shot(const Vector2& centre, const Vector2& velocity, Surface* image, Surface* target);
+    void collide(Charactor& other) override;
+};
