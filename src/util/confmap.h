@@ -21,6 +21,8 @@ void generateConfMap(std::ostream* log, const std::string& fileName, ConfMap& ma
 
 // Replaces fileName by the whole map in key order. The new text goes to a
 // temporary file beside it first and is renamed over the old file, so an
-// interrupted save leaves the previous settings intact. Failures are only
-// reported to log (not owned, may be null).
+// interrupted save leaves the previous settings intact. Line breaks inside a
+// key or value are written as blanks, and an entry whose line would exceed
+// confMapLineLimit is left out, so that the file always reads back. Failures
+// are only reported to log (not owned, may be null).
 void saveConfMap(std::ostream* log, const std::string& fileName, const ConfMap& map);
