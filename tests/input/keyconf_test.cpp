@@ -14,9 +14,11 @@ using testinput::setKey;
 
 class KeyConfTest : public testinput::InputTest {
 protected:
-    // The key file of a test, in this test program's scratch folder.
+    // The key file of a test, in this test program's scratch folder; named
+    // after the test because ctest runs the cases side by side.
     std::string writeFile(const std::string& text) {
-        const std::string name = "key.conf";
+        const std::string name =
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".conf";
         std::ofstream(name, std::ios::binary) << text;
         return name;
     }
