@@ -10,7 +10,9 @@
 #include "conf.h"
 #include "enemy.h"
 #include "font.h"
-#include "pending_input.h"
+#include "input/input.h"
+#include "input/joystick.h"
+#include "input/keyconf.h"
 #include "player.h"
 #include "replay.h"
 #include "screen.h"
@@ -58,6 +60,7 @@ void Game::init() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     joystickManager = std::make_unique<MSDL::JoystickMgr>();
+    input = MSDL::loadKeyConfiguration("save/key.conf");
     screen = std::make_unique<Screen>();
     // Until the saved settings choose a layout, the game plays in the small one.
     setLayout(false);
@@ -182,17 +185,23 @@ Charactor& Game::adopt(std::unique_ptr<Charactor> object) {
     return *objectList.back();
 }
 
+Shot& Game::addShot(std::unique_ptr<Shot> shot) {
+    shotList.push_back(shot.get());
+    return static_cast<Shot&>(adopt(std::move(shot)));
+}
+
+Enemy& Game::addEnemy(std::unique_ptr<Enemy> enemy) {
+    enemyList.push_back(enemy.get());
+    return static_cast<Enemy&>(adopt(std::move(enemy)));
+}
+
 void Game::addBoss(const Vector2& centre) {
-    auto boss = std::make_unique<BossEnemy>(centre, ballImages[1].get(), &drawingSurface(), actionSource.get());
-    enemyList.push_back(boss.get());
-    adopt(std::move(boss));
+    addEnemy(std::make_unique<BossEnemy>(centre, ballImages[1].get(), &drawingSurface(), actionSource.get()));
 }
 
 void Game::spawnShot(const Vector2& point, const Vector2& velocity, const Enemy& parent) {
-    auto shot = std::make_unique<Shot>(point, velocity, ballImages[parent.oddGeneration ? 5 : 4].get(),
-                                       &drawingSurface());
-    shotList.push_back(shot.get());
-    adopt(std::move(shot));
+    addShot(std::make_unique<Shot>(point, velocity, ballImages[parent.oddGeneration ? 5 : 4].get(),
+                                   &drawingSurface()));
 }
 
 void Game::turn() {

@@ -77,6 +77,10 @@ public:
     void spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique_ptr<BulletMLState> state,
                     const Enemy& parent);
 
+    // Puts a made object into the field (the game owns it from here on).
+    Shot& addShot(std::unique_ptr<Shot> shot);
+    Enemy& addEnemy(std::unique_ptr<Enemy> enemy);
+
     void saveReplay(const std::string& name);
     void loadReplay(const std::string& prefix);
 

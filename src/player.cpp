@@ -6,7 +6,7 @@
 #include "enemy.h"
 #include "shot.h"
 #include "game.h"
-#include "pending_input.h"
+#include "input/input.h"
 #include "replay.h"
 
 Player::Player(const Vector2& centre, Surface* image_, Surface* target_, MSDL::InputBase* input_)

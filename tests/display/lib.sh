@@ -1,0 +1,56 @@
+# Shared by the display tests: a private Xvfb, the game started in a copy of
+# the game folder, key presses long enough for a polling game to see them,
+# and pixel reads from screenshots.
+set -euo pipefail
+game_dir=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+cp -r "$game_dir" "$work/game"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 800x600x16 -noreset >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -n1 "$work/display")
+game_pid=""
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# start_game ARGS...: runs the game in the copied folder, stdout and stderr to files.
+start_game() {
+  (cd "$work/game" && exec ./torvex "$@" >"$work/stdout.txt" 2>"$work/stderr.txt") &
+  game_pid=$!
+  window=$(timeout 20 xdotool search --sync --name mirelune | head -n1) || fail "no window"
+  xdotool windowfocus "$window" 2>/dev/null || true
+  xdotool mousemove --window "$window" 5 5
+}
+
+press() { xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; }
+
+# wait_exit SECONDS: waits for the game to end and sets exit_status.
+wait_exit() {
+  for _ in $(seq $(($1 * 10))); do
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+      set +e; wait "$game_pid"; exit_status=$?; set -e
+      game_pid=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+still_running() { kill -0 "$game_pid" 2>/dev/null; }
+
+screenshot() { import -window root "$work/$1.png"; }
+
+# ink_in SHOT X Y W H: number of non-black pixels in the rectangle.
+ink_in() {
+  convert "$work/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -threshold 1% -format '%[fx:int(mean*w*h+0.5)]' info:
+}

@@ -1,0 +1,112 @@
+#pragma once
+// Whole games in a test: the real Game on SDL's dummy video driver, in a
+// scratch folder that links the built game's data, with a clock the test
+// owns (every wait just moves it on) and an input the test steers.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "charactor.h"
+#include "conf.h"
+#include "game.h"
+#include "input/input.h"
+#include "input/joystick.h"
+#include "screen.h"
+#include "support.h"
+
+namespace testing_support {
+
+class FakeClock : public Clock {
+public:
+    Uint32 ticks() override { return now; }
+    void delay(Uint32 ms) override { now += ms; }
+    Uint32 now = 1000;
+};
+
+class ScriptedInput : public MSDL::InputBase {
+public:
+    MSDL::Axis getAxis() override { return axis; }
+    // Once a game is over everything is released at once and the after-game
+    // wait sees afterGameButton pressed.
+    bool isPressed(int button) override {
+        if (!Singleton<Game>::instance()->playing)
+            return button == afterGameButton;
+        return held.count(button) != 0;
+    }
+    bool isAnyButtonPressed() override { return Singleton<Game>::instance()->playing && !held.empty(); }
+
+    MSDL::Axis axis = 0;
+    std::set<int> held;
+    int afterGameButton = 1;  // continue
+};
+
+inline void forgetSingletons() {
+    Singleton<Game>::forgetForTesting();
+    Singleton<Conf>::forgetForTesting();
+    Singleton<Screen>::forgetForTesting();
+    Singleton<MSDL::JoystickMgr>::forgetForTesting();
+    Charactor::forgetFieldLimits();
+}
+
+class GameHarness {
+public:
+    // Files are written into the scratch folder before the game starts.
+    GameHarness(const std::string& folderName, std::vector<std::string> args,
+                const std::vector<std::pair<std::string, std::string>>& files = {},
+                const std::function<void(Conf&)>& tweak = {})
+        : folder(folderName) {
+        std::string gameDir = TORVEX_GAME_DIR;
+        for (const char* data : {"fonts", "bmp", "save"})
+            if (symlink((gameDir + "/" + data).c_str(), data) != 0)
+                ADD_FAILURE() << "cannot link " << data;
+        (void)!system("mkdir -p bosses.d user replay data");
+        for (const auto& file : files)
+            writeFile(file.first, file.second);
+        forgetSingletons();
+        args.insert(args.begin(), "torvex");
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        conf = std::make_unique<Conf>(static_cast<int>(argv.size()), argv.data());
+        if (tweak)
+            tweak(*conf);
+        game = std::make_unique<Game>();
+        game->setClock(&clock);
+        testing::internal::CaptureStdout();
+        game->init();
+        initOutput = testing::internal::GetCapturedStdout();
+        auto scripted = std::make_unique<ScriptedInput>();
+        input = scripted.get();
+        game->setInputForTesting(std::move(scripted));
+    }
+    ~GameHarness() {
+        game.reset();
+        forgetSingletons();
+    }
+
+    // A new game whose turns the test runs itself, as playGame would.
+    void newGame() {
+        game->newGame();
+        game->playing = true;
+    }
+
+    void turns(int n) {
+        for (int i = 0; i < n; ++i)
+            game->turn();
+    }
+
+    ScratchFolder folder;
+    FakeClock clock;
+    std::unique_ptr<Conf> conf;
+    std::unique_ptr<Game> game;
+    ScriptedInput* input = nullptr;  // owned by the game
+    std::string initOutput;
+};
+
+}  // namespace testing_support

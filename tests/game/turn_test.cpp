@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "enemy.h"
+#include "harness.h"
+#include "player.h"
+#include "replay.h"
+#include "shot.h"
+
+using testing_support::GameHarness;
+
+namespace {
+
+const std::pair<std::string, std::string> kRestingBoss{"bosses.d/main.act", "# no patterns: the boss only rests\n"};
+
+struct CountingCommand : EnemyCommand {
+    explicit CountingCommand(int* counter) : steps(counter) {}
+    void runTurn() override { ++*steps; }
+    bool isFinished() override { return false; }
+    int* steps;  // not owned
+};
+
+TEST(TurnLoop, TurnNumbersFollowScheduledTime) {
+    struct Case {
+        const char* name;
+        int fps;
+        double speed;
+        double timeStep;
+        std::vector<int> firstTurns;
+    } cases[] = {
+        {"60fps", 60, 1.0, 1.0 / 60, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
+        // interval 33: +2 on most frames, +3 on every sixteenth
+        {"30fps", 30, 1.0, 1.0 / 30, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 33, 35}},
+        {"speed200", 60, 2.0, 2.0 / 60, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34}},
+    };
+    for (const auto& c : cases) {
+        GameHarness h(c.name, {}, {kRestingBoss}, [&](Conf& conf) {
+            conf.fps = c.fps;
+            conf.speed = c.speed;
+            conf.speedChanged = c.speed != 1.0;
+        });
+        h.newGame();
+        EXPECT_DOUBLE_EQ(c.timeStep, h.game->timeStep) << c.name;
+        int steps = 0;
+        auto enemy = std::make_unique<Enemy>(Vector2(150, 50), Vector2(0, 0), &h.game->ballImage(2),
+                                             &h.game->drawingSurface(), false);
+        enemy->setCommand(std::make_unique<CountingCommand>(&steps));
+        h.game->addEnemy(std::move(enemy));
+        std::vector<int> seen;
+        for (size_t i = 0; i < c.firstTurns.size(); ++i) {
+            h.game->turn();
+            seen.push_back(h.game->currentTurn());
+        }
+        EXPECT_EQ(c.firstTurns, seen) << c.name;
+        // Scripts ran once per frame, since every frame here has a new turn number.
+        EXPECT_EQ(static_cast<int>(c.firstTurns.size()), steps) << c.name;
+    }
+}
+
+TEST(TurnLoop, LateFramesThinDrawingButNeverTheSchedule) {
+    struct SlowClock : Clock {
+        Uint32 ticks() override { return now += 40; }  // every frame costs 40 ms
+        void delay(Uint32 ms) override { now += ms; }
+        Uint32 now = 0;
+    } clock;
+    FrameTimer timer;
+    timer.restart(clock.ticks());
+    std::vector<bool> skips;
+    for (int i = 0; i < 12; ++i) {
+        timer.step(clock);
+        skips.push_back(timer.skip);
+    }
+    EXPECT_EQ(12, timer.count);
+    EXPECT_EQ(timer.start + 12 * 16, timer.next);
+    // Drawn at least once per 100 ms of real time.
+    EXPECT_EQ((std::vector<bool>{true, false, true, true, false, true, true, false, true, true, false, true}), skips);
+    EXPECT_EQ(8, timer.skipped);
+}
+
+TEST(TurnLoop, ScriptsRunOncePerTurnNumberEvenWhenFramesAreFaster) {
+    GameHarness h("fast", {}, {kRestingBoss}, [](Conf& conf) { conf.fps = 120; });  // 8 ms frames
+    h.newGame();
+    int steps = 0;
+    auto enemy = std::make_unique<Enemy>(Vector2(150, 50), Vector2(0, 0), &h.game->ballImage(2),
+                                         &h.game->drawingSurface(), false);
+    enemy->setCommand(std::make_unique<CountingCommand>(&steps));
+    h.game->addEnemy(std::move(enemy));
+    h.turns(20);
+    EXPECT_EQ(10, h.game->currentTurn());
+    EXPECT_EQ(10, steps);
+}
+
+TEST(TurnLoop, SpecialModeAddsABossWhenTheRankComesRound) {
+    GameHarness h("special", {}, {kRestingBoss}, [](Conf& conf) {
+        conf.special = true;
+        conf.level = 0;
+    });
+    h.newGame();
+    size_t randomsBefore = 0;
+    for (int turn = 1; turn <= 3029; ++turn) {
+        h.game->turn();
+        ASSERT_EQ(turn, h.game->currentTurn());
+        if (turn == 3028) {
+            EXPECT_EQ(1, h.game->bossCount);
+            EXPECT_NEAR(1.0, h.game->rank, 1e-9);
+            randomsBefore = h.game->getRecorder().recordedRandoms().size();
+        }
+    }
+    EXPECT_EQ(2, h.game->bossCount);
+    EXPECT_NEAR(0.01, h.game->rank, 1e-12);
+    EXPECT_EQ(2u, h.game->getRecorder().recordedRandoms().size() - randomsBefore);
+    EXPECT_EQ(2u, h.game->enemies().size());
+}
+
+TEST(TurnLoop, HitOnTheFirstTurnScoresZero) {
+    GameHarness h("first_hit", {}, {kRestingBoss});
+    h.newGame();
+    Player& ship = *h.game->getPlayer();
+    h.game->addShot(std::make_unique<Shot>(ship.center, Vector2(0, 0), &h.game->ballImage(4), &h.game->drawingSurface()));
+    EXPECT_FALSE(h.game->playGame());
+    EXPECT_EQ(0, h.game->score);
+    EXPECT_EQ(1u, h.game->getRecorder().recordedInputs().size());
+}
+
+TEST(TurnLoop, CancelButtonEndsTheGameAndTheAfterGameWaitQuitsOnIt) {
+    GameHarness h("cancel", {}, {kRestingBoss});
+    h.newGame();
+    h.input->held = {2};
+    h.input->afterGameButton = 2;
+    EXPECT_TRUE(h.game->playGame());  // button 2 in the after-game wait ends the program
+    EXPECT_EQ(1u, h.game->getRecorder().recordedInputs().size());
+}
+
+}  // namespace
