@@ -1,6 +1,15 @@
 #include "actionsource.h"
 
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "conf.h"
 #include "enemycommand.h"
+#include "game.h"
+#include "replay.h"
+#include "util/error.h"
 
 // Pattern loading arrives with the BulletML engine.
 class BulletMLParser {
@@ -8,9 +17,174 @@ public:
     virtual ~BulletMLParser() = default;
 };
 
-ActionSource::ActionSource() = default;
+namespace {
+
+std::unique_ptr<BulletMLParser> loadPatternByName(const std::string&) { return nullptr; }
+std::unique_ptr<BulletMLParser> loadPatternFromOpenFile(const std::string&, std::FILE*) { return nullptr; }
+std::unique_ptr<BulletMLParser> loadPatternFromElement(const std::string&, TiXmlElement*) { return nullptr; }
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// One line of an action file, without its line break; false at the end.
+bool readLine(std::FILE* file, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::fgetc(file)) != EOF && c != '\n')
+        line.push_back(static_cast<char>(c));
+    return c != EOF || !line.empty();
+}
+
+// A line of a ".bml" file: up to the first CR or LF. A CR LF pair (or two
+// equal line ends) counts as one line end. Returns false when the end of the
+// file stopped the line.
+bool readBmlLine(std::FILE* file, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::fgetc(file)) != EOF && c != '\r' && c != '\n')
+        line.push_back(static_cast<char>(c));
+    if (c == EOF)
+        return false;
+    int after = std::fgetc(file);
+    if (after != EOF && after != '\r' && after != '\n')
+        std::ungetc(after, file);
+    return true;
+}
+
+std::string extensionOf(const std::string& name) {
+    std::string::size_type dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+}  // namespace
+
+ActionSource::ActionSource() {
+    const Conf& conf = *Singleton<Conf>::instance();
+    if (conf.actionKind == 0) {
+        File file(std::fopen("bosses.d/main.act", "r"));
+        if (file == nullptr)
+            raiseError("bosses.d/main.act: action File not Found!\n", "enemy", __LINE__);
+        readActionFile(file.get());
+    } else if (conf.actionKind == 1) {
+        File file(std::fopen(conf.actionFile.c_str(), "r"));
+        if (file == nullptr)
+            raiseError(conf.actionFile + "action File not Found!\n", "enemy", __LINE__);
+        readActionFile(file.get());
+    } else {
+        loadSingleFile(conf.actionFile);
+    }
+    cursor = 0;
+}
+
 ActionSource::~ActionSource() = default;
 
-std::unique_ptr<EnemyCommand> ActionSource::nextInList(Enemy&) { return nullptr; }
-std::unique_ptr<EnemyCommand> ActionSource::drawRandom(Enemy&) { return nullptr; }
-std::optional<int> ActionSource::lastChosenEntry() const { return std::nullopt; }
+// Only the first word of a line counts, and a "#" in it starts a comment.
+// "Commands" takes its order from the second word, which is not stripped of
+// comments: "Random#x" is an unknown order.
+void ActionSource::readActionFile(std::FILE* file) {
+    std::string line;
+    while (readLine(file, line)) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        std::string::size_type hash = word.find('#');
+        if (hash != std::string::npos)
+            word.erase(hash);
+        if (word.empty())
+            continue;
+        if (word == "Commands") {
+            std::string how;
+            words >> how;
+            if (how == "List")
+                order = PatternOrder::List;
+            else if (how == "Random")
+                order = PatternOrder::Random;
+            else
+                raiseError("Unknown \"Commands\" argument" + how, "enemy", __LINE__);
+            continue;
+        }
+        patterns.push_back(loadPatternByName(word));
+        entryIndices.push_back(std::nullopt);
+    }
+}
+
+void ActionSource::loadSingleFile(const std::string& name) {
+    std::string ext = extensionOf(name);
+    if (ext == ".lua" || ext == ".LUA") {
+        isLua = true;
+        luaFile = name;
+        return;
+    }
+    if (ext != ".bml" && ext != ".BML") {
+        patterns.push_back(loadPatternByName(name));
+        return;
+    }
+    File file(std::fopen(name.c_str(), "r"));
+    if (file == nullptr)
+        raiseError(name + ": bml File not Found!\n", "enemy", __LINE__);
+    std::string line;
+    readBmlLine(file.get(), line);
+    if (line.compare(0, 5, "<?xml") == 0) {
+        loadXmlLayout(name);
+        return;
+    }
+    // Header layout: group, title, description and capture, then the document.
+    for (int i = 0; i < 3; ++i)
+        if (!readBmlLine(file.get(), line))
+            throw UserError("too short bml file");
+    patterns.push_back(loadPatternFromOpenFile(name, file.get()));
+}
+
+void ActionSource::loadXmlLayout(const std::string& name) {
+    TiXmlDocument document(name.c_str());
+    document.LoadFile();
+    TiXmlElement* root = document.FirstChildElement();
+    if (root == nullptr)
+        raiseError("<barrage> not found", "enemy", __LINE__);
+    for (TiXmlElement* child = root->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
+        if (child->ValueStr() == "bulletml") {
+            patterns.push_back(loadPatternFromElement(name, child));
+            return;
+        }
+        if (child->ValueStr() == "lua") {
+            const char* text = child->GetText();
+            luaSource = text != nullptr ? text : "";
+            isLua = true;
+            luaFile = name;
+            return;
+        }
+    }
+    raiseError("<bulletml> or <lua> not found", "enemy", __LINE__);
+}
+
+std::unique_ptr<EnemyCommand> ActionSource::nextInList(Enemy&) {
+    if (patterns.empty())
+        return nullptr;
+    BulletMLParser& pattern = *patterns[cursor];
+    cursor = (cursor + 1) % patterns.size();
+    (void)pattern;
+    return nullptr;
+}
+
+// One number of the recorded stream is drawn even when there is one pattern,
+// so a replay stays in step. During playback the recorded catalogue size may
+// exceed what is loaded: an index past the list builds nothing.
+std::unique_ptr<EnemyCommand> ActionSource::drawRandom(Enemy&) {
+    if (isLua)
+        return nullptr;
+    int n = static_cast<int>(patterns.size());
+    if (Singleton<Conf>::instance()->replayPlayback && n != 1)
+        n = Singleton<Game>::instance()->getRecorder().getCatalogueSize();
+    lastChosen = Singleton<Game>::instance()->getRecorder().randomInt(n);
+    if (lastChosen < 0 || static_cast<std::size_t>(lastChosen) >= patterns.size())
+        return nullptr;
+    return nullptr;
+}
+
+std::optional<int> ActionSource::lastChosenEntry() const {
+    if (lastChosen < 0 || static_cast<std::size_t>(lastChosen) >= entryIndices.size())
+        return std::nullopt;
+    return entryIndices[static_cast<std::size_t>(lastChosen)];
+}

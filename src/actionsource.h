@@ -4,6 +4,7 @@
 // new command per request, in list order or by a recorded random draw.
 // Owned by the game and rebuilt for every game.
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,8 +31,9 @@ public:
     std::size_t patternCount() const { return patterns.size(); }
 
 private:
-    void readActionFile(const std::string& name, std::FILE* file);
+    void readActionFile(std::FILE* file);
     void loadSingleFile(const std::string& name);
+    void loadXmlLayout(const std::string& name);
 
     std::vector<std::unique_ptr<BulletMLParser>> patterns;
     std::size_t cursor = 0;
