@@ -202,6 +202,7 @@ std::unique_ptr<BitmapFont> loadFont(const std::string& path, int size) {
     const std::size_t tableSize = static_cast<std::size_t>(kGlyphCount) * font->glyphBytes;
     font->glyphs = unpackRuns(file.data() + 4, file.size() - 4, tableSize);
     font->glyphs.resize(tableSize, 0);
+    font->glyphs.shrink_to_fit();  // the growth slack would be dead weight for the whole run
     return font;
 }
 
