@@ -69,7 +69,7 @@ void Game::init() {
     font = loadFont("fonts/K12-1_6x12.f1b", 12);
     if (font == nullptr)
         raiseError("cannot load font fonts/K12-1_6x12.f1b", "game", __LINE__);
-    setEncoding(font.get(), SHIFT_JIS);
+    setEncoding(*font, FontEncoding::SHIFT_JIS);
     Surface::setTextFont(font.get());
 
     loadImages();
@@ -364,7 +364,11 @@ void Game::handleEvents() {
         gameOver = true;
 }
 
+// The key state is only as fresh as the last event pump: without the first
+// pump, a key held since before a long draw (the error screen) would read as
+// released here and end the wait that follows.
 void Game::waitForRelease() {
+    SDL_PumpEvents();
     while (input != nullptr && input->isAnyButtonPressed()) {
         wait(50);
         SDL_PumpEvents();

@@ -183,9 +183,9 @@ void Surface::setColorKey(const SDL_Color& colour) {
 
 void Surface::drawText(const char* text, const Vector2& position, const SDL_Color& colour) {
     if (textFont != nullptr)
-        drawString(textFont, static_cast<int>(position.x), static_cast<int>(position.y), surface, text, colour);
+        drawString(*textFont, static_cast<int>(position.x), static_cast<int>(position.y), surface, text, colour);
 }
 
-int Surface::textWidth(const char* text) { return textFont != nullptr ? stringWidth(textFont, text) : 0; }
+int Surface::textWidth(const char* text) { return textFont != nullptr ? stringWidth(*textFont, text) : 0; }
 int Surface::charWidth() { return textFont != nullptr ? textFont->halfWidth : 0; }
 int Surface::charHeight() { return textFont != nullptr ? textFont->height : 0; }
