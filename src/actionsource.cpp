@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "bulletinfo.h"
 #include "conf.h"
 #include "enemycommand.h"
 #include "game.h"
@@ -106,7 +107,9 @@ void ActionSource::readActionFile(std::FILE* file) {
             continue;
         }
         patterns.push_back(loadPatternByName(word));
-        entryIndices.push_back(std::nullopt);
+        const PatternCatalogue* catalogue =
+            Singleton<Game>::exists() ? Singleton<Game>::instance()->getCatalogue() : nullptr;
+        entryIndices.push_back(catalogue != nullptr ? catalogue->entryIndexFor(word) : std::nullopt);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "actionsource.h"
+#include "bulletinfo.h"
 #include "conf.h"
 #include "enemy.h"
 #include "font.h"
@@ -40,6 +41,7 @@ Game::~Game() {
     playfieldView.reset();
     for (auto& image : ballImages)
         image.reset();
+    catalogue.reset();  // its preloaded screenshots are SDL surfaces
     Surface::setTextFont(nullptr);
     font.reset();
     screen.reset();
@@ -73,6 +75,7 @@ void Game::init() {
     Surface::setTextFont(font.get());
 
     loadImages();
+    catalogue = std::make_unique<PatternCatalogue>(*Singleton<Conf>::instance());
 
     gameOver = false;
     quitProgram = false;
@@ -131,6 +134,8 @@ void Game::newGame() {
     score = 0;
     bossCount = 1;
     lastScriptTurn = -1;
+    if (conf.mode != 2)  // in mode 2 the menus have chosen it
+        currentPattern = nullptr;
     rank = conf.level * 0.01;
 
     enemyList.clear();
@@ -178,7 +183,21 @@ void Game::finishGame() {
         score = static_cast<int>((bossCount + rank - 1.0) * 100);
     else
         score = static_cast<int>((timer.next - timer.start) / 1000);
+
+    if (currentPattern != nullptr) {
+        if (conf.mode == 0 || conf.mode == 1)
+            ++currentPattern->timesEnded;
+        if (conf.special) {
+            if (conf.actionKind == 0)
+                currentPattern = catalogue->entriesById().front();
+            currentPattern->bestScore = std::max(currentPattern->bestScore, score);
+        }
+    }
+    if (!conf.fromCommandLine && catalogue != nullptr)
+        catalogue->saveStatistics();
 }
+
+int Game::builtInCount() const { return catalogue != nullptr ? catalogue->builtInCount() : 0; }
 
 Charactor& Game::adopt(std::unique_ptr<Charactor> object) {
     objectList.push_back(std::move(object));
@@ -289,7 +308,15 @@ int Game::currentTurn() const {
     return static_cast<int>(elapsed * 0.0625);
 }
 
-void Game::setCurrentPattern(int) { messageUntil = static_cast<int>(timer.next - timer.start) + 3000; }
+// An index the catalogue does not have leaves no pattern to count for.
+void Game::setCurrentPattern(int index) {
+    const auto& byId = catalogue->entriesById();
+    currentPattern = index >= 0 && static_cast<std::size_t>(index) < byId.size() ? byId[static_cast<std::size_t>(index)] : nullptr;
+    messageUntil = static_cast<int>(timer.next - timer.start) + 3000;
+    const int mode = Singleton<Conf>::instance()->mode;
+    if (currentPattern != nullptr && (mode == 0 || mode == 1))
+        ++currentPattern->timesStarted;
+}
 
 // A cheap integer box first; only objects within 20 pixels on both axes get
 // the exact test, which the ship does in its half of the double dispatch.

@@ -16,6 +16,8 @@
 
 class ActionSource;
 class BulletMLState;
+class PatternCatalogue;
+struct BulletDescription;
 class Charactor;
 class Enemy;
 class Player;
@@ -94,7 +96,8 @@ public:
     const std::vector<Shot*>& shots() const { return shotList; }
     std::size_t objectCount() const { return objectList.size(); }
     const FrameTimer& getTimer() const { return timer; }
-    int builtInCount() const { return 0; }
+    int builtInCount() const;
+    PatternCatalogue* getCatalogue() const { return catalogue.get(); }  // none before init()
 
     // Tests hand in a clock and an input they drive (neither owned).
     void setClock(Clock* c) { clock = c; }
@@ -109,6 +112,7 @@ public:
     int bossCount = 1;
     int messageUntil = 0;
     int score = 0;
+    BulletDescription* currentPattern = nullptr;  // the entry being played; not owned (the catalogue's)
 
 private:
     void wait(Uint32 ms);
@@ -137,6 +141,7 @@ private:
     std::array<std::unique_ptr<Surface>, 6> ballImages;
     std::unique_ptr<ActionSource> actionSource;
     std::unique_ptr<ReplayRecord> recorder;
+    std::unique_ptr<PatternCatalogue> catalogue;
 
     std::vector<std::unique_ptr<Charactor>> objectList;  // owns every object, the ship first
     std::vector<Enemy*> enemyList;                       // not owned

@@ -62,10 +62,15 @@ public:
                 const std::function<void(Conf&)>& tweak = {})
         : folder(folderName) {
         std::string gameDir = TORVEX_GAME_DIR;
-        for (const char* data : {"fonts", "bmp", "save"})
+        for (const char* data : {"fonts", "bmp"})
             if (symlink((gameDir + "/" + data).c_str(), data) != 0)
                 ADD_FAILURE() << "cannot link " << data;
-        (void)!system("mkdir -p bosses.d user replay data");
+        // Copies, not links: games save statistics into save/, and a test's
+        // own catalogue files replace the shipped ones.
+        const std::string copy = "cp -r '" + gameDir + "/save' save && mkdir -p bosses.d user replay data && cp '" +
+                                 gameDir + "/data/groups.dat' '" + gameDir + "/data/bosses.dat' data/";
+        if (system(copy.c_str()) != 0)
+            ADD_FAILURE() << "cannot copy the game's save/ and data/";
         for (const auto& file : files)
             writeFile(file.first, file.second);
         forgetSingletons();

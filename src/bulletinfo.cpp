@@ -1,0 +1,440 @@
+#include "bulletinfo.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "conf.h"
+#include "dir_ite.h"
+#include "surface.h"
+#include "util/error.h"
+
+namespace {
+
+// Every XML document of the catalogue is loaded here and nowhere else, so
+// that one depth-checked loader for the whole game can take its place.
+std::unique_ptr<TiXmlDocument> loadXmlDocument(const std::string& path) {
+    auto document = std::make_unique<TiXmlDocument>(path.c_str());
+    document->LoadFile();
+    return document;
+}
+
+bool canOpen(const std::string& path) { return std::ifstream(path).good(); }
+
+// "Ends with" for user file names means the first occurrence of the suffix
+// is at the end, so "a.xml.bak.xml" is not a pattern file.
+bool endsWithSuffix(const std::string& path, const std::string& suffix) {
+    std::string::size_type at = path.find(suffix);
+    return at != std::string::npos && at + suffix.size() == path.size();
+}
+
+// Cuts a ":lua" marker off a group key; true when there was one.
+bool cutLuaMarker(std::string& group) {
+    std::string::size_type at = group.find(":lua");
+    if (at == std::string::npos)
+        return false;
+    group.erase(at);
+    return true;
+}
+
+enum class LineRead { Line, End, TooLong };
+
+// One line of "data/bosses.dat" without its line end (LF or CR LF). Reading
+// stops as soon as the line is known to be too long, so a hostile file costs
+// no more than the limit.
+LineRead readRecordLine(std::istream& in, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = in.get()) != EOF && c != '\n') {
+        line.push_back(static_cast<char>(c));
+        if (line.size() > PatternCatalogue::kMaxRecordLine + 1)
+            return LineRead::TooLong;
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.size() > PatternCatalogue::kMaxRecordLine)
+        return LineRead::TooLong;
+    return c == EOF && line.empty() ? LineRead::End : LineRead::Line;
+}
+
+// A line of a ".bml" header: up to the first CR or LF; a CR LF pair, or two
+// equal line ends, count as one line end. False when the end of the file
+// stopped the line, which makes the header line count as missing.
+bool readBmlLine(std::istream& in, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = in.get()) != EOF && c != '\r' && c != '\n')
+        line.push_back(static_cast<char>(c));
+    if (c == EOF)
+        return false;
+    if (in.peek() == '\r' || in.peek() == '\n')
+        in.get();
+    return true;
+}
+
+// The whole line must be one decimal integer, blanks around it allowed.
+bool parseId(const std::string& line, int& id) {
+    std::istringstream in(line);
+    if (!(in >> id))
+        return false;
+    in >> std::ws;
+    return in.eof();
+}
+
+// The text of an element is its first text child, empty when it has none.
+std::string textOf(const TiXmlElement& element) {
+    for (const TiXmlNode* child = element.FirstChild(); child != nullptr; child = child->NextSibling())
+        if (const TiXmlText* text = child->ToText())
+            return text->ValueStr();
+    return std::string();
+}
+
+bool isShiftJisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool isShiftJisTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
+// The "filename" of a downloaded ".bml" becomes a path the game renames a
+// file to, so it may only name a file directly in "user/": no separators
+// (a Shift-JIS trail byte 0x5C is part of its character, not a "\"), no
+// "..", no drive colon, no control characters, no cut-off character.
+bool isPlainFileName(const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos)
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        auto c = static_cast<unsigned char>(name[i]);
+        if (isShiftJisLeadByte(c)) {
+            if (i + 1 == name.size() || !isShiftJisTrailByte(static_cast<unsigned char>(name[i + 1])))
+                return false;
+            ++i;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':')
+            return false;
+    }
+    return true;
+}
+
+// A downloaded file may replace one of the same name, as a newer version of
+// it would; it may not reach outside the folder.
+void renameAfterDeclaredName(BulletDescription& entry, const std::string& declared, Conf& conf) {
+    if (!isPlainFileName(declared))
+        throw UserError(entry.fileKey + ": filename \"" + declared +
+                        "\" is refused: it must name a file directly in user/");
+    const std::string newPath = "user/" + declared + ".bml";
+    if (newPath == entry.fileKey)
+        return;
+    std::cout << "rename " << entry.fileKey << " to " << newPath << std::endl;
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(newPath, error)) && std::remove(newPath.c_str()) != 0) {
+        std::perror("remove failed in BulletDescription");
+        raiseError("remove " + newPath + " failed", "bulletinfo", 150);
+    }
+    if (std::rename(entry.fileKey.c_str(), newPath.c_str()) != 0) {
+        std::perror("rename failed in BulletDescription");
+        raiseError("rename " + entry.fileKey + " to " + newPath + " failed", "bulletinfo", 156);
+    }
+    if (conf.actionFile == entry.fileKey)
+        conf.actionFile = newPath;
+    entry.fileKey = newPath;
+}
+
+std::string statisticsPath(const std::string& player, const BulletDescription& entry) {
+    return "save/" + player + entry.fileKey + ".dat";
+}
+
+}  // namespace
+
+BulletDescription::BulletDescription() = default;
+BulletDescription::~BulletDescription() = default;
+
+std::string BulletDescription::patternPath() const {
+    if (userDefined)
+        return fileKey;
+    return "bosses.d/" + fileKey + (isLua ? ".lua" : ".xml");
+}
+
+PatternCatalogue::PatternCatalogue() : PatternCatalogue(*Singleton<Conf>::instance()) {}
+
+PatternCatalogue::PatternCatalogue(Conf& conf) {
+    readGroups();
+    readBuiltIns(conf.preloadShots);
+    int count = builtIns + 1;
+    readUserFolder(conf, count);
+    std::cout << "registered " << count - 1 << " bullets." << std::endl;
+}
+
+PatternCatalogue::~PatternCatalogue() = default;
+
+// Pairs of words: a key and its title. A word longer than the limit is
+// refused rather than cut, since a cut word would leave the rest of it to be
+// read as the next key.
+void PatternCatalogue::readGroups() {
+    std::ifstream in("data/groups.dat");
+    if (!in)
+        raiseError("data/groups.dat is not found.", "bulletinfo", 285);
+    std::string key;
+    std::string title;
+    while (in >> std::setw(kMaxGroupWord + 1) >> key && in >> std::setw(kMaxGroupWord + 1) >> title) {
+        if (key.size() > kMaxGroupWord || title.size() > kMaxGroupWord)
+            raiseError("data/groups.dat is broken: a word is longer than " + std::to_string(kMaxGroupWord) +
+                           " characters",
+                       "bulletinfo", __LINE__);
+        keys.push_back(key);
+        titles.emplace(key, title);
+    }
+    if (key.size() > kMaxGroupWord)
+        raiseError("data/groups.dat is broken: a word is longer than " + std::to_string(kMaxGroupWord) +
+                       " characters",
+                   "bulletinfo", __LINE__);
+}
+
+namespace {
+
+// One six-line record, or none when it ends the list (empty first or sixth
+// line). Any failure is thrown; the caller names the record.
+std::unique_ptr<BulletDescription> readRecord(std::istream& in, bool preloadShots) {
+    std::string lines[6];
+    for (int i = 0; i < 6; ++i) {
+        if (readRecordLine(in, lines[i]) == LineRead::TooLong)
+            throw std::length_error("line too long");
+        if (i == 0 && lines[0].empty())
+            return nullptr;
+    }
+    auto entry = std::make_unique<BulletDescription>();
+    if (!parseId(lines[0], entry->id))
+        throw std::invalid_argument("id is no integer");
+    if (lines[5].empty())
+        return nullptr;
+    entry->group = lines[1];
+    entry->fileKey = lines[2];
+    entry->title = lines[3];
+    entry->description = lines[4];
+    entry->capture = lines[5];
+    entry->isLua = cutLuaMarker(entry->group);
+
+    // The all-patterns entry "main" has no screenshot of its own.
+    if (entry->fileKey != "main" && !entry->fileKey.empty()) {
+        const std::string shot = "shots/" + entry->fileKey + ".bmp";
+        if (canOpen(shot)) {
+            entry->hasShot = true;
+            if (preloadShots)
+                entry->shotImage = std::make_unique<Surface>(shot);
+        } else {
+            std::cerr << "warn: " << shot << " not found." << std::endl;
+        }
+    }
+    // The words before the figures are not checked; a figure that does not
+    // read is 0.
+    std::ifstream inspection("inspection/" + entry->fileKey + ".dat");
+    if (inspection) {
+        entry->inspected = true;
+        std::string word;
+        for (int* figure : {&entry->difficulty, &entry->density, &entry->speed, &entry->aim, &entry->tricky})
+            if (!(inspection >> word >> *figure))
+                break;
+    }
+    return entry;
+}
+
+}  // namespace
+
+void PatternCatalogue::readBuiltIns(bool preloadShots) {
+    std::ifstream in("data/bosses.dat", std::ios::binary);
+    if (!in)
+        raiseError("data/bosses.dat is not found.", "bulletinfo", 307);
+    int count = 0;
+    while (in) {
+        std::unique_ptr<BulletDescription> entry;
+        try {
+            entry = readRecord(in, preloadShots);
+        } catch (const std::exception&) {
+            throw std::runtime_error("boss data file is broken in line " + std::to_string(count));
+        }
+        if (entry == nullptr)
+            break;
+        ownedEntries.push_back(std::move(entry));
+        ++count;
+    }
+    builtIns = count - 1;
+    for (const auto& entry : ownedEntries)
+        byId.push_back(entry.get());
+    std::stable_sort(byId.begin(), byId.end(),
+                     [](const BulletDescription* a, const BulletDescription* b) { return a->id < b->id; });
+}
+
+// The folder is listed before any file in it is renamed; a name that an
+// earlier rename of this walk produced is not read a second time.
+void PatternCatalogue::readUserFolder(Conf& conf, int& count) {
+    std::error_code error;
+    if (!std::filesystem::is_directory("user", error))
+        return;
+    std::set<std::string> renamedTo;
+    int plainFiles = 0;
+    for (const std::string& name : DirListing("user")) {
+        const std::string path = "user/" + name;
+        std::unique_ptr<BulletDescription> entry;
+        if (endsWithSuffix(path, ".bml")) {
+            if (renamedTo.count(path) != 0)
+                continue;
+            entry = readUserBml(path, conf);
+            if (entry->fileKey != path)
+                renamedTo.insert(entry->fileKey);
+        } else if (endsWithSuffix(path, ".xml") || endsWithSuffix(path, ".lua")) {
+            entry = std::make_unique<BulletDescription>();
+            entry->fileKey = path;
+            entry->title = "ユーザ定義" + std::to_string(++plainFiles);
+            entry->group = "user";
+            entry->userDefined = true;
+        } else {
+            continue;
+        }
+        entry->id = count;
+        byId.push_back(entry.get());
+        ownedEntries.push_back(std::move(entry));
+        std::cout << path << ": user defined bullet" << std::endl;
+        ++count;
+    }
+}
+
+std::unique_ptr<BulletDescription> PatternCatalogue::readUserBml(const std::string& path, Conf& conf) {
+    auto entry = std::make_unique<BulletDescription>();
+    entry->fileKey = path;
+    entry->userDefined = true;
+    std::ifstream in(path, std::ios::binary);
+    std::string first;
+    const bool lineEnded = readBmlLine(in, first);
+    // A document on a single line is still a document: the layout test comes
+    // before the test for a missing group line.
+    if (first.compare(0, 5, "<?xml") == 0) {
+        in.close();
+        readXmlLayout(*entry, conf);
+    } else {
+        if (!lineEnded)
+            throw UserError("bml file does'nt contain group");
+        entry->group = first;
+        if (!readBmlLine(in, entry->title))
+            throw UserError("bml file does'nt contain title");
+        if (!readBmlLine(in, entry->description))
+            throw UserError("bml file does'nt contain description");
+        if (!readBmlLine(in, entry->capture))
+            throw UserError("bml file does'nt contain capture");
+    }
+    if (cutLuaMarker(entry->group))
+        entry->isLua = true;
+    return entry;
+}
+
+void PatternCatalogue::readXmlLayout(BulletDescription& entry, Conf& conf) {
+    std::unique_ptr<TiXmlDocument> document = loadXmlDocument(entry.fileKey);
+    const TiXmlElement* root = document->FirstChildElement();
+    if (root == nullptr)
+        raiseError("<barrage> not found", "bulletinfo", 122);
+
+    const TiXmlElement* info = root->FirstChildElement("barrageInfo");
+    if (info == nullptr)
+        std::cout << entry.fileKey << ": no barrage info" << std::endl;
+    for (const TiXmlElement* field = info != nullptr ? info->FirstChildElement() : nullptr; field != nullptr;
+         field = field->NextSiblingElement()) {
+        const std::string& name = field->ValueStr();
+        if (name == "filename") {
+            renameAfterDeclaredName(entry, textOf(*field), conf);
+        } else if (name == "group") {
+            entry.group = textOf(*field);
+            if (titles.count(entry.group) == 0)
+                entry.group = "user";
+        } else if (name == "title") {
+            entry.title = textOf(*field);
+        } else if (name == "description") {
+            entry.description = textOf(*field);
+        } else if (name == "capture") {
+            entry.capture = textOf(*field);
+        }
+    }
+
+    const TiXmlElement* style = root->FirstChildElement("barrageStyle");
+    if (style == nullptr)
+        std::cout << entry.fileKey << ": no barrage style" << std::endl;
+    for (const TiXmlElement* language = style != nullptr ? style->FirstChildElement("bulletLanguage") : nullptr;
+         language != nullptr; language = language->NextSiblingElement("bulletLanguage")) {
+        const char* attribute = language->Attribute("name");
+        const std::string value = attribute != nullptr ? attribute : "";
+        if (value == "lua")
+            entry.isLua = true;
+        else if (value != "bulletml")
+            throw UserError(value + ": unknown language");
+    }
+}
+
+const std::string& PatternCatalogue::groupTitle(const std::string& key) const {
+    auto found = titles.find(key);
+    if (found == titles.end())
+        raiseError("group key " + key + " not found", "bulletinfo", 92);
+    return found->second;
+}
+
+std::vector<BulletDescription*> PatternCatalogue::entriesOfGroup(const std::string& key) const {
+    std::vector<BulletDescription*> members;
+    for (const auto& entry : ownedEntries)
+        if (entry->group == key)
+            members.push_back(entry.get());
+    return members;
+}
+
+// An entry with an empty key would match every path, so it matches none.
+std::optional<int> PatternCatalogue::entryIndexFor(const std::string& path) const {
+    for (std::size_t i = 1; i < byId.size(); ++i)
+        if (!byId[i]->fileKey.empty() && path.find(byId[i]->fileKey) != std::string::npos)
+            return static_cast<int>(i);
+    return std::nullopt;
+}
+
+void PatternCatalogue::setPlayer(const std::string& name) {
+    playerName = name;
+    for (BulletDescription* entry : byId) {
+        entry->timesStarted = entry->timesEnded = entry->bestScore = 0;
+        std::ifstream in(statisticsPath(name, *entry));
+        in >> entry->timesStarted >> entry->timesEnded >> entry->bestScore;
+    }
+}
+
+void PatternCatalogue::saveStatistics() const {
+    for (const BulletDescription* entry : byId)
+        writeFileAtomically(statisticsPath(playerName, *entry), std::to_string(entry->timesStarted) + "\n" +
+                                                                    std::to_string(entry->timesEnded) + "\n" +
+                                                                    std::to_string(entry->bestScore) + "\n");
+}
+
+// The data is forced to the disk before the rename, so that after a power
+// loss the name holds either the old or the new content, never a stub.
+bool writeFileAtomically(const std::string& path, const std::string& content) {
+    const std::string temporary = path + ".tmp";
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size() && std::fflush(out) == 0;
+#ifndef _WIN32
+    written = written && fsync(fileno(out)) == 0;
+#endif
+    written = std::fclose(out) == 0 && written;
+    std::error_code error;
+    if (written)
+        std::filesystem::rename(temporary, path, error);
+    if (!written || error) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}

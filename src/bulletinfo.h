@@ -1,0 +1,107 @@
+#pragma once
+// The pattern catalogue: every pattern the player can choose, built once from
+// "data/groups.dat", "data/bosses.dat" and the "user/" folder. It owns its
+// entries (and their preloaded screenshots); the game owns the catalogue and
+// the menus read it. Only the per-player statistics change after building.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Conf;
+class Surface;
+
+// One catalogue entry: a built-in pattern (fileKey is its key under
+// "bosses.d/") or a user file (fileKey is its path under "user/").
+struct BulletDescription {
+    BulletDescription();
+    ~BulletDescription();
+
+    int id = 0;  // catalogue index
+    std::string fileKey;
+    std::string title;
+    std::string description;
+    std::string capture;
+    std::string group;
+    std::unique_ptr<Surface> shotImage;  // only when screenshots are preloaded
+    bool hasShot = false;                // "shots/" + fileKey + ".bmp" exists
+
+    // Statistics of the current player.
+    int timesStarted = 0;
+    int timesEnded = 0;
+    int bestScore = 0;
+
+    // Figures of the inspecting computer player, when a record was read.
+    bool inspected = false;
+    int difficulty = 0;
+    int speed = 0;
+    int density = 0;
+    int aim = 0;
+    int tricky = 0;
+
+    bool userDefined = false;
+    bool isLua = false;
+
+    // The file the action source loads for this entry.
+    std::string patternPath() const;
+};
+
+class PatternCatalogue {
+public:
+    // Longest line of "data/bosses.dat" and longest word of
+    // "data/groups.dat"; longer ones make the file count as broken.
+    static constexpr std::size_t kMaxRecordLine = 999;
+    static constexpr std::size_t kMaxGroupWord = 1007;
+
+    // Builds from the files of the current folder. conf gives preloadShots
+    // and has its actionFile follow a user file that is renamed (not owned,
+    // used only while building).
+    explicit PatternCatalogue(Conf& conf);
+    PatternCatalogue();  // with the run configuration of the game
+    ~PatternCatalogue();
+    PatternCatalogue(const PatternCatalogue&) = delete;
+    PatternCatalogue& operator=(const PatternCatalogue&) = delete;
+
+    // The display list: built-in records in file order, then user files.
+    const std::vector<std::unique_ptr<BulletDescription>>& entries() const { return ownedEntries; }
+    // The same entries by catalogue index (built-in ones sorted by id, then
+    // the user files); the game picks patterns by position here.
+    const std::vector<BulletDescription*>& entriesById() const { return byId; }
+    // Built-in records read, minus one (the all-patterns entry).
+    int builtInCount() const { return builtIns; }
+
+    const std::vector<std::string>& groupKeys() const { return keys; }
+    const std::string& groupTitle(const std::string& key) const;  // raises for an unknown key
+    std::vector<BulletDescription*> entriesOfGroup(const std::string& key) const;  // not owned
+
+    // The position in entriesById, from 1 on, of the first entry whose
+    // fileKey occurs in path; none when no entry matches.
+    std::optional<int> entryIndexFor(const std::string& path) const;
+
+    // Loads the statistics of every entry for this player (zeros where the
+    // player has none) and saves them back for the same player.
+    void setPlayer(const std::string& name);
+    void saveStatistics() const;
+    const std::string& getPlayerName() const { return playerName; }
+
+private:
+    void readGroups();
+    void readBuiltIns(bool preloadShots);
+    void readUserFolder(Conf& conf, int& count);
+    std::unique_ptr<BulletDescription> readUserBml(const std::string& path, Conf& conf);
+    void readXmlLayout(BulletDescription& entry, Conf& conf);
+
+    std::vector<std::unique_ptr<BulletDescription>> ownedEntries;
+    std::vector<BulletDescription*> byId;  // not owned: point into ownedEntries
+    int builtIns = 0;
+    std::vector<std::string> keys;
+    std::map<std::string, std::string> titles;
+    std::string playerName;
+};
+
+// Replaces path by content so that an interrupted write leaves the previous
+// file whole: the text goes to a temporary file beside it, which is then
+// renamed over it. False (and the old file untouched) when either step fails.
+bool writeFileAtomically(const std::string& path, const std::string& content);
