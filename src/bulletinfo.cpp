@@ -275,12 +275,14 @@ void PatternCatalogue::readBuiltIns(bool preloadShots) {
                      [](const BulletDescription* a, const BulletDescription* b) { return a->id < b->id; });
 }
 
-// The folder is listed before any file in it is renamed; a name that an
-// earlier rename of this walk produced is not read a second time.
+// The folder is listed before any file in it is renamed. A rename replaces
+// the file of that name, so whichever of the two the listing names first,
+// the catalogue ends with one entry for the name, describing the new file.
 void PatternCatalogue::readUserFolder(Conf& conf, int& count) {
     std::error_code error;
     if (!std::filesystem::is_directory("user", error))
         return;
+    const std::size_t firstUser = byId.size();
     std::set<std::string> renamedTo;
     int plainFiles = 0;
     for (const std::string& name : DirListing("user")) {
@@ -290,8 +292,6 @@ void PatternCatalogue::readUserFolder(Conf& conf, int& count) {
             if (renamedTo.count(path) != 0)
                 continue;
             entry = readUserBml(path, conf);
-            if (entry->fileKey != path)
-                renamedTo.insert(entry->fileKey);
         } else if (endsWithSuffix(path, ".xml") || endsWithSuffix(path, ".lua")) {
             entry = std::make_unique<BulletDescription>();
             entry->fileKey = path;
@@ -301,12 +301,28 @@ void PatternCatalogue::readUserFolder(Conf& conf, int& count) {
         } else {
             continue;
         }
-        entry->id = count;
-        byId.push_back(entry.get());
-        ownedEntries.push_back(std::move(entry));
+        if (entry->fileKey == path || !replaceUserEntry(firstUser, entry, renamedTo)) {
+            entry->id = count++;
+            byId.push_back(entry.get());
+            ownedEntries.push_back(std::move(entry));
+        }
         std::cout << path << ": user defined bullet" << std::endl;
-        ++count;
     }
+}
+
+// User entries sit at the same positions in both lists, from firstUser on.
+bool PatternCatalogue::replaceUserEntry(std::size_t firstUser, std::unique_ptr<BulletDescription>& entry,
+                                        std::set<std::string>& renamedTo) {
+    renamedTo.insert(entry->fileKey);
+    for (std::size_t i = firstUser; i < byId.size(); ++i) {
+        if (byId[i]->fileKey == entry->fileKey) {
+            entry->id = byId[i]->id;
+            byId[i] = entry.get();
+            ownedEntries[i] = std::move(entry);
+            return true;
+        }
+    }
+    return false;
 }
 
 std::unique_ptr<BulletDescription> PatternCatalogue::readUserBml(const std::string& path, Conf& conf) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ private:
     void readGroups();
     void readBuiltIns(bool preloadShots);
     void readUserFolder(Conf& conf, int& count);
+    bool replaceUserEntry(std::size_t firstUser, std::unique_ptr<BulletDescription>& entry,
+                          std::set<std::string>& renamedTo);
     std::unique_ptr<BulletDescription> readUserBml(const std::string& path, Conf& conf);
     void readXmlLayout(BulletDescription& entry, Conf& conf);
 
