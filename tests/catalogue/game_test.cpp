@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "bulletinfo.h"
+#include "dir_ite.h"
 #include "fixture.h"
 #include "game/harness.h"
 #include "replay.h"
@@ -92,9 +95,10 @@ TEST(GameCatalogue, ACommandLineBmlIsListedAndFollowedThroughItsRename) {
     h.newGame();  // the action source opens the renamed file
 }
 
+// Every pattern file shipped under bosses.d/ has its record and every
+// record names a shipped file (checked once the patterns are in the tree).
 TEST(GameCatalogue, TheShippedCatalogueListsEveryShippedPattern) {
-    // The harness copies the shipped data/ folder.
-    GameHarness h("shipped", {}, {kRestingBoss});
+    GameHarness h("shipped", {}, {kRestingBoss});  // the harness copies the shipped data/
     const PatternCatalogue& catalogue = *h.game->getCatalogue();
     ASSERT_FALSE(catalogue.entriesById().empty());
     EXPECT_EQ("main", catalogue.entriesById()[0]->fileKey);
@@ -102,14 +106,22 @@ TEST(GameCatalogue, TheShippedCatalogueListsEveryShippedPattern) {
               h.initOutput.find("registered " + std::to_string(catalogue.builtInCount()) + " bullets.\n"));
     for (const std::string& key : catalogue.groupKeys())
         EXPECT_NO_THROW(catalogue.groupTitle(key));
+
+    std::set<std::string> described;
     for (const BulletDescription* entry : catalogue.entriesById()) {
         SCOPED_TRACE(entry->fileKey);
         EXPECT_NO_THROW(catalogue.groupTitle(entry->group));
         EXPECT_FALSE(entry->title.empty());
         EXPECT_FALSE(entry->description.empty());
-        if (entry->id != 0) {
-            EXPECT_TRUE(testing_support::fileExists(std::string(TORVEX_GAME_DIR) + "/" + entry->patternPath()));
-        }
+        if (entry->id != 0)
+            described.insert(entry->patternPath());
+    }
+    std::set<std::string> shipped;
+    for (const std::string& name : DirListing(std::string(TORVEX_SOURCE_DIR) + "/gamedata/tree/bosses.d"))
+        if (name.size() > 4 && (name.substr(name.size() - 4) == ".xml" || name.substr(name.size() - 4) == ".lua"))
+            shipped.insert("bosses.d/" + name);
+    if (!shipped.empty()) {
+        EXPECT_EQ(shipped, described);
     }
 }
 

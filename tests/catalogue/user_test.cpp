@@ -145,6 +145,36 @@ TEST(XmlLayout, DescriptionIsReadAndTheFileRenamedAfterItsDeclaredName) {
     EXPECT_EQ("user/wave.bml", again->entries()[2]->fileKey);
 }
 
+// The folder may list the replaced file before or after the one renamed over
+// it; several names make both orders likely whatever the file system does.
+TEST(XmlLayout, ARenameOverAListedFileLeavesOneEntryInEitherOrder) {
+    for (const char* download : {"a.bml", "m.bml", "x.bml", "zz.bml", "wave2.bml", "0.bml"}) {
+        SCOPED_TRACE(download);
+        CatalogueFolder f("either_order", {{"data/bosses.dat", kTwoBuiltIns},
+                                           {std::string("user/") + download, xmlBml("<filename>wave</filename><title>New</title>")},
+                                           {"user/wave.bml", "basic\nOld\nd\nc\n<bulletml/>\n"},
+                                           {"user/p.xml", "<bulletml/>"}});
+        auto catalogue = f.build();
+        ASSERT_EQ(4u, catalogue->entries().size());
+        int waves = 0;
+        for (std::size_t i = 2; i < 4; ++i) {
+            const BulletDescription& entry = *catalogue->entries()[i];
+            EXPECT_EQ(static_cast<int>(i), entry.id);
+            EXPECT_EQ(&entry, catalogue->entriesById()[i]);
+            if (entry.fileKey == "user/wave.bml") {
+                ++waves;
+                EXPECT_EQ("New", entry.title);
+            }
+        }
+        EXPECT_EQ(1, waves);
+        EXPECT_EQ((std::vector<std::string>{"p.xml", "wave.bml"}), [] {
+            auto names = DirListing("user").names();
+            std::sort(names.begin(), names.end());
+            return names;
+        }());
+    }
+}
+
 TEST(XmlLayout, AKnownGroupStaysAndMissingPartsAreReported) {
     CatalogueFolder f("xml_parts", {{"data/bosses.dat", kTwoBuiltIns},
                                     {"user/k.bml", xmlBml("<group>basic:lua</group><title/>")},

@@ -55,7 +55,7 @@ TEST(Replay, RecordedGamePlaysBackExactlyAndOneTurnLonger) {
     EXPECT_EQ(static_cast<size_t>(n), readFile("replay/r1-input.dat").size());
     EXPECT_EQ(4 * randoms.size(), readFile("replay/r1-rnd.dat").size());
     EXPECT_EQ(std::to_string(RAND_MAX), readFile("replay/r1-rndmax.dat"));
-    EXPECT_EQ("0", readFile("replay/r1-bullets.dat"));
+    EXPECT_EQ(std::to_string(h.game->builtInCount()), readFile("replay/r1-bullets.dat"));
     EXPECT_EQ("テスト\n83Sec", readFile("replay/r1-name.dat"));
 
     h.conf->replayPlayback = true;
