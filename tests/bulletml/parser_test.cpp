@@ -16,10 +16,15 @@ namespace {
 using fixture::document;
 
 std::string loadError(const std::string& xml, const std::string& name = "bad.xml") {
+    // Each load has a file of its own; the message shows it under `name`.
+    std::string unique = fixture::uniqueName();
     try {
-        fixture::load(xml, name);
+        fixture::load(xml, unique);
     } catch (const BulletMLError& e) {
-        return e.what();
+        std::string message = e.what();
+        if (message.compare(0, unique.size(), unique) == 0)
+            message.replace(0, unique.size(), name);
+        return message;
     }
     return "(no error)";
 }
@@ -35,7 +40,7 @@ TEST(Parser, BuildsTheTreeWithKindsTypesAndValues) {
 <action label="top">
   <fire><direction type="absolute">90</direction><speed type="sequence">1+1</speed><bullet/></fire>
   <wait>10</wait>
-</action>)"));
+</action>)"), "Parser.BuildsTheTree.xml");
     const BulletMLNode* root = parser->rootNode();
     ASSERT_NE(nullptr, root);
     EXPECT_EQ(NodeKind::bulletml, root->kind());
@@ -58,7 +63,7 @@ TEST(Parser, BuildsTheTreeWithKindsTypesAndValues) {
     EXPECT_TRUE(root->subtreeContainsKind(NodeKind::bullet));
     EXPECT_FALSE(top->subtreeContainsKind(NodeKind::vanish));
     EXPECT_FALSE(parser->horizontalMode());
-    EXPECT_EQ("fixture.xml", parser->sourceName());
+    EXPECT_EQ("Parser.BuildsTheTree.xml", parser->sourceName());
 }
 
 TEST(Parser, RootAttributesDecideHorizontalMode) {
