@@ -5,23 +5,22 @@
 #include <cstdio>
 #include <sstream>
 
+#include "bulletml/parser_tinyxml.h"
+#include "bulletml/xmlload.h"
 #include "conf.h"
 #include "enemycommand.h"
 #include "game.h"
 #include "replay.h"
 #include "util/error.h"
 
-// Pattern loading arrives with the BulletML engine.
-class BulletMLParser {
-public:
-    virtual ~BulletMLParser() = default;
-};
-
 namespace {
 
-std::unique_ptr<BulletMLParser> loadPatternByName(const std::string&) { return nullptr; }
-std::unique_ptr<BulletMLParser> loadPatternFromOpenFile(const std::string&, std::FILE*) { return nullptr; }
-std::unique_ptr<BulletMLParser> loadPatternFromElement(const std::string&, TiXmlElement*) { return nullptr; }
+template <class... Source>
+std::unique_ptr<BulletMLParser> loadPattern(Source&&... source) {
+    auto parser = std::make_unique<BulletMLParserTinyXML>(std::forward<Source>(source)...);
+    parser->load();
+    return parser;
+}
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -105,7 +104,7 @@ void ActionSource::readActionFile(std::FILE* file) {
                 raiseError("Unknown \"Commands\" argument" + how, "enemy", __LINE__);
             continue;
         }
-        patterns.push_back(loadPatternByName(word));
+        patterns.push_back(loadPattern(word));
         entryIndices.push_back(std::nullopt);
     }
 }
@@ -118,7 +117,7 @@ void ActionSource::loadSingleFile(const std::string& name) {
         return;
     }
     if (ext != ".bml" && ext != ".BML") {
-        patterns.push_back(loadPatternByName(name));
+        patterns.push_back(loadPattern(name));
         return;
     }
     File file(std::fopen(name.c_str(), "r"));
@@ -134,18 +133,18 @@ void ActionSource::loadSingleFile(const std::string& name) {
     for (int i = 0; i < 3; ++i)
         if (!readBmlLine(file.get(), line))
             throw UserError("too short bml file");
-    patterns.push_back(loadPatternFromOpenFile(name, file.get()));
+    // The document is the rest of the open file; the parser closes it.
+    patterns.push_back(loadPattern(file.release(), name));
 }
 
 void ActionSource::loadXmlLayout(const std::string& name) {
-    TiXmlDocument document(name.c_str());
-    document.LoadFile();
-    TiXmlElement* root = document.FirstChildElement();
+    std::unique_ptr<TiXmlDocument> document = loadXmlFile(name);
+    TiXmlElement* root = document->FirstChildElement();
     if (root == nullptr)
         raiseError("<barrage> not found", "enemy", __LINE__);
     for (TiXmlElement* child = root->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
         if (child->ValueStr() == "bulletml") {
-            patterns.push_back(loadPatternFromElement(name, child));
+            patterns.push_back(loadPattern(static_cast<const TiXmlElement*>(child), name));
             return;
         }
         if (child->ValueStr() == "lua") {
@@ -159,19 +158,18 @@ void ActionSource::loadXmlLayout(const std::string& name) {
     raiseError("<bulletml> or <lua> not found", "enemy", __LINE__);
 }
 
-std::unique_ptr<EnemyCommand> ActionSource::nextInList(Enemy&) {
+std::unique_ptr<EnemyCommand> ActionSource::nextInList(Enemy& enemy) {
     if (patterns.empty())
         return nullptr;
-    BulletMLParser& pattern = *patterns[cursor];
+    const BulletMLParser& pattern = *patterns[cursor];
     cursor = (cursor + 1) % patterns.size();
-    (void)pattern;
-    return nullptr;
+    return std::make_unique<EnemyCommandBulletML>(pattern, enemy);
 }
 
 // One number of the recorded stream is drawn even when there is one pattern,
 // so a replay stays in step. During playback the recorded catalogue size may
 // exceed what is loaded: an index past the list builds nothing.
-std::unique_ptr<EnemyCommand> ActionSource::drawRandom(Enemy&) {
+std::unique_ptr<EnemyCommand> ActionSource::drawRandom(Enemy& enemy) {
     if (isLua)
         return nullptr;
     int n = static_cast<int>(patterns.size());
@@ -180,7 +178,7 @@ std::unique_ptr<EnemyCommand> ActionSource::drawRandom(Enemy&) {
     lastChosen = Singleton<Game>::instance()->getRecorder().randomInt(n);
     if (lastChosen < 0 || static_cast<std::size_t>(lastChosen) >= patterns.size())
         return nullptr;
-    return nullptr;
+    return std::make_unique<EnemyCommandBulletML>(*patterns[static_cast<std::size_t>(lastChosen)], enemy);
 }
 
 std::optional<int> ActionSource::lastChosenEntry() const {
