@@ -95,6 +95,7 @@ public:
     std::size_t objectCount() const { return objectList.size(); }
     const FrameTimer& getTimer() const { return timer; }
     int builtInCount() const { return 0; }
+    ActionSource* actionSourceForTesting() const { return actionSource.get(); }
 
     // Tests hand in a clock and an input they drive (neither owned).
     void setClock(Clock* c) { clock = c; }
