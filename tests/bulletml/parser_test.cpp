@@ -244,6 +244,12 @@ TEST(XmlLoad, NestingCountsOnlyElements) {
         {"<a x=\"<b>\" y='/>'><b></b></a>", 2},
         {"<a><b><c/></b></a>", 2},
         {"<a>", 1},
+        {"<a x = '<b>'><b></b></a>", 2},
+        {"<a x=\"1\" y='<b>'/>", 0},
+        // A quote elsewhere opens no value, for TinyXML neither.
+        {"<\" <x>\"><a><b></b></a>", 2},
+        {"<a b'c'><d><e></e></d></a>", 3},
+        {"<a x=\"1\"'><d></d></a>", 2},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.depth, xmlNestingDepth(c.text)) << c.text;
