@@ -32,6 +32,13 @@ std::size_t skipPast(const std::string& text, std::size_t from, const char* term
     return at == std::string::npos ? text.size() : at + std::char_traits<char>::length(terminator);
 }
 
+// TinyXML takes "<" for an element when a letter, "_" or any byte above
+// 127 follows; taking a few more for elements only ever counts deeper.
+bool startsElementName(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u >= 128;
+}
+
 }  // namespace
 
 // A tag scanner, not a parser: it only has to agree with TinyXML on where
@@ -55,19 +62,30 @@ int xmlNestingDepth(const std::string& text, int limit) {
             if (depth > 0)
                 --depth;
             i = skipPast(text, i + 2, ">");
+        } else if (!startsElementName(i + 1 < text.size() ? text[i + 1] : '\0')) {
+            // TinyXML reads "<" before anything but a name as unknown
+            // markup that ends at the first ">".
+            i = skipPast(text, i + 1, ">");
         } else {
-            // An opening tag: find its end outside quoted attribute values.
+            // An opening tag: find its end. A quote opens a value only right
+            // after "=" (TinyXML fails on a quote anywhere else, and reads
+            // nothing past the failure).
             char quote = '\0';
+            char lastOutside = '\0';
             std::size_t j = i + 1;
             for (; j < text.size(); ++j) {
                 char c = text[j];
                 if (quote != '\0') {
-                    if (c == quote)
+                    if (c == quote) {
                         quote = '\0';
-                } else if (c == '"' || c == '\'') {
+                        lastOutside = c;
+                    }
+                } else if ((c == '"' || c == '\'') && lastOutside == '=') {
                     quote = c;
                 } else if (c == '>') {
                     break;
+                } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                    lastOutside = c;
                 }
             }
             bool empty = j < text.size() && text[j - 1] == '/';

@@ -17,9 +17,9 @@ using fixture::document;
 
 std::string loadError(const std::string& xml, const std::string& name = "bad.xml") {
     // Each load has a file of its own; the message shows it under `name`.
-    std::string unique = fixture::uniqueName();
+    std::string unique = fixture::writeFile(fixture::uniqueName(), xml);
     try {
-        fixture::load(xml, unique);
+        BulletMLParserTinyXML(unique).load();
     } catch (const BulletMLError& e) {
         std::string message = e.what();
         if (message.compare(0, unique.size(), unique) == 0)
@@ -63,7 +63,7 @@ TEST(Parser, BuildsTheTreeWithKindsTypesAndValues) {
     EXPECT_TRUE(root->subtreeContainsKind(NodeKind::bullet));
     EXPECT_FALSE(top->subtreeContainsKind(NodeKind::vanish));
     EXPECT_FALSE(parser->horizontalMode());
-    EXPECT_EQ("Parser.BuildsTheTree.xml", parser->sourceName());
+    EXPECT_EQ(fixture::path("Parser.BuildsTheTree.xml"), parser->sourceName());
 }
 
 TEST(Parser, RootAttributesDecideHorizontalMode) {
@@ -187,8 +187,8 @@ TEST(Parser, DocumentWithoutElementsBuildsNothing) {
 }
 
 TEST(Parser, ReadsTheRestOfAnOpenFile) {
-    fixture::writeFile("header.bml", "group\r\ntitle\r\n" + document("<action label=\"top\"><wait>7</wait></action>"));
-    std::FILE* file = std::fopen("header.bml", "rb");
+    std::string header = fixture::writeFile("header.bml", "group\r\ntitle\r\n" + document("<action label=\"top\"><wait>7</wait></action>"));
+    std::FILE* file = std::fopen(header.c_str(), "rb");
     ASSERT_NE(nullptr, file);
     char line[16];
     ASSERT_NE(nullptr, std::fgets(line, sizeof line, file));
@@ -200,14 +200,14 @@ TEST(Parser, ReadsTheRestOfAnOpenFile) {
     EXPECT_EQ("header.bml", parser.sourceName());
 
     // The rest of the file, not the whole of it: the header is no XML.
-    std::FILE* again = std::fopen("header.bml", "rb");
+    std::FILE* again = std::fopen(header.c_str(), "rb");
     BulletMLParserTinyXML fromStart(again, "header.bml");
     EXPECT_THROW(fromStart.load(), BulletMLError);
 }
 
 TEST(Parser, UnreadOpenFileIsClosedWithTheParser) {
-    fixture::writeFile("unread.xml", document(""));
-    { BulletMLParserTinyXML parser(std::fopen("unread.xml", "rb"), "unread.xml"); }
+    std::string unread = fixture::writeFile("unread.xml", document(""));
+    { BulletMLParserTinyXML parser(std::fopen(unread.c_str(), "rb"), "unread.xml"); }
     SUCCEED();  // the sanitizer build would report the leaked handle
 }
 
@@ -244,6 +244,12 @@ TEST(XmlLoad, NestingCountsOnlyElements) {
         {"<a x=\"<b>\" y='/>'><b></b></a>", 2},
         {"<a><b><c/></b></a>", 2},
         {"<a>", 1},
+        {"<a x = '<b>'><b></b></a>", 2},
+        {"<a x=\"1\" y='<b>'/>", 0},
+        // A quote elsewhere opens no value, for TinyXML neither.
+        {"<\" <x>\"><a><b></b></a>", 2},
+        {"<a b'c'><d><e></e></d></a>", 3},
+        {"<a x=\"1\"'><d></d></a>", 2},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.depth, xmlNestingDepth(c.text)) << c.text;

@@ -358,3 +358,23 @@ TEST(Runner, HeavyPatternWellWithinTheCommandLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reference that ends its definition reuses the caller's frame; what runs
+// and which parameters it sees must not change for that.
+TEST(Runner, TailReferencesReturnToTheRightCallerWithItsParameters) {
+    Play play(R"(
+<action label="top"><actionRef label="a"><param>5</param></actionRef>
+  <fire><direction type="absolute">$1+100</direction><bullet/></fire></action>
+<action label="a"><fire><direction type="absolute">$1</direction><bullet/></fire>
+  <repeat><times>2</times><actionRef label="b"><param>$1+1</param></actionRef></repeat></action>
+<action label="b"><fire><direction type="absolute">$1</direction><bullet/></fire>
+  <actionRef label="c"><param>$1*10</param></actionRef></action>
+<action label="c"><fire><direction type="absolute">$1</direction><bullet/></fire></action>)");
+    play.runner.run(1);
+    EXPECT_EQ((Log{"t0 fire 5 1", "t0 fire 6 1", "t0 fire 60 1", "t0 fire 6 1", "t0 fire 60 1", "t0 fire 101 1"}),
+              play.runner.log);
+}
+
+}  // namespace
