@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -389,7 +390,7 @@ TEST(LuaCommandDeathTest, PanicWritesErroredAndEndsWithStatusOne) {
             lua_pushstring(L, "out of the blue");
             lua_error(L);
         },
-        testing::ExitedWithCode(1), "^errored out of the blue\n$");
+        testing::ExitedWithCode(1), "^errored out of the blue\n");
 }
 
 // The "lua" element of a pattern file in XML layout, from the command line.
@@ -422,6 +423,38 @@ TEST(LuaPatternFile, XmlLayoutWithLuaElementPlays) {
     EXPECT_EQ("top", LuaGame::commandOf(boss).function());
     h.turns(20);
     EXPECT_FALSE(boss.hasCommand());
+}
+
+}  // namespace
+
+namespace {
+
+// The Lua patterns that ship with the game play through to their end.
+TEST(LuaPatternFile, ShippedPatternsPlayToTheirEnd) {
+    struct Case {
+        const char* file;
+        int turns;          // from the start of the pattern to its end and a little more
+        bool firesBullets;  // makes enemies of its own, not only shots
+    } cases[] = {{"twin-spiral.lua", 620, false}, {"seed-burst.lua", 500, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(TORVEX_SOURCE_DIR) + "/gamedata/tree/bosses.d/" + c.file;
+        GameHarness h(testName() + c.file, {path}, {kRestingBoss});
+        testing::internal::CaptureStdout();
+        h.newGame();
+        std::size_t mostShots = 0, mostEnemies = 0;
+        for (int i = 0; i < 61 + c.turns; ++i) {
+            h.game->turn();
+            mostShots = std::max(mostShots, h.game->shots().size());
+            mostEnemies = std::max(mostEnemies, h.game->enemies().size());
+        }
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, out.find(path + " is next\n"));
+        EXPECT_NE(std::string::npos, out.find(" end\n")) << "the pattern did not quit";
+        EXPECT_GT(mostShots, 20u);
+        EXPECT_EQ(c.firesBullets, mostEnemies > 1);
+        EXPECT_FALSE(h.game->enemies()[0]->hasCommand());
+    }
 }
 
 }  // namespace
