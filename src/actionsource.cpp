@@ -9,6 +9,7 @@
 #include "bulletml/xmlload.h"
 #include "conf.h"
 #include "enemycommand.h"
+#include "enemycommandlua.h"
 #include "game.h"
 #include "replay.h"
 #include "util/error.h"
@@ -170,8 +171,10 @@ std::unique_ptr<EnemyCommand> ActionSource::nextInList(Enemy& enemy) {
 // so a replay stays in step. During playback the recorded catalogue size may
 // exceed what is loaded: an index past the list builds nothing.
 std::unique_ptr<EnemyCommand> ActionSource::drawRandom(Enemy& enemy) {
+    if (isLua && luaSource.empty())
+        return std::make_unique<EnemyCommandLua>(luaFile, enemy);
     if (isLua)
-        return nullptr;
+        return std::make_unique<EnemyCommandLua>(luaFile, luaSource, enemy);
     int n = static_cast<int>(patterns.size());
     if (Singleton<Conf>::instance()->replayPlayback && n != 1)
         n = Singleton<Game>::instance()->getRecorder().getCatalogueSize();

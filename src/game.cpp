@@ -11,6 +11,7 @@
 #include "bulletml/document.h"
 #include "enemy.h"
 #include "enemycommand.h"
+#include "enemycommandlua.h"
 #include "font.h"
 #include "input/input.h"
 #include "input/joystick.h"
@@ -217,6 +218,13 @@ void Game::spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique
 void Game::spawnShot(const Vector2& point, const Vector2& velocity, const Enemy& parent) {
     addShot(std::make_unique<Shot>(point, velocity, ballImages[parent.oddGeneration ? 5 : 4].get(),
                                    &drawingSurface()));
+}
+
+void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, lua_State* luaState,
+                         const std::string& functionName, const Enemy& parent, int argument) {
+    auto enemy = std::make_unique<Enemy>(point, velocity, ballImages[2].get(), &drawingSurface(), !parent.oddGeneration);
+    enemy->setCommand(std::make_unique<EnemyCommandLua>(luaState, functionName, *enemy, argument));
+    addEnemy(std::move(enemy));
 }
 
 void Game::turn() {

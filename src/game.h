@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "clock.h"
@@ -24,6 +25,7 @@ class Screen;
 class Shot;
 class Surface;
 struct BitmapFont;
+struct lua_State;
 namespace MSDL {
 class InputBase;
 class JoystickMgr;
@@ -76,6 +78,10 @@ public:
     void spawnShot(const Vector2& point, const Vector2& velocity, const Enemy& parent);
     void spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique_ptr<BulletMLState> state,
                     const Enemy& parent);
+    // A bullet of a Lua script: its own command calls functionName on the
+    // script's state each turn, with argument unless it is -1.
+    void spawnLuaEnemy(const Vector2& point, const Vector2& velocity, lua_State* luaState,
+                       const std::string& functionName, const Enemy& parent, int argument);
 
     // Puts a made object into the field (the game owns it from here on).
     Shot& addShot(std::unique_ptr<Shot> shot);
