@@ -6,23 +6,23 @@
 #include <sstream>
 
 #include "bulletinfo.h"
+#include "bulletml/parser_tinyxml.h"
+#include "bulletml/xmlload.h"
 #include "conf.h"
 #include "enemycommand.h"
+#include "enemycommandlua.h"
 #include "game.h"
 #include "replay.h"
 #include "util/error.h"
 
-// Pattern loading arrives with the BulletML engine.
-class BulletMLParser {
-public:
-    virtual ~BulletMLParser() = default;
-};
-
 namespace {
 
-std::unique_ptr<BulletMLParser> loadPatternByName(const std::string&) { return nullptr; }
-std::unique_ptr<BulletMLParser> loadPatternFromOpenFile(const std::string&, std::FILE*) { return nullptr; }
-std::unique_ptr<BulletMLParser> loadPatternFromElement(const std::string&, TiXmlElement*) { return nullptr; }
+template <class... Source>
+std::unique_ptr<BulletMLParser> loadPattern(Source&&... source) {
+    auto parser = std::make_unique<BulletMLParserTinyXML>(std::forward<Source>(source)...);
+    parser->load();
+    return parser;
+}
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -106,7 +106,7 @@ void ActionSource::readActionFile(std::FILE* file) {
                 raiseError("Unknown \"Commands\" argument" + how, "enemy", __LINE__);
             continue;
         }
-        patterns.push_back(loadPatternByName(word));
+        patterns.push_back(loadPattern(word));
         const PatternCatalogue* catalogue =
             Singleton<Game>::exists() ? Singleton<Game>::instance()->getCatalogue() : nullptr;
         entryIndices.push_back(catalogue != nullptr ? catalogue->entryIndexFor(word) : std::nullopt);
@@ -121,7 +121,7 @@ void ActionSource::loadSingleFile(const std::string& name) {
         return;
     }
     if (ext != ".bml" && ext != ".BML") {
-        patterns.push_back(loadPatternByName(name));
+        patterns.push_back(loadPattern(name));
         return;
     }
     File file(std::fopen(name.c_str(), "r"));
@@ -137,18 +137,18 @@ void ActionSource::loadSingleFile(const std::string& name) {
     for (int i = 0; i < 3; ++i)
         if (!readBmlLine(file.get(), line))
             throw UserError("too short bml file");
-    patterns.push_back(loadPatternFromOpenFile(name, file.get()));
+    // The document is the rest of the open file; the parser closes it.
+    patterns.push_back(loadPattern(file.release(), name));
 }
 
 void ActionSource::loadXmlLayout(const std::string& name) {
-    TiXmlDocument document(name.c_str());
-    document.LoadFile();
-    TiXmlElement* root = document.FirstChildElement();
+    std::unique_ptr<TiXmlDocument> document = loadXmlFile(name);
+    TiXmlElement* root = document->FirstChildElement();
     if (root == nullptr)
         raiseError("<barrage> not found", "enemy", __LINE__);
     for (TiXmlElement* child = root->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
         if (child->ValueStr() == "bulletml") {
-            patterns.push_back(loadPatternFromElement(name, child));
+            patterns.push_back(loadPattern(static_cast<const TiXmlElement*>(child), name));
             return;
         }
         if (child->ValueStr() == "lua") {
@@ -162,28 +162,29 @@ void ActionSource::loadXmlLayout(const std::string& name) {
     raiseError("<bulletml> or <lua> not found", "enemy", __LINE__);
 }
 
-std::unique_ptr<EnemyCommand> ActionSource::nextInList(Enemy&) {
+std::unique_ptr<EnemyCommand> ActionSource::nextInList(Enemy& enemy) {
     if (patterns.empty())
         return nullptr;
-    BulletMLParser& pattern = *patterns[cursor];
+    const BulletMLParser& pattern = *patterns[cursor];
     cursor = (cursor + 1) % patterns.size();
-    (void)pattern;
-    return nullptr;
+    return std::make_unique<EnemyCommandBulletML>(pattern, enemy);
 }
 
 // One number of the recorded stream is drawn even when there is one pattern,
 // so a replay stays in step. During playback the recorded catalogue size may
 // exceed what is loaded: an index past the list builds nothing.
-std::unique_ptr<EnemyCommand> ActionSource::drawRandom(Enemy&) {
+std::unique_ptr<EnemyCommand> ActionSource::drawRandom(Enemy& enemy) {
+    if (isLua && luaSource.empty())
+        return std::make_unique<EnemyCommandLua>(luaFile, enemy);
     if (isLua)
-        return nullptr;
+        return std::make_unique<EnemyCommandLua>(luaFile, luaSource, enemy);
     int n = static_cast<int>(patterns.size());
     if (Singleton<Conf>::instance()->replayPlayback && n != 1)
         n = Singleton<Game>::instance()->getRecorder().getCatalogueSize();
     lastChosen = Singleton<Game>::instance()->getRecorder().randomInt(n);
     if (lastChosen < 0 || static_cast<std::size_t>(lastChosen) >= patterns.size())
         return nullptr;
-    return nullptr;
+    return std::make_unique<EnemyCommandBulletML>(*patterns[static_cast<std::size_t>(lastChosen)], enemy);
 }
 
 std::optional<int> ActionSource::lastChosenEntry() const {

@@ -3,7 +3,6 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "bulletml/xmlload.h"
 #include "conf.h"
 #include "dir_ite.h"
 #include "surface.h"
@@ -25,13 +25,9 @@
 
 namespace {
 
-// Every XML document of the catalogue is loaded here and nowhere else, so
-// that one depth-checked loader for the whole game can take its place.
-std::unique_ptr<TiXmlDocument> loadXmlDocument(const std::string& path) {
-    auto document = std::make_unique<TiXmlDocument>(path.c_str());
-    document->LoadFile();
-    return document;
-}
+// The game's one depth-checked loader: a hostile downloaded file meets an
+// error instead of overflowing the stack.
+std::unique_ptr<TiXmlDocument> loadXmlDocument(const std::string& path) { return loadXmlFile(path); }
 
 bool canOpen(const std::string& path) { return std::ifstream(path).good(); }
 
@@ -155,54 +151,6 @@ std::string statisticsPath(const std::string& player, const BulletDescription& e
     return "save/" + player + entry.fileKey + ".dat";
 }
 
-}  // namespace
-
-BulletDescription::BulletDescription() = default;
-BulletDescription::~BulletDescription() = default;
-
-std::string BulletDescription::patternPath() const {
-    if (userDefined)
-        return fileKey;
-    return "bosses.d/" + fileKey + (isLua ? ".lua" : ".xml");
-}
-
-PatternCatalogue::PatternCatalogue() : PatternCatalogue(*Singleton<Conf>::instance()) {}
-
-PatternCatalogue::PatternCatalogue(Conf& conf) {
-    readGroups();
-    readBuiltIns(conf.preloadShots);
-    int count = builtIns + 1;
-    readUserFolder(conf, count);
-    std::cout << "registered " << count - 1 << " bullets." << std::endl;
-}
-
-PatternCatalogue::~PatternCatalogue() = default;
-
-// Pairs of words: a key and its title. A word longer than the limit is
-// refused rather than cut, since a cut word would leave the rest of it to be
-// read as the next key.
-void PatternCatalogue::readGroups() {
-    std::ifstream in("data/groups.dat");
-    if (!in)
-        raiseError("data/groups.dat is not found.", "bulletinfo", 285);
-    std::string key;
-    std::string title;
-    while (in >> std::setw(kMaxGroupWord + 1) >> key && in >> std::setw(kMaxGroupWord + 1) >> title) {
-        if (key.size() > kMaxGroupWord || title.size() > kMaxGroupWord)
-            raiseError("data/groups.dat is broken: a word is longer than " + std::to_string(kMaxGroupWord) +
-                           " characters",
-                       "bulletinfo", __LINE__);
-        keys.push_back(key);
-        titles.emplace(key, title);
-    }
-    if (key.size() > kMaxGroupWord)
-        raiseError("data/groups.dat is broken: a word is longer than " + std::to_string(kMaxGroupWord) +
-                       " characters",
-                   "bulletinfo", __LINE__);
-}
-
-namespace {
-
 // One six-line record, or none when it ends the list (empty first or sixth
 // line). Any failure is thrown; the caller names the record.
 std::unique_ptr<BulletDescription> readRecord(std::istream& in, bool preloadShots) {
@@ -250,6 +198,51 @@ std::unique_ptr<BulletDescription> readRecord(std::istream& in, bool preloadShot
 }
 
 }  // namespace
+
+BulletDescription::BulletDescription() = default;
+BulletDescription::~BulletDescription() = default;
+
+std::string BulletDescription::patternPath() const {
+    if (userDefined)
+        return fileKey;
+    return "bosses.d/" + fileKey + (isLua ? ".lua" : ".xml");
+}
+
+PatternCatalogue::PatternCatalogue() : PatternCatalogue(*Singleton<Conf>::instance()) {}
+
+PatternCatalogue::PatternCatalogue(Conf& conf) {
+    readGroups();
+    readBuiltIns(conf.preloadShots);
+    int count = builtIns + 1;
+    readUserFolder(conf, count);
+    std::cout << "registered " << count - 1 << " bullets." << std::endl;
+}
+
+PatternCatalogue::~PatternCatalogue() = default;
+
+// Pairs of words: a key and its title. A word longer than the limit is
+// refused rather than cut, since a cut word would leave the rest of it to be
+// read as the next key.
+void PatternCatalogue::readGroups() {
+    std::ifstream in("data/groups.dat");
+    if (!in)
+        raiseError("data/groups.dat is not found.", "bulletinfo", 285);
+    auto readWord = [&in](std::string& word) {
+        if (!(in >> std::setw(kMaxGroupWord + 1) >> word))
+            return false;
+        if (word.size() > kMaxGroupWord)
+            raiseError("data/groups.dat is broken: a word is longer than " + std::to_string(kMaxGroupWord) +
+                           " characters",
+                       "bulletinfo", __LINE__);
+        return true;
+    };
+    std::string key;
+    std::string title;
+    while (readWord(key) && readWord(title)) {
+        keys.push_back(key);
+        titles.emplace(key, title);
+    }
+}
 
 void PatternCatalogue::readBuiltIns(bool preloadShots) {
     std::ifstream in("data/bosses.dat", std::ios::binary);

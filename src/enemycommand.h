@@ -1,6 +1,13 @@
 #pragma once
 // What drives one enemy: advanced once per turn by its enemy, which owns it
-// and drops it as soon as it reports that it has finished.
+// and drops it as soon as it reports that it has finished. The BulletML
+// command is at the same time the runner whose callbacks steer the enemy.
+
+#include <memory>
+
+#include "bulletml/runner.h"
+
+class Enemy;
 
 class EnemyCommand {
 public:
@@ -8,3 +15,39 @@ public:
     virtual void runTurn() = 0;
     virtual bool isFinished() = 0;
 };
+
+// Speeds are document units: one unit is a velocity of 100 pixels per second.
+class EnemyCommandBulletML : public BulletMLRunner, public EnemyCommand {
+public:
+    // A boss starting a pattern: writes the pattern's name and " is next".
+    EnemyCommandBulletML(const BulletMLParser& parser, Enemy& enemy);
+    // A bullet with actions of its own.
+    EnemyCommandBulletML(std::unique_ptr<BulletMLState> state, Enemy& enemy);
+
+    void runTurn() override { step(); }
+    bool isFinished() override { return finished(); }
+
+    double headingDegrees() override;
+    double bearingToPlayer() override;
+    double speedNow() override;
+    double fallbackSpeed() override { return 1.0; }
+    double rankValue() override;
+    void spawnPlainBullet(double direction, double speed) override;
+    void spawnScriptedBullet(std::unique_ptr<BulletMLState> state, double direction, double speed) override;
+    int turnNow() override;
+    void vanishSelf() override;
+    void setHeading(double direction) override;
+    void applySpeed(double speed) override;
+    void applyVelocityX(double value) override;
+    void applyVelocityY(double value) override;
+    double velocityX() override;
+    double velocityY() override;
+    double random01() override;
+
+private:
+    Enemy& enemy;  // not owned: the enemy outlives its command
+};
+
+// Whether the bullet-density setting lets this spawn go ahead; below 100 %
+// every attempt draws one number from the recorded stream.
+bool densityAllowsBullet();

@@ -9,7 +9,10 @@
 #include "actionsource.h"
 #include "bulletinfo.h"
 #include "conf.h"
+#include "bulletml/document.h"
 #include "enemy.h"
+#include "enemycommand.h"
+#include "enemycommandlua.h"
 #include "font.h"
 #include "input/input.h"
 #include "input/joystick.h"
@@ -218,9 +221,29 @@ void Game::addBoss(const Vector2& centre) {
     addEnemy(std::make_unique<BossEnemy>(centre, ballImages[1].get(), &drawingSurface(), actionSource.get()));
 }
 
+// Enemies that can fire get the white-green image, the others white-red.
+void Game::spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique_ptr<BulletMLState> state,
+                      const Enemy& parent) {
+    bool fires = false;
+    for (const BulletMLNode* start : state->getNode())
+        fires = fires || start->subtreeContainsKind(NodeKind::fire) || start->subtreeContainsKind(NodeKind::fireRef) ||
+                start->subtreeContainsKind(NodeKind::actionRef);
+    auto enemy = std::make_unique<Enemy>(point, velocity, ballImages[fires ? 2 : 3].get(), &drawingSurface(),
+                                         !parent.oddGeneration);
+    enemy->setCommand(std::make_unique<EnemyCommandBulletML>(std::move(state), *enemy));
+    addEnemy(std::move(enemy));
+}
+
 void Game::spawnShot(const Vector2& point, const Vector2& velocity, const Enemy& parent) {
     addShot(std::make_unique<Shot>(point, velocity, ballImages[parent.oddGeneration ? 5 : 4].get(),
                                    &drawingSurface()));
+}
+
+void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, lua_State* luaState,
+                         const std::string& functionName, const Enemy& parent, int argument) {
+    auto enemy = std::make_unique<Enemy>(point, velocity, ballImages[2].get(), &drawingSurface(), !parent.oddGeneration);
+    enemy->setCommand(std::make_unique<EnemyCommandLua>(luaState, functionName, *enemy, argument));
+    addEnemy(std::move(enemy));
 }
 
 void Game::turn() {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "clock.h"
@@ -26,6 +27,7 @@ class Screen;
 class Shot;
 class Surface;
 struct BitmapFont;
+struct lua_State;
 namespace MSDL {
 class InputBase;
 class JoystickMgr;
@@ -78,6 +80,10 @@ public:
     void spawnShot(const Vector2& point, const Vector2& velocity, const Enemy& parent);
     void spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique_ptr<BulletMLState> state,
                     const Enemy& parent);
+    // A bullet of a Lua script: its own command calls functionName on the
+    // script's state each turn, with argument unless it is -1.
+    void spawnLuaEnemy(const Vector2& point, const Vector2& velocity, lua_State* luaState,
+                       const std::string& functionName, const Enemy& parent, int argument);
 
     // Puts a made object into the field (the game owns it from here on).
     Shot& addShot(std::unique_ptr<Shot> shot);
@@ -98,6 +104,7 @@ public:
     const FrameTimer& getTimer() const { return timer; }
     int builtInCount() const;
     PatternCatalogue* getCatalogue() const { return catalogue.get(); }  // none before init()
+    ActionSource* actionSourceForTesting() const { return actionSource.get(); }
 
     // Tests hand in a clock and an input they drive (neither owned).
     void setClock(Clock* c) { clock = c; }

@@ -1,0 +1,125 @@
+#pragma once
+// The numbers of a BulletML document: every direction, speed, wait, repeat
+// count and parameter is a small arithmetic expression, parsed once when the
+// document loads and evaluated each time an interpreter needs the number.
+// The root of a parsed expression is owned by the element whose text it was.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Entry 0 is always 0.0; entries 1, 2, ... are the "param" values of the
+// reference that made the list. Shared between the interpreters it reaches.
+using ParameterList = std::vector<double>;
+
+// Where $rand draws from; the interpreter forwards to its runner.
+class RandomSource {
+public:
+    virtual ~RandomSource() = default;
+    virtual double random01() = 0;  // uniform in [0, 1]
+};
+
+// What one evaluation sees. Filled by the interpreter for each element value,
+// so every $rank of one expression reads the same rank.
+struct EvaluationContext {
+    double rank = 0.0;
+    const ParameterList* parameters = nullptr;  // not owned; absent outside references
+    RandomSource* random = nullptr;             // not owned
+};
+
+template <typename T>
+class AbstractNumber {
+public:
+    virtual ~AbstractNumber() = default;
+    virtual T evaluate(const EvaluationContext& context) const = 0;
+};
+
+template <typename T>
+class Number : public AbstractNumber<T> {
+public:
+    explicit Number(T value) : value_(value) {}
+    T evaluate(const EvaluationContext&) const override { return value_; }
+
+private:
+    T value_;
+};
+
+template <typename T>
+class Random : public AbstractNumber<T> {
+public:
+    // One draw per occurrence and per evaluation: replays depend on the count.
+    T evaluate(const EvaluationContext& context) const override {
+        return context.random ? static_cast<T>(context.random->random01()) : T(0);
+    }
+};
+
+template <typename T>
+class Rank : public AbstractNumber<T> {
+public:
+    T evaluate(const EvaluationContext& context) const override { return static_cast<T>(context.rank); }
+};
+
+template <typename T>
+class Param : public AbstractNumber<T> {
+public:
+    explicit Param(int index) : index_(index) {}
+    int index() const { return index_; }
+
+    // A parameter nobody passed reads 1, so a pattern written for a
+    // reference still runs sensibly when started on its own.
+    T evaluate(const EvaluationContext& context) const override {
+        const ParameterList* list = context.parameters;
+        if (list == nullptr || index_ < 0 || static_cast<std::size_t>(index_) >= list->size())
+            return T(1);
+        return static_cast<T>((*list)[static_cast<std::size_t>(index_)]);
+    }
+
+private:
+    int index_;  // 0..9
+};
+
+enum class FormulaOp { none = 0, add = 1, subtract = 2, multiply = 3, divide = 4 };
+
+template <typename T>
+class Formula : public AbstractNumber<T> {
+public:
+    // A leaf wrapped with operator none.
+    explicit Formula(std::unique_ptr<AbstractNumber<T>> leaf) : left_(std::move(leaf)) {}
+    Formula(std::unique_ptr<AbstractNumber<T>> left, FormulaOp op, std::unique_ptr<AbstractNumber<T>> right)
+        : left_(std::move(left)), right_(std::move(right)), op_(op) {}
+
+    // Unary minus sets the flag rather than toggling it: --2 is -2.
+    void setNegated() { negated_ = true; }
+    bool negated() const { return negated_; }
+    FormulaOp op() const { return op_; }
+
+    // Left before right: $rand draws from the recorded random stream, so the
+    // order of the draws is part of what a replay reproduces.
+    T evaluate(const EvaluationContext& context) const override {
+        T result = left_->evaluate(context);
+        switch (op_) {
+        case FormulaOp::none: break;
+        case FormulaOp::add: result = result + right_->evaluate(context); break;
+        case FormulaOp::subtract: result = result - right_->evaluate(context); break;
+        case FormulaOp::multiply: result = result * right_->evaluate(context); break;
+        case FormulaOp::divide: result = result / right_->evaluate(context); break;
+        }
+        return negated_ ? -result : result;
+    }
+
+private:
+    std::unique_ptr<AbstractNumber<T>> left_;
+    std::unique_ptr<AbstractNumber<T>> right_;  // absent for FormulaOp::none
+    FormulaOp op_ = FormulaOp::none;
+    bool negated_ = false;
+};
+
+// Binary operators deeper than this are refused: a long flat chain such as
+// 1+1+1+... would otherwise build a tree whose evaluation and destruction
+// recurse once per term. Bracket nesting is bounded by the parser's stack.
+constexpr int kMaxExpressionDepth = 1000;
+
+// Parses one element's text. Returns the root of the tree, or nothing when
+// the text holds no expression or fails the grammar; a failure is reported
+// on standard output as "yyerror: " and the parser's diagnostic.
+std::unique_ptr<AbstractNumber<double>> parseExpression(const std::string& text);

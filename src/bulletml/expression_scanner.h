@@ -1,0 +1,33 @@
+#pragma once
+// The tokenizer of number texts, private to the expression parser.
+
+#include <memory>
+#include <string>
+
+#include "bulletml/expression.h"
+
+namespace expression_detail {
+
+enum class TokenKind { end, number, random, rank, param, invalid, character };
+
+struct Token {
+    TokenKind kind = TokenKind::end;
+    double number = 0.0;  // for number
+    int index = 0;        // for param
+    int character = 0;    // for character: the byte, 0..255
+};
+
+// One parse: the text with its closing newline, the read position, and the
+// tree once a line with an expression has been read.
+struct Scanner {
+    explicit Scanner(std::string text_) : text(std::move(text_)) {}
+
+    Token next();
+    void report(const std::string& diagnostic) const;
+
+    std::string text;
+    std::size_t position = 0;
+    std::unique_ptr<AbstractNumber<double>> result;
+};
+
+}  // namespace expression_detail

@@ -1,0 +1,48 @@
+#include "bulletml/runner.h"
+
+#include <cstdlib>
+
+#include "bulletml/interpreter.h"
+#include "bulletml/parser.h"
+
+// The base's own newInterpreter on purpose: a subclass's version is not in
+// effect while the base is being built.
+BulletMLRunner::BulletMLRunner(const BulletMLParser& parser) {
+    for (const BulletMLNode* action : parser.topLevelActions()) {
+        auto state = std::make_unique<BulletMLState>(&parser, std::vector<const BulletMLNode*>{action}, nullptr);
+        interpreters_.push_back(BulletMLRunner::newInterpreter(std::move(state)));
+    }
+}
+
+BulletMLRunner::BulletMLRunner(std::unique_ptr<BulletMLState> state) {
+    interpreters_.push_back(BulletMLRunner::newInterpreter(std::move(state)));
+}
+
+BulletMLRunner::~BulletMLRunner() = default;
+
+void BulletMLRunner::setHeading(double) {}
+void BulletMLRunner::applySpeed(double) {}
+void BulletMLRunner::applyVelocityX(double) {}
+void BulletMLRunner::applyVelocityY(double) {}
+double BulletMLRunner::velocityX() { return 0.0; }
+double BulletMLRunner::velocityY() { return 0.0; }
+
+// Scaled by the generator's own maximum: the historical factor 1/32767
+// assumed a 15-bit rand() and would reach 65536 with glibc's.
+double BulletMLRunner::random01() { return static_cast<double>(std::rand()) / RAND_MAX; }
+
+std::unique_ptr<BulletMLRunnerImpl> BulletMLRunner::newInterpreter(std::unique_ptr<BulletMLState> state) {
+    return std::make_unique<BulletMLRunnerImpl>(std::move(state), this);
+}
+
+void BulletMLRunner::step() {
+    for (auto& interpreter : interpreters_)
+        interpreter->step();
+}
+
+bool BulletMLRunner::finished() const {
+    for (const auto& interpreter : interpreters_)
+        if (!interpreter->isEnded())
+            return false;
+    return true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The one way the game loads an XML document (BulletML patterns and the XML
+// layout of ".bml" files). TinyXML recurses once per nesting level and
+// overflows the stack on a deep enough file, so the nesting is measured
+// before TinyXML sees the text and a hostile file meets an error instead.
+
+#include <memory>
+#include <string>
+
+class TiXmlDocument;
+
+// Far above any real pattern (they nest a few dozen levels), far below what
+// TinyXML survives (about 37,000).
+constexpr int kMaxXmlDepth = 1000;
+
+// Parses a document held in memory; name is the document's name in messages
+// and its TinyXML value. Line ends are read as TinyXML reads them from a file
+// (CR LF and lone CR become LF). Throws BulletMLError with the name, ": " and
+// TinyXML's error description, or the depth refusal.
+std::unique_ptr<TiXmlDocument> parseXmlText(const std::string& text, const std::string& name);
+
+// Reads and parses the named file; a file that cannot be read throws
+// BulletMLError path + ": Failed to open file", as TinyXML words it.
+std::unique_ptr<TiXmlDocument> loadXmlFile(const std::string& path);
+
+// The deepest element nesting of an XML text, as TinyXML would see it,
+// counting no further than limit + 1. Comments, CDATA sections, declarations
+// and quoted attribute values do not count.
+int xmlNestingDepth(const std::string& text, int limit = kMaxXmlDepth);

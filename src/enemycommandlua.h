@@ -1,0 +1,54 @@
+#pragma once
+// Drives one enemy from a Lua pattern script: every turn it calls one global
+// function of the script afresh, and the script steers its enemy and fires
+// through the functions registered in its global table. The boss's command
+// loads the script into a new Lua state; a bullet fired with a function name
+// gets a child command on the same state. The state is shared, counted per
+// command, and closed when the last command using it is destroyed, so it
+// outlives the boss's command while any of its bullets still runs.
+
+#include <string>
+
+#include "enemycommand.h"
+
+struct lua_State;
+class Enemy;
+
+class EnemyCommandLua : public EnemyCommand {
+public:
+    // Loads the file as a chunk; writes the path and " is next" to stdout.
+    EnemyCommandLua(const std::string& path, Enemy& enemy);
+    // Loads the text under the chunk name (a pattern file carrying the
+    // script in a "lua" element); writes nothing.
+    EnemyCommandLua(const std::string& chunkName, const std::string& script, Enemy& enemy);
+    // A child on a state some command already holds; argument -1 means the
+    // function is called without one.
+    EnemyCommandLua(lua_State* state, const std::string& functionName, Enemy& enemy, int argument);
+    ~EnemyCommandLua() override;
+    EnemyCommandLua(const EnemyCommandLua&) = delete;
+    EnemyCommandLua& operator=(const EnemyCommandLua&) = delete;
+
+    // Failures of the script throw UserError after writing the message to
+    // standard error.
+    void runTurn() override;
+    bool isFinished() override { return ended; }
+
+    // What "quit" does: the enemy drops the command after this turn.
+    void quit() { ended = true; }
+    lua_State* luaState() const { return state; }
+    const std::string& function() const { return functionName; }
+    int turns() const { return turnCounter; }
+
+    // How many commands hold the state; 0 once it is closed (or never was).
+    static int commandsUsing(lua_State* state);
+
+private:
+    EnemyCommandLua(const std::string& chunkName, const std::string* script, Enemy& enemy);
+
+    lua_State* state;        // shared with the other commands of the script
+    Enemy& enemy;            // not owned: outlives its command
+    std::string functionName;
+    int argument = -1;
+    bool ended = false;
+    int turnCounter = 0;     // completed calls
+};

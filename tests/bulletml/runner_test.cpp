@@ -1,0 +1,380 @@
+#include "bulletml/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bulletml/interpreter.h"
+#include "fixture.h"
+#include "recording_runner.h"
+#include "util/error.h"
+
+namespace {
+
+using fixture::document;
+using Log = std::vector<std::string>;
+
+// A loaded document and a runner on it; the parser outlives the runner.
+struct Play {
+    explicit Play(const std::string& body, const std::string& rootAttributes = "")
+        : parser(fixture::load(document(body, rootAttributes))), runner(*parser) {}
+    std::unique_ptr<BulletMLParserTinyXML> parser;
+    RecordingRunner runner;
+};
+
+std::string stepError(RecordingRunner& runner, int turns = 1) {
+    try {
+        runner.run(turns);
+    } catch (const BulletMLError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+const char* const kFireThrice = R"(
+<action label="top"><repeat><times>3</times><action>
+  <fire><direction type="sequence">10</direction><speed type="sequence">0.5</speed><bullet/></fire>
+</action></repeat></action>)";
+
+TEST(Runner, DocumentWithoutStartActionsIsFinishedAtOnce) {
+    Play play("<action label=\"main\"><fire><bullet/></fire></action>");
+    EXPECT_TRUE(play.runner.finished());
+    play.runner.run(3);
+    EXPECT_EQ(Log{}, play.runner.log);
+}
+
+TEST(Runner, SequenceStartsAtThePlayerAndAtOneThenAdds) {
+    Play play(kFireThrice);
+    play.runner.bearing = 100;
+    play.runner.run(1);
+    EXPECT_EQ((Log{"t0 fire 100 1", "t0 fire 110 1.5", "t0 fire 120 2"}), play.runner.log);
+}
+
+TEST(Runner, DirectionTypes) {
+    struct Case { const char* direction; double expected; } cases[] = {
+        {"<direction>0</direction>", 100},
+        {"<direction>10</direction>", 110},
+        {"<direction type=\"aim\">-10</direction>", 90},
+        {"<direction type=\"absolute\">90</direction>", 90},
+        {"<direction type=\"absolute\">370</direction>", 10},
+        {"<direction type=\"absolute\">-10</direction>", 350},
+        {"<direction type=\"absolute\">360</direction>", 360},
+        {"<direction type=\"absolute\">725</direction>", 5},
+        {"<direction type=\"relative\">10</direction>", 40},
+        {"<direction type=\"absolute\">1/0</direction>", 0},
+        {"<direction type=\"absolute\">1e300</direction>", 0},  // a syntax error: no value
+        {"<direction type=\"absolute\">7200045</direction>", 45},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        Play play(std::string("<action label=\"top\"><fire>") + c.direction + "<bullet/></fire></action>");
+        testing::internal::GetCapturedStdout();
+        play.runner.bearing = 100;
+        play.runner.heading = 30;
+        play.runner.run(1);
+        ASSERT_EQ(1u, play.runner.log.size()) << c.direction;
+        double direction = std::stod(play.runner.log[0].substr(std::string("t0 fire ").size()));
+        EXPECT_NEAR(c.expected, direction, 1e-6) << c.direction;
+    }
+}
+
+TEST(Runner, SpeedTypesAndTheFallback) {
+    Play play(R"(<action label="top">
+      <fire><bullet/></fire>
+      <fire><speed type="relative">1</speed><bullet/></fire>
+      <fire><speed type="sequence">1</speed><bullet/></fire>
+      <fire><speed>3</speed><bullet><speed>4</speed></bullet></fire>
+    </action>)");
+    play.runner.bearing = 20;
+    play.runner.speed = 2;
+    play.runner.fallback = 0.7;
+    play.runner.run(1);
+    EXPECT_EQ((Log{"t0 fire 20 0.7", "t0 fire 20 3", "t0 fire 20 4", "t0 fire 20 4"}), play.runner.log);
+}
+
+TEST(Runner, ChangeSpeedSetsThePreviousSpeedForSequence) {
+    Play play(R"(<action label="top">
+      <changeSpeed><speed>2</speed><term>0</term></changeSpeed>
+      <fire><speed type="sequence">0.5</speed><bullet/></fire>
+    </action>)");
+    play.runner.run(2);
+    EXPECT_EQ((Log{"t0 fire 0 2.5", "t1 speed 2"}), play.runner.log);
+}
+
+TEST(Runner, HeadingChangesTakeTheShorterWayRound) {
+    struct Case { double from; const char* direction; double firstStep; double end; } cases[] = {
+        {350, "<direction type=\"absolute\">10</direction>", 351, 370},
+        {10, "<direction type=\"absolute\">350</direction>", 9, -10},
+        {0, "<direction type=\"absolute\">180</direction>", -9, -180},  // equal ways: the other one
+        {0, "<direction type=\"absolute\">179.5</direction>", 8.975, 179.5},
+        {100, "<direction type=\"sequence\">2</direction>", 102, 140},
+    };
+    for (const auto& c : cases) {
+        Play play(std::string("<action label=\"top\"><changeDirection>") + c.direction +
+                  "<term>20</term></changeDirection></action>");
+        play.runner.heading = c.from;
+        play.runner.run(25);
+        ASSERT_EQ(20u, play.runner.log.size()) << c.direction;
+        EXPECT_EQ("t1 heading", play.runner.log[0].substr(0, 10));
+        EXPECT_NEAR(c.firstStep, std::stod(play.runner.log[0].substr(11)), 1e-9) << c.direction;
+        EXPECT_EQ("t20 heading", play.runner.log[19].substr(0, 11));
+        EXPECT_NEAR(c.end, play.runner.heading, 1e-9) << c.direction;
+        EXPECT_TRUE(play.runner.finished());
+    }
+}
+
+TEST(Runner, SequenceTurnOverThirtyTurnsEndsSixtyDegreesOn) {
+    Play play("<action label=\"top\"><changeDirection><direction type=\"sequence\">2</direction>"
+              "<term>30</term></changeDirection></action>");
+    play.runner.heading = 15;
+    EXPECT_EQ(31, play.runner.runToEnd());
+    EXPECT_DOUBLE_EQ(75, play.runner.heading);
+}
+
+TEST(Runner, AccelInBothOrientations) {
+    const char* body = R"(<action label="top"><accel><horizontal>1</horizontal>
+        <vertical type="relative">2</vertical><term>0</term></accel></action>)";
+    Play vertical(body);
+    vertical.runner.vy = 0.5;
+    vertical.runner.run(2);
+    EXPECT_EQ((Log{"t1 vx 1", "t1 vy 2.5"}), vertical.runner.log);
+
+    Play horizontal(body, " type=\"horizontal\"");
+    horizontal.runner.vx = 0.5;
+    horizontal.runner.run(2);
+    EXPECT_EQ((Log{"t1 vx 2.5", "t1 vy -1"}), horizontal.runner.log);
+
+    Play sequence("<action label=\"top\"><accel><horizontal type=\"sequence\">0.5</horizontal>"
+                  "<term>4</term></accel></action>");
+    sequence.runner.vx = 1;
+    sequence.runner.run(6);
+    EXPECT_EQ((Log{"t1 vx 1.5", "t2 vx 2", "t3 vx 2.5", "t4 vx 3"}), sequence.runner.log);
+}
+
+TEST(Runner, HorizontalDocumentTurnsAbsoluteDirections) {
+    Play play("<action label=\"top\"><fire><direction type=\"absolute\">90</direction><bullet/></fire></action>",
+              " type=\"horizontal\"");
+    play.runner.run(1);
+    EXPECT_EQ(Log{"t0 fire 0 1"}, play.runner.log);
+}
+
+TEST(Runner, ReferencesPassParametersAndRestoreTheCallers) {
+    Play play(R"(
+<action label="top"><actionRef label="a"><param>5</param></actionRef>
+  <fire><direction type="absolute">$1</direction><bullet/></fire></action>
+<action label="a">
+  <fireRef label="f"><param>$1*2</param><param>3</param></fireRef>
+  <fire><direction type="absolute">$1</direction><speed>$2</speed><bullet/></fire>
+</action>
+<fire label="f"><direction type="absolute">$1</direction><bullet><speed>$2+$0</speed></bullet></fire>)");
+    play.runner.run(1);
+    // In the fire: $1 = 10, $2 = 3; back in "a": $1 = 5 and no $2; back at
+    // the top: no parameters at all, so $1 reads 1.
+    EXPECT_EQ((Log{"t0 fire 10 3", "t0 fire 5 1", "t0 fire 1 1"}), play.runner.log);
+}
+
+TEST(Runner, RepeatCountsAreTruncatedAndRunAtLeastOnce) {
+    struct Case { const char* times; std::size_t fires; } cases[] = {
+        {"<times>0</times>", 1}, {"<times>2.9</times>", 2}, {"<times>-3</times>", 1},
+        {"<times>1</times>", 1}, {"<times>$rank*8</times>", 4}, {"", 1}, {"<times></times>", 1},
+    };
+    for (const auto& c : cases) {
+        Play play(std::string("<action label=\"top\"><repeat>") + c.times +
+                  "<action><fire><bullet/></fire></action></repeat></action>");
+        play.runner.run(1);
+        EXPECT_EQ(c.fires, play.runner.log.size()) << c.times;
+    }
+}
+
+TEST(Runner, WaitsAreWholeTurns) {
+    struct Case { const char* wait; int secondFireTurn; } cases[] = {
+        {"0", 0}, {"-2", 0}, {"1.9", 1}, {"3", 3}, {"", 0}, {"2^3", 0},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        Play play(std::string("<action label=\"top\"><fire><bullet/></fire><wait>") + c.wait +
+                  "</wait><fire><bullet/></fire></action>");
+        testing::internal::GetCapturedStdout();
+        play.runner.run(5);
+        ASSERT_EQ(2u, play.runner.log.size()) << c.wait;
+        EXPECT_EQ("t" + std::to_string(c.secondFireTurn) + " fire 0 1", play.runner.log[1]) << c.wait;
+    }
+}
+
+TEST(Runner, StepsThatComeLateCatchUp) {
+    Play play(R"(<action label="top"><repeat><times>4</times><action>
+      <fire><bullet/></fire><wait>2</wait></action></repeat></action>)");
+    play.runner.run(1);
+    play.runner.turn = 5;
+    play.runner.run(1);
+    EXPECT_EQ((Log{"t0 fire 0 1", "t5 fire 0 1", "t5 fire 0 1"}), play.runner.log);
+}
+
+TEST(Runner, TwoStartActionsRunSideBySide) {
+    Play play(R"(<action label="top1"><wait>1</wait><fire><bullet/></fire></action>
+      <action label="top2"><fire><speed>2</speed><bullet/></fire></action>)");
+    EXPECT_FALSE(play.runner.finished());
+    play.runner.run(2);
+    EXPECT_EQ((Log{"t0 fire 0 2", "t1 fire 0 1"}), play.runner.log);
+    play.runner.run(1);
+    EXPECT_TRUE(play.runner.finished());
+}
+
+TEST(Runner, ABulletWithTwoActionsRunsThemOneAfterTheOther) {
+    Play play(R"(<action label="top"><fire><bullet>
+        <actionRef label="second"><param>7</param></actionRef>
+        <action><fire><bullet/></fire><wait>2</wait><fire><bullet/></fire></action>
+      </bullet></fire></action>
+      <action label="second"><fire><speed>$1</speed><bullet/></fire></action>)");
+    play.runner.bearing = 45;
+    play.runner.run(1);
+    EXPECT_EQ(Log{"t0 fire-scripted 45 1"}, play.runner.log);
+    ASSERT_EQ(1u, play.runner.spawnedStates.size());
+    EXPECT_EQ(2u, play.runner.spawnedStates[0]->getNode().size());
+    EXPECT_EQ(NodeKind::action, play.runner.spawnedStates[0]->getNode()[0]->kind());
+
+    RecordingRunner bullet(std::move(play.runner.spawnedStates[0]));
+    EXPECT_EQ(4, bullet.runToEnd());
+    EXPECT_EQ((Log{"t0 fire 0 1", "t2 fire 0 1", "t3 fire 0 7"}), bullet.log);
+}
+
+TEST(Runner, EndsOnlyOnceWaitsAndChangesAreOver) {
+    Play play(R"(<action label="top"><changeSpeed><speed>1</speed><term>3</term></changeSpeed>
+      <wait>5</wait></action>)");
+    EXPECT_EQ(6, play.runner.runToEnd());
+    EXPECT_EQ((Log{"t1 speed 0.333333", "t2 speed 0.666667", "t3 speed 1"}), play.runner.log);
+}
+
+TEST(Runner, VanishCallsBackAndGoesOn) {
+    Play play("<action label=\"top\"><vanish/><fire><bullet/></fire></action>");
+    play.runner.run(1);
+    EXPECT_EQ((Log{"t0 vanish", "t0 fire 0 1"}), play.runner.log);
+}
+
+TEST(Runner, IncompleteCommandsNeitherStallNorFail) {
+    testing::internal::CaptureStdout();
+    Play play(R"(<action label="top">
+      <term>5</term><speed>3</speed>
+      <changeDirection><term>4</term></changeDirection>
+      <changeSpeed><term>4</term></changeSpeed>
+      <changeSpeed><speed>2</speed></changeSpeed>
+      <accel/>
+      <wait>1e9999</wait>
+      <fire><bullet/></fire></action>)");
+    EXPECT_EQ("yyerror: syntax error, unexpected $undefined\n", testing::internal::GetCapturedStdout());
+    play.runner.run(2);
+    EXPECT_EQ((Log{"t0 fire 0 1", "t1 speed 2"}), play.runner.log);
+}
+
+TEST(Runner, HugeWaitsAreClampedNotOverflowed) {
+    Play play("<action label=\"top\"><wait>10000000*10000000</wait><wait>10000000*10000000</wait>"
+              "<wait>10000000*10000000</wait><fire><bullet/></fire></action>");
+    play.runner.run(3);
+    EXPECT_EQ(Log{}, play.runner.log);
+    EXPECT_FALSE(play.runner.finished());
+}
+
+TEST(Runner, RandomAndRankComeFromTheCallbacks) {
+    Play play(R"(<action label="top"><fire><direction type="absolute">$rand*100</direction>
+      <speed>$rand+$rank</speed><bullet/></fire></action>)");
+    play.runner.randoms = {0.25, 0.75};
+    play.runner.rank = 2;
+    play.runner.run(1);
+    // The speed is read before the direction.
+    EXPECT_EQ(Log{"t0 fire 75 2.25"}, play.runner.log);
+}
+
+TEST(Runner, DefaultRandomStaysWithinZeroAndOne) {
+    Play play("<action label=\"top\"/>");
+    for (int i = 0; i < 1000; ++i) {
+        double r = play.runner.BulletMLRunner::random01();
+        ASSERT_GE(r, 0.0);
+        ASSERT_LE(r, 1.0);
+    }
+}
+
+TEST(Runner, ElementsThatAreNoCommandsArePassedOver) {
+    Play play(R"(<action label="top"><repeat><action><fire><bullet/></fire></action><times>3</times></repeat>
+      <param>1</param><direction>5</direction></action>)");
+    play.runner.run(1);
+    EXPECT_EQ((Log{"t0 fire 0 1", "t0 fire 0 1", "t0 fire 0 1"}), play.runner.log);
+}
+
+TEST(Runner, ReferenceToAStartActionReturnsToItsCaller) {
+    Play play(R"(<action label="top1"><wait>1</wait></action>
+      <action label="top2"><actionRef label="top1"/><fire><bullet/></fire></action>)");
+    play.runner.run(3);
+    EXPECT_EQ(Log{"t1 fire 0 1"}, play.runner.log);
+}
+
+TEST(Runner, SelfReferenceWithAWaitLoopsWithoutDeepening) {
+    Play play(R"(<action label="top"><actionRef label="loop"><param>0</param></actionRef></action>
+      <action label="loop"><fire><direction type="absolute">$1</direction><bullet/></fire><wait>1</wait>
+        <action><actionRef label="loop"><param>$1+1</param></actionRef></action></action>)");
+    play.runner.run(static_cast<int>(kMaxReferenceDepth) + 10);
+    EXPECT_EQ(kMaxReferenceDepth + 10, play.runner.log.size());
+    EXPECT_EQ("t5 fire 5 1", play.runner.log[5]);
+}
+
+TEST(Runner, BadDocumentsFailWithTheirMessages) {
+    const std::string commandLimit = "BulletML runner: more than 100000 commands in one step; a loop lacks a wait.";
+    struct Case { const char* body; std::string message; int turns; } cases[] = {
+        {"<action label=\"top\"><fire><speed>1</speed></fire></action>",
+         "<fire> must have contents bullet or bulletRef", 1},
+        {"<action label=\"top\"><repeat><times>2</times><actionRefs/></repeat></action>",
+         "BulletML parser: unknown tag actionRefs.", 0},
+        {"<action label=\"top\"><repeat><times>2</times></repeat></action>",
+         "repeat elem must have contents action or actionRef", 1},
+        {"<action label=\"top\"><bulletRef label=\"x\"/></action>", "bulletRef key doesn't exist.", 1},
+        {"<action label=\"top\"><actionRef label=\"x\"/></action>", "actionRef key doesn't exist.", 1},
+        {"<action label=\"top\"><fireRef label=\"x\"/></action>", "fireRef key doesn't exist.", 1},
+        {"<action label=\"top\"><repeat><times>1000000000</times><action/></repeat></action>", commandLimit, 1},
+        {"<action label=\"top\"><repeat><times>99999</times><action><wait>0</wait></action></repeat></action>",
+         commandLimit, 1},
+        {"<action label=\"top\"><actionRef label=\"top\"/></action>", commandLimit, 1},
+        {"<action label=\"top\"><actionRef label=\"top\"/><vanish/></action>", commandLimit, 1},
+        {"<action label=\"r\"><wait>1</wait><actionRef label=\"r\"/><vanish/></action>"
+         "<action label=\"top\"><actionRef label=\"r\"/></action>",
+         "BulletML runner: references nest deeper than 100000 levels.", static_cast<int>(kMaxReferenceDepth) + 5},
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        try {
+            Play play(c.body);
+            message = stepError(play.runner, c.turns);
+        } catch (const BulletMLError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(c.message, message) << c.body;
+    }
+}
+
+TEST(Runner, HeavyPatternWellWithinTheCommandLimit) {
+    Play play(R"(<action label="top"><repeat><times>10000</times><action>
+      <fire><direction type="sequence">0.036</direction><bullet/></fire></action></repeat></action>)");
+    play.runner.run(1);
+    EXPECT_EQ(10000u, play.runner.log.size());
+}
+
+}  // namespace
+
+namespace {
+
+// A reference that ends its definition reuses the caller's frame; what runs
+// and which parameters it sees must not change for that.
+TEST(Runner, TailReferencesReturnToTheRightCallerWithItsParameters) {
+    Play play(R"(
+<action label="top"><actionRef label="a"><param>5</param></actionRef>
+  <fire><direction type="absolute">$1+100</direction><bullet/></fire></action>
+<action label="a"><fire><direction type="absolute">$1</direction><bullet/></fire>
+  <repeat><times>2</times><actionRef label="b"><param>$1+1</param></actionRef></repeat></action>
+<action label="b"><fire><direction type="absolute">$1</direction><bullet/></fire>
+  <actionRef label="c"><param>$1*10</param></actionRef></action>
+<action label="c"><fire><direction type="absolute">$1</direction><bullet/></fire></action>)");
+    play.runner.run(1);
+    EXPECT_EQ((Log{"t0 fire 5 1", "t0 fire 6 1", "t0 fire 60 1", "t0 fire 6 1", "t0 fire 60 1", "t0 fire 101 1"}),
+              play.runner.log);
+}
+
+}  // namespace
