@@ -95,6 +95,24 @@ TEST(GameCatalogue, ACommandLineBmlIsListedAndFollowedThroughItsRename) {
     h.newGame();  // the action source opens the renamed file
 }
 
+// A boss that draws a pattern from the action file announces the catalogue
+// entry whose key the pattern's path holds, and its start is counted.
+TEST(GameCatalogue, ADrawnPatternBecomesTheCurrentEntry) {
+    const std::string fountain = readFile(std::string(TORVEX_GAME_DIR) + "/bosses.d/fountain.xml");
+    ASSERT_FALSE(fountain.empty());
+    GameHarness h("announce", {},
+                  {{"bosses.d/main.act", "Commands Random\nbosses.d/fountain.xml\n"}, {"bosses.d/fountain.xml", fountain}},
+                  [](Conf& conf) { conf.announcePatterns = true; });
+    h.newGame();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 600 && h.game->currentPattern == nullptr; ++i)
+        h.game->turn();
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(nullptr, h.game->currentPattern);
+    EXPECT_EQ("fountain", h.game->currentPattern->fileKey);
+    EXPECT_EQ(1, h.game->currentPattern->timesStarted);
+}
+
 // Every pattern file shipped under bosses.d/ has its record and every
 // record names a shipped file (checked once the patterns are in the tree).
 TEST(GameCatalogue, TheShippedCatalogueListsEveryShippedPattern) {

@@ -210,6 +210,14 @@ TEST(XmlLayout, BadDocumentsAndLanguagesRaise) {
         {"no_element", "<?xml version=\"1.0\" ?>\n", "bulletinfo:122: <barrage> not found\n"},
         {"unknown_language", xmlBml("", "<bulletLanguage name=\"cobol\"/>"), "cobol: unknown language"},
         {"no_language_name", xmlBml("", "<bulletLanguage/>"), ": unknown language"},
+        {"unclosed", "<?xml version=\"1.0\" ?>\n<barrage><barrageInfo>", "user/x.bml: Error reading Element value."},
+        {"too_deep", "<?xml version=\"1.0\" ?>\n" + [] {
+             std::string nest;
+             for (int i = 0; i < 5000; ++i)
+                 nest += "<a>";
+             return nest;
+         }(),
+         "user/x.bml: XML elements nest deeper than 1000 levels."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
