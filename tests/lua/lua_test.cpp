@@ -435,7 +435,7 @@ TEST(LuaPatternFile, ShippedPatternsPlayToTheirEnd) {
         const char* file;
         int turns;          // from the start of the pattern to its end and a little more
         bool firesBullets;  // makes enemies of its own, not only shots
-    } cases[] = {{"twin-spiral.lua", 620, false}, {"seed-burst.lua", 500, true}};
+    } cases[] = {{"pendulum-arms.lua", 620, false}, {"seed-burst.lua", 500, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = std::string(TORVEX_SOURCE_DIR) + "/gamedata/tree/bosses.d/" + c.file;
