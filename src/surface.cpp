@@ -73,23 +73,26 @@ void Surface::release() {
     ownsSurface = false;
 }
 
+// Blits and fills run for every object every turn: the error text is only
+// made once one has failed, since building it each time costs a heap
+// allocation per call.
 void Surface::blit(const Surface& source) {
     SDL_Rect to{0, 0, 0, 0};
-    raiseErrorUnless(SDL_BlitSurface(source.surface, nullptr, surface, &to) == 0, "Surface::blit",
-                     "surface", __LINE__);
+    if (SDL_BlitSurface(source.surface, nullptr, surface, &to) != 0)
+        raiseError("Surface::blit", "surface", __LINE__);
 }
 
 void Surface::blit(const Surface& source, const Rect& sourceArea, const Vector2& target) {
     SDL_Rect from = sourceArea.sdl();
     SDL_Rect to{static_cast<Sint16>(target.x), static_cast<Sint16>(target.y), 0, 0};
-    raiseErrorUnless(SDL_BlitSurface(source.surface, &from, surface, &to) == 0, "Surface::blit",
-                     "surface", __LINE__);
+    if (SDL_BlitSurface(source.surface, &from, surface, &to) != 0)
+        raiseError("Surface::blit", "surface", __LINE__);
 }
 
 void Surface::blit(const Surface& source, const Vector2& target) {
     SDL_Rect to{static_cast<Sint16>(target.x), static_cast<Sint16>(target.y), 0, 0};
-    raiseErrorUnless(SDL_BlitSurface(source.surface, nullptr, surface, &to) == 0, "Surface::blit",
-                     "surface", __LINE__);
+    if (SDL_BlitSurface(source.surface, nullptr, surface, &to) != 0)
+        raiseError("Surface::blit", "surface", __LINE__);
 }
 
 void Surface::blitFile(const std::string& bmpPath, const Vector2& target) {
@@ -98,14 +101,14 @@ void Surface::blitFile(const std::string& bmpPath, const Vector2& target) {
 }
 
 void Surface::fillRect(const SDL_Color& colour) {
-    raiseErrorUnless(SDL_FillRect(surface, nullptr, mapColour(surface, colour)) == 0,
-                     "Surface::fillRect", "surface", __LINE__);
+    if (SDL_FillRect(surface, nullptr, mapColour(surface, colour)) != 0)
+        raiseError("Surface::fillRect", "surface", __LINE__);
 }
 
 void Surface::fillRect(const Rect& area, const SDL_Color& colour) {
     SDL_Rect r = area.sdl();
-    raiseErrorUnless(SDL_FillRect(surface, &r, mapColour(surface, colour)) == 0,
-                     "Surface::fillRect", "surface", __LINE__);
+    if (SDL_FillRect(surface, &r, mapColour(surface, colour)) != 0)
+        raiseError("Surface::fillRect", "surface", __LINE__);
 }
 
 void Surface::drawVerticalLine(int x, int y1, int y2, const SDL_Color& colour) {
