@@ -118,7 +118,7 @@ public:
             throw std::runtime_error("cannot make a scratch folder");
         folder = pattern;
         std::string gameDir = TORVEX_GAME_DIR;
-        for (const char* data : {"fonts", "bmp", "save"})
+        for (const char* data : {"fonts", "bmp", "save", "data"})
             std::filesystem::create_directory_symlink(gameDir + "/" + data, data);
         std::filesystem::create_directory("bosses.d");
         // A boss with nothing to play only rests: the field is ours.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the default skin's bullet images: shaded discs on the transparent
-magenta, written as 24-bit BMP files. Run it from the repository root:
+magenta, written as 16-bit (5-6-5) BMP files. That is the screen's own pixel
+format, so blits need no conversion and SDL can use its run-length path. Run it from the repository root:
     python3 tools/images/make_balls.py gamedata/tree/bmp/default
 """
 import struct
@@ -20,19 +21,21 @@ BALLS = {
 
 
 def write_bmp(path, pixels, width, height):
-    row_size = (width * 3 + 3) & ~3
+    row_size = (width * 2 + 3) & ~3
     data = bytearray()
     for y in reversed(range(height)):
         row = bytearray()
         for x in range(width):
             r, g, b = pixels[y][x]
-            row += bytes((b, g, r))
+            row += struct.pack("<H", (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3))
         row += b"\0" * (row_size - len(row))
         data += row
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    masks = struct.pack("<III", 0xF800, 0x07E0, 0x001F)
+    offset = 14 + 40 + len(masks)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 16, 3, len(data), 2835, 2835, 0, 0)
     with open(path, "wb") as f:
-        f.write(header + info + data)
+        f.write(header + info + masks + data)
 
 
 def disc(diameter, rim, core):
