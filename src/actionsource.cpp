@@ -13,6 +13,7 @@
 #include "enemycommandlua.h"
 #include "game.h"
 #include "replay.h"
+#include "util/bmlline.h"
 #include "util/error.h"
 
 namespace {
@@ -24,11 +25,6 @@ std::unique_ptr<BulletMLParser> loadPattern(Source&&... source) {
     return parser;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 // One line of an action file, without its line break; false at the end.
 bool readLine(std::FILE* file, std::string& line) {
     line.clear();
@@ -36,22 +32,6 @@ bool readLine(std::FILE* file, std::string& line) {
     while ((c = std::fgetc(file)) != EOF && c != '\n')
         line.push_back(static_cast<char>(c));
     return c != EOF || !line.empty();
-}
-
-// A line of a ".bml" file: up to the first CR or LF. A CR LF pair (or two
-// equal line ends) counts as one line end. Returns false when the end of the
-// file stopped the line.
-bool readBmlLine(std::FILE* file, std::string& line) {
-    line.clear();
-    int c;
-    while ((c = std::fgetc(file)) != EOF && c != '\r' && c != '\n')
-        line.push_back(static_cast<char>(c));
-    if (c == EOF)
-        return false;
-    int after = std::fgetc(file);
-    if (after != EOF && after != '\r' && after != '\n')
-        std::ungetc(after, file);
-    return true;
 }
 
 std::string extensionOf(const std::string& name) {
@@ -64,12 +44,12 @@ std::string extensionOf(const std::string& name) {
 ActionSource::ActionSource() {
     const Conf& conf = *Singleton<Conf>::instance();
     if (conf.actionKind == 0) {
-        File file(std::fopen("bosses.d/main.act", "r"));
+        FilePtr file(std::fopen("bosses.d/main.act", "r"));
         if (file == nullptr)
             raiseError("bosses.d/main.act: action File not Found!\n", "enemy", __LINE__);
         readActionFile(file.get());
     } else if (conf.actionKind == 1) {
-        File file(std::fopen(conf.actionFile.c_str(), "r"));
+        FilePtr file(std::fopen(conf.actionFile.c_str(), "r"));
         if (file == nullptr)
             raiseError(conf.actionFile + "action File not Found!\n", "enemy", __LINE__);
         readActionFile(file.get());
@@ -124,7 +104,7 @@ void ActionSource::loadSingleFile(const std::string& name) {
         patterns.push_back(loadPattern(name));
         return;
     }
-    File file(std::fopen(name.c_str(), "r"));
+    FilePtr file(std::fopen(name.c_str(), "r"));
     if (file == nullptr)
         raiseError(name + ": bml File not Found!\n", "enemy", __LINE__);
     std::string line;

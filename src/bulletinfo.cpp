@@ -21,6 +21,7 @@
 #include "conf.h"
 #include "dir_ite.h"
 #include "surface.h"
+#include "util/bmlline.h"
 #include "util/error.h"
 
 namespace {
@@ -65,21 +66,6 @@ LineRead readRecordLine(std::istream& in, std::string& line) {
     if (line.size() > PatternCatalogue::kMaxRecordLine)
         return LineRead::TooLong;
     return c == EOF && line.empty() ? LineRead::End : LineRead::Line;
-}
-
-// A line of a ".bml" header: up to the first CR or LF; a CR LF pair, or two
-// equal line ends, count as one line end. False when the end of the file
-// stopped the line, which makes the header line count as missing.
-bool readBmlLine(std::istream& in, std::string& line) {
-    line.clear();
-    int c;
-    while ((c = in.get()) != EOF && c != '\r' && c != '\n')
-        line.push_back(static_cast<char>(c));
-    if (c == EOF)
-        return false;
-    if (in.peek() == '\r' || in.peek() == '\n')
-        in.get();
-    return true;
 }
 
 // The whole line must be one decimal integer, blanks around it allowed.
@@ -322,23 +308,23 @@ std::unique_ptr<BulletDescription> PatternCatalogue::readUserBml(const std::stri
     auto entry = std::make_unique<BulletDescription>();
     entry->fileKey = path;
     entry->userDefined = true;
-    std::ifstream in(path, std::ios::binary);
+    FilePtr in(std::fopen(path.c_str(), "rb"));
     std::string first;
-    const bool lineEnded = readBmlLine(in, first);
+    const bool lineEnded = in != nullptr && readBmlLine(in.get(), first);
     // A document on a single line is still a document: the layout test comes
     // before the test for a missing group line.
     if (first.compare(0, 5, "<?xml") == 0) {
-        in.close();
+        in.reset();
         readXmlLayout(*entry, conf);
     } else {
         if (!lineEnded)
             throw UserError("bml file does'nt contain group");
         entry->group = first;
-        if (!readBmlLine(in, entry->title))
+        if (!readBmlLine(in.get(), entry->title))
             throw UserError("bml file does'nt contain title");
-        if (!readBmlLine(in, entry->description))
+        if (!readBmlLine(in.get(), entry->description))
             throw UserError("bml file does'nt contain description");
-        if (!readBmlLine(in, entry->capture))
+        if (!readBmlLine(in.get(), entry->capture))
             throw UserError("bml file does'nt contain capture");
     }
     if (cutLuaMarker(entry->group))
