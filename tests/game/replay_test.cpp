@@ -5,6 +5,7 @@
 #include "enemy.h"
 #include "harness.h"
 #include "player.h"
+#include "shot.h"
 
 using testing_support::GameHarness;
 using testing_support::readFile;
@@ -14,17 +15,43 @@ namespace {
 
 const std::pair<std::string, std::string> kRestingBoss{"bosses.d/main.act", "# no patterns\n"};
 
-// Draws one random number per script step, as a pattern's $rand would.
-struct DrawingCommand : EnemyCommand {
-    void runTurn() override { Singleton<Game>::instance()->getRecorder().randomInt(100); }
-    bool isFinished() override { return false; }
-};
+// Sprays bullets in random directions at random speeds: every turn draws
+// from the recorded stream, through $rand and through the bullet density.
+const std::pair<std::string, std::string> kSpray{
+    "spray.xml",
+    "<?xml version=\"1.0\" ?>\n<bulletml>\n<action label=\"top\">\n"
+    "<repeat><times>100000</times><action>\n"
+    "<fire><direction type=\"absolute\">$rand*360</direction><speed>0.5+$rand</speed><bullet/></fire>\n"
+    "<wait>1+$rand*2</wait>\n"
+    "</action></repeat>\n</action>\n</bulletml>\n"};
 
-void addDrawingEnemy(Game& game) {
-    auto enemy = std::make_unique<Enemy>(Vector2(150, 50), Vector2(0, 0), &game.ballImage(2), &game.drawingSurface(),
-                                         false);
-    enemy->setCommand(std::make_unique<DrawingCommand>());
-    game.addEnemy(std::move(enemy));
+void noHits(Conf& conf) {
+    conf.bulletDensity = 50;
+    conf.playerSize = 0;
+}
+
+// Every object's position after a turn, the ship first.
+std::vector<Vector2> field(const Game& game) {
+    std::vector<Vector2> positions{game.getPlayer()->position};
+    for (const Enemy* e : game.enemies())
+        positions.push_back(e->position);
+    for (const Shot* s : game.shots())
+        positions.push_back(s->position);
+    return positions;
+}
+
+// Plays the loaded replay to its end; the field after every turn.
+std::vector<std::vector<Vector2>> playBack(GameHarness& h, const std::string& prefix) {
+    h.conf->replayPlayback = true;
+    h.game->loadReplay(prefix);
+    h.newGame();
+    h.input->axis = MSDL::RIGHT;  // ignored while playing back
+    std::vector<std::vector<Vector2>> fields;
+    while (!h.game->gameOver && fields.size() < 5000) {
+        h.game->turn();
+        fields.push_back(field(*h.game));
+    }
+    return fields;
 }
 
 std::string littleEndian(std::int32_t v) {
@@ -34,19 +61,19 @@ std::string littleEndian(std::int32_t v) {
 }
 
 TEST(Replay, RecordedGamePlaysBackExactlyAndOneTurnLonger) {
-    GameHarness h("replay_game", {}, {kRestingBoss});
+    GameHarness h("replay_game", {"spray.xml"}, {kSpray}, noHits);
     h.conf->title = "テスト";
     h.newGame();
-    addDrawingEnemy(*h.game);
     const MSDL::Axis moves[] = {MSDL::LEFT, MSDL::UP, MSDL::UPRIGHT, MSDL::DOWN, MSDL::NONE, MSDL::DOWNLEFT};
-    std::vector<Vector2> path;
-    const int n = 90;
+    std::vector<std::vector<Vector2>> recorded;
+    const int n = 240;
     for (int i = 0; i < n; ++i) {
         h.input->axis = moves[(i / 7) % 6];
         h.input->held = i % 11 < 4 ? std::set<int>{0} : std::set<int>{};
         h.game->turn();
-        path.push_back(h.game->getPlayer()->position);
+        recorded.push_back(field(*h.game));
     }
+    ASSERT_GT(h.game->shots().size(), 20u);
     const auto inputs = h.game->getRecorder().recordedInputs();
     const auto randoms = h.game->getRecorder().recordedRandoms();
     ASSERT_EQ(static_cast<size_t>(n), inputs.size());
@@ -58,22 +85,12 @@ TEST(Replay, RecordedGamePlaysBackExactlyAndOneTurnLonger) {
     EXPECT_EQ(std::to_string(h.game->builtInCount()), readFile("replay/r1-bullets.dat"));
     EXPECT_EQ("テスト\n83Sec", readFile("replay/r1-name.dat"));
 
-    h.conf->replayPlayback = true;
-    h.game->loadReplay("replay/r1");
-    h.newGame();
-    addDrawingEnemy(*h.game);
-    h.input->axis = MSDL::RIGHT;  // ignored while playing back
-    int turns = 0;
-    while (!h.game->gameOver && turns < 2 * n) {
-        h.game->turn();
-        if (turns < n) {
-            EXPECT_EQ(path[static_cast<size_t>(turns)], h.game->getPlayer()->position) << turns;
-        }
-        ++turns;
-    }
-    // One turn beyond the recording: the random list ends one draw after the
-    // inputs' repeated last byte.
-    EXPECT_EQ(n + 1, turns);
+    auto played = playBack(h, "replay/r1");
+    // Every turn's field matches, and the playback runs one turn beyond the
+    // recording (each loaded list ends with one repeat of its last element).
+    ASSERT_EQ(static_cast<size_t>(n + 1), played.size());
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(recorded[static_cast<size_t>(i)], played[static_cast<size_t>(i)]) << "turn " << i;
     auto replayed = h.game->getRecorder().recordedInputs();
     ASSERT_EQ(inputs.size() + 1, replayed.size());
     EXPECT_TRUE(std::equal(inputs.begin(), inputs.end(), replayed.begin()));
@@ -86,6 +103,30 @@ TEST(Replay, RecordedGamePlaysBackExactlyAndOneTurnLonger) {
     h.game->score = 57;
     h.game->saveReplay("r2");
     EXPECT_EQ("テスト\n57Rank", readFile("replay/r2-name.dat"));
+}
+
+// A replay made where the generator's maximum was 32767 plays the same
+// fractions here: the maximum comes from the file, not from this RAND_MAX.
+TEST(Replay, FractionsComeFromTheRecordedMaximum) {
+    GameHarness h("replay_max", {"spray.xml"}, {kSpray}, noHits);
+    std::string inputs, small, doubled;
+    std::srand(7);
+    for (int i = 0; i < 200; ++i) {
+        inputs.push_back(static_cast<char>(i % 3 == 0 ? MSDL::LEFT : MSDL::UP));
+        std::int32_t raw = std::rand() % 32768;
+        small += littleEndian(raw);
+        doubled += littleEndian(2 * raw);
+    }
+    for (const char* p : {"replay/small", "replay/doubled"})
+        writeFile(std::string(p) + "-input.dat", inputs);
+    writeFile("replay/small-rnd.dat", small);
+    writeFile("replay/small-rndmax.dat", "32767");
+    writeFile("replay/doubled-rnd.dat", doubled);
+    writeFile("replay/doubled-rndmax.dat", "65534");
+    auto a = playBack(h, "replay/small");
+    auto b = playBack(h, "replay/doubled");
+    ASSERT_GT(a.size(), 20u);
+    EXPECT_EQ(a, b);
 }
 
 TEST(Replay, LoadingDamagedOrMissingFiles) {
