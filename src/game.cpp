@@ -191,7 +191,7 @@ void Game::finishGame() {
         if (conf.mode == 0 || conf.mode == 1)
             ++currentPattern->timesEnded;
         if (conf.special) {
-            if (conf.actionKind == 0)
+            if (conf.actionKind == 0 && !catalogue->entriesById().empty())
                 currentPattern = catalogue->entriesById().front();
             currentPattern->bestScore = std::max(currentPattern->bestScore, score);
         }
