@@ -17,3 +17,12 @@ public:
     Uint32 ticks() override { return SDL_GetTicks(); }
     void delay(Uint32 ms) override { SDL_Delay(ms); }
 };
+
+// Time that passes only by waiting: every delay moves it on, so a turn never
+// waits for real and never runs late. Tests and benchmarks run games on it.
+class ManualClock : public Clock {
+public:
+    Uint32 ticks() override { return now; }
+    void delay(Uint32 ms) override { now += ms; }
+    Uint32 now = 1000;
+};

@@ -349,16 +349,15 @@ void Game::collide() {
         int dy = static_cast<int>(player->center.y) - static_cast<int>(other.center.y);
         return std::abs(dx) <= 20 && std::abs(dy) <= 20;
     };
-    for (Shot* shot : shotList)
-        if (near(*shot)) {
-            shot->collide(*player);
-            player->collide(*shot);
-        }
-    for (Enemy* enemy : enemyList)
-        if (near(*enemy)) {
-            enemy->collide(*player);
-            player->collide(*enemy);
-        }
+    auto testAll = [&](const auto& list) {
+        for (auto* other : list)
+            if (near(*other)) {
+                other->collide(*player);
+                player->collide(*other);
+            }
+    };
+    testAll(shotList);
+    testAll(enemyList);
 }
 
 void Game::removeDeadObjects() {

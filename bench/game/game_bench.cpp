@@ -39,13 +39,6 @@ constexpr int kTurnsPerBuild = 300;
 constexpr int kWarmUpTurns = 10;
 constexpr double kTurnSeconds = 1.0 / 60;
 
-class FakeClock : public Clock {
-public:
-    Uint32 ticks() override { return now; }
-    void delay(Uint32 ms) override { now += ms; }
-    Uint32 now = 1000;
-};
-
 class IdleInput : public MSDL::InputBase {
 public:
     MSDL::Axis getAxis() override { return 0; }
@@ -171,7 +164,7 @@ public:
     }
 
     std::filesystem::path folder;
-    FakeClock clock;
+    ManualClock clock;
     std::unique_ptr<Conf> conf;
     std::unique_ptr<Game> game;
     std::unique_ptr<BulletMLParserTinyXML> drift;

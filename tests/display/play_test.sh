@@ -3,16 +3,18 @@
 # Escape ends a game, a press starts the same file again, and closing the
 # window ends the program with status 0.
 source "$(dirname "$0")/lib.sh"
-close() { python3 "$(dirname "$0")/close_window.py" "$window"; }
+close_and_expect_status_0() {
+  python3 "$(dirname "$0")/close_window.py" "$window"
+  wait_exit 5 || fail "closing the window did not end the program"
+  [ "$exit_status" -eq 0 ] || fail "closing the window: status $exit_status"
+}
 
 # The shipped patterns: bullets on screen once the boss has rested its 60 turns.
 start_game bosses.d/main.act
 sleep 2
 screenshot shipped
 [ "$(ink_in shipped 0 0 300 330)" -gt 40 ] || fail "no bullets on screen"
-close
-wait_exit 5 || fail "closing the window did not end the program"
-[ "$exit_status" -eq 0 ] || fail "closing the window: status $exit_status"
+close_and_expect_status_0
 
 # A pattern that only fires upwards, so the ship is never hit and the test
 # decides when each game ends.
@@ -43,8 +45,6 @@ screenshot cleared
 sleep 2
 screenshot second
 [ "$(ink_in second 0 0 300 200)" -gt 40 ] || fail "no bullets in the second game"
-close
-wait_exit 5 || fail "closing the window did not end the program"
-[ "$exit_status" -eq 0 ] || fail "closing the window: status $exit_status"
+close_and_expect_status_0
 [ "$(grep -c ' start$' "$work/stdout.txt")" -ge 2 ] || fail "the file was not played again"
 echo "play: ok"

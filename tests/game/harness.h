@@ -22,13 +22,6 @@
 
 namespace testing_support {
 
-class FakeClock : public Clock {
-public:
-    Uint32 ticks() override { return now; }
-    void delay(Uint32 ms) override { now += ms; }
-    Uint32 now = 1000;
-};
-
 class ScriptedInput : public MSDL::InputBase {
 public:
     MSDL::Axis getAxis() override { return axis; }
@@ -107,7 +100,7 @@ public:
     }
 
     ScratchFolder folder;
-    FakeClock clock;
+    ManualClock clock;
     std::unique_ptr<Conf> conf;
     std::unique_ptr<Game> game;
     ScriptedInput* input = nullptr;  // owned by the game
