@@ -42,8 +42,6 @@ public:
     bool alive = true;
     Surface* target;           // not owned: the game's drawing surface
     bool vanishAtBorder = false;
-    bool isShot = false;       // lives in the game's shot list
-    bool isEnemy = false;      // lives in the game's enemy list
 
 protected:
     void updateCenter();

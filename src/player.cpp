@@ -41,7 +41,7 @@ Vector2 Player::velocityFor(int direction, bool slow) {
     }
 }
 
-std::uint8_t Player::readInput() {
+void Player::readInput() {
     velocity = Vector2(0, 0);
     SDL_PumpEvents();
     Game& game = *Singleton<Game>::instance();
@@ -58,5 +58,4 @@ std::uint8_t Player::readInput() {
     velocity = velocityFor(direction, slow);
     auto byte = static_cast<std::uint8_t>((direction & 0xFF) | (slow ? 0x10 : 0));
     game.getRecorder().recordInput(byte);
-    return byte;
 }

@@ -17,8 +17,8 @@ public:
     void hitByEnemy(Enemy& enemy) override;
     void hitByShot(Shot& shot) override;
 
-    // Sets the velocity for this turn and returns the byte the record keeps.
-    std::uint8_t readInput();
+    // Sets the velocity for this turn and records the input byte.
+    void readInput();
 
     // The velocity a direction byte (bits UP 1, DOWN 2, RIGHT 4, LEFT 8) and
     // the slow flag ask for; opposite directions together mean standing still.

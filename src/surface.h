@@ -78,7 +78,6 @@ public:
     // The one font every text of the game is drawn with; set by the game once
     // it is loaded (not owned). Without it text draws nothing.
     static void setTextFont(const BitmapFont* font) { textFont = font; }
-    static const BitmapFont* getTextFont() { return textFont; }
     static int textWidth(const char* text);
     static int charWidth();
     static int charHeight();
