@@ -8,7 +8,7 @@ void raiseError(const std::string& message, const char* sourceFile, int line) {
     throw std::runtime_error(errorText(message, sourceFile, line));
 }
 
-void raiseErrorUnless(bool condition, const std::string& message, const char* sourceFile, int line) {
+void raiseErrorUnless(bool condition, std::string_view message, const char* sourceFile, int line) {
     if (!condition)
-        raiseError(message, sourceFile, line);
+        raiseError(std::string(message), sourceFile, line);
 }

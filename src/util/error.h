@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 class BulletMLError : public std::runtime_error {
 public:
@@ -26,4 +27,6 @@ public:
 std::string errorText(const std::string& message, const char* sourceFile, int line);
 
 [[noreturn]] void raiseError(const std::string& message, const char* sourceFile, int line);
-void raiseErrorUnless(bool condition, const std::string& message, const char* sourceFile, int line);
+// Takes a view so that a passing check, often on a per-turn path, builds no
+// string: the text is only made when the error is raised.
+void raiseErrorUnless(bool condition, std::string_view message, const char* sourceFile, int line);
