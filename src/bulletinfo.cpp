@@ -23,6 +23,7 @@
 #include "surface.h"
 #include "util/bmlline.h"
 #include "util/error.h"
+#include "util/folders.h"
 #include "util/sjis.h"
 
 namespace {
@@ -400,11 +401,16 @@ void PatternCatalogue::setPlayer(const std::string& name) {
     }
 }
 
+// A user entry's key holds "user/", so its file lies in a folder below
+// "save/" that nothing else makes.
 void PatternCatalogue::saveStatistics() const {
-    for (const BulletDescription* entry : byId)
-        writeFileAtomically(statisticsPath(playerName, *entry), std::to_string(entry->timesStarted) + "\n" +
-                                                                    std::to_string(entry->timesEnded) + "\n" +
-                                                                    std::to_string(entry->bestScore) + "\n");
+    for (const BulletDescription* entry : byId) {
+        const std::string path = statisticsPath(playerName, *entry);
+        if (makeFoldersBelow("save", path))
+            writeFileAtomically(path, std::to_string(entry->timesStarted) + "\n" +
+                                          std::to_string(entry->timesEnded) + "\n" +
+                                          std::to_string(entry->bestScore) + "\n");
+    }
 }
 
 // The data is forced to the disk before the rename, so that after a power
