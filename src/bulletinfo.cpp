@@ -105,6 +105,15 @@ bool isPlainFileName(const std::string& name) {
     return true;
 }
 
+std::optional<std::string> nameAsGiven(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+        return path;
+    return std::nullopt;
+}
+
+FileLookup fileLookup = nameAsGiven;
+
 // A downloaded file may replace one of the same name, as a newer version of
 // it would; it may not reach outside the folder.
 void renameAfterDeclaredName(BulletDescription& entry, const std::string& declared, Conf& conf) {
@@ -115,8 +124,11 @@ void renameAfterDeclaredName(BulletDescription& entry, const std::string& declar
     if (newPath == entry.fileKey)
         return;
     std::cout << "rename " << entry.fileKey << " to " << newPath << std::endl;
+    // Where names ignore case, "Wave" may name the very file being renamed;
+    // removing it first would lose the pattern, so it is renamed in place.
+    const std::optional<std::string> target = fileLookup(newPath);
     std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(newPath, error)) && std::remove(newPath.c_str()) != 0) {
+    if (target && !std::filesystem::equivalent(*target, entry.fileKey, error) && std::remove(target->c_str()) != 0) {
         std::perror("remove failed in BulletDescription");
         raiseError("remove " + newPath + " failed", "bulletinfo", 150);
     }
@@ -180,6 +192,8 @@ std::unique_ptr<BulletDescription> readRecord(std::istream& in, bool preloadShot
 }
 
 }  // namespace
+
+void setFileLookupForTesting(FileLookup lookup) { fileLookup = lookup != nullptr ? lookup : nameAsGiven; }
 
 BulletDescription::BulletDescription() = default;
 BulletDescription::~BulletDescription() = default;
