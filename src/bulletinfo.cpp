@@ -262,6 +262,21 @@ void PatternCatalogue::readBuiltIns(bool preloadShots) {
         byId.push_back(entry.get());
     std::stable_sort(byId.begin(), byId.end(),
                      [](const BulletDescription* a, const BulletDescription* b) { return a->id < b->id; });
+    // The menus and the replays find a pattern by its id as a position, so
+    // the ids must run from 0 without a gap or a repeat.
+    for (std::size_t i = 0; i < byId.size(); ++i) {
+        if (byId[i]->id == static_cast<int>(i))
+            continue;
+        const std::size_t record =
+            std::find_if(ownedEntries.begin(), ownedEntries.end(), [&](const auto& e) { return e.get() == byId[i]; }) -
+            ownedEntries.begin();
+        const int id = byId[i]->id;
+        const std::string why = id < 0                       ? " is below 0"
+                                : id < static_cast<int>(i) ? " is given twice"
+                                                           : " leaves id " + std::to_string(i) + " out";
+        throw std::runtime_error("boss data file is broken in line " + std::to_string(record) + ": id " +
+                                 std::to_string(id) + why);
+    }
 }
 
 // The folder is listed before any file in it is renamed. A rename replaces
