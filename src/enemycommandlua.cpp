@@ -174,7 +174,7 @@ int quit(lua_State*) {
 }
 
 int vanish(lua_State*) {
-    current.enemy->alive = false;
+    current.enemy->vanishByScript();
     return 0;
 }
 
