@@ -1,9 +1,9 @@
 #include "select/menupainter.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "conf.h"
+#include "font.h"
 #include "game.h"
 #include "input/input.h"
 #include "screen.h"
@@ -14,12 +14,6 @@ unsigned menuScrollRow = 0;
 std::string withoutGloss(const std::string& text) {
     const std::size_t open = text.find('(');
     return open == std::string::npos ? text : text.substr(0, open);
-}
-
-bool isOneByteCharacter(unsigned char b) {
-    if (b >= 0x80)
-        return false;
-    return std::isalnum(b) != 0 || std::ispunct(b) != 0 || std::isblank(b) != 0;
 }
 
 // Counting one-byte characters from the piece's start tells whether its last
@@ -35,7 +29,7 @@ std::vector<std::string> splitTextBoxLines(const std::string& text, std::size_t 
         if (text.size() - p > bytesPerLine) {
             std::size_t oneByte = 0;
             for (std::size_t i = 0; i < length;) {
-                if (isOneByteCharacter(static_cast<unsigned char>(text[p + i]))) {
+                if (!beginsTwoByteCharacter(FontEncoding::SHIFT_JIS, static_cast<unsigned char>(text[p + i]))) {
                     ++oneByte;
                     ++i;
                 } else {

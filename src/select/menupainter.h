@@ -51,13 +51,9 @@ extern unsigned menuScrollRow;
 // character.
 std::string withoutGloss(const std::string& text);
 
-// Whether byte b, met where a character starts, is a whole character on its
-// own. Printable ASCII and blanks are; every byte from 0x80 up starts a
-// double-byte character.
-bool isOneByteCharacter(unsigned char b);
-
 // The text box's lines: pieces of at most bytesPerLine bytes, a piece that
 // would end inside a double-byte character giving its last byte to the next.
+// Characters begin where the font says they do.
 std::vector<std::string> splitTextBoxLines(const std::string& text, std::size_t bytesPerLine);
 
 // One copy of a shape in the dim halo: its offset and its ring (1 innermost).

@@ -6,14 +6,7 @@
 #include "conf.h"
 #include "game.h"
 #include "screen.h"
-
-namespace {
-
-// Shift-JIS lead bytes: the byte after one is the second half of a
-// character, whatever its value.
-bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-}  // namespace
+#include "util/sjis.h"
 
 // A "\" inside a double-byte character (as in the second byte of some
 // katakana) is no separator, so the walk goes by characters; a name cut off
@@ -23,7 +16,7 @@ bool isUsablePlayerName(const std::string& name) {
         return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto b = static_cast<unsigned char>(name[i]);
-        if (isLeadByte(b)) {
+        if (isShiftJisLeadByte(b)) {
             if (i + 1 == name.size())
                 return false;
             ++i;

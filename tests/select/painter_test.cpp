@@ -42,6 +42,8 @@ TEST(TextBox, PiecesNeverEndInsideADoubleByteCharacter) {
     // Half a character at the end of a piece with an even count is what the
     // rule leaves alone; ASCII only is cut at the width exactly.
     EXPECT_EQ((std::vector<std::size_t>{4, 4, 2}), sizes(splitTextBoxLines("abcdefghij", 4)));
+    // Half-width katakana are one byte each, as the font draws them.
+    EXPECT_EQ((std::vector<std::size_t>{3, 2}), sizes(splitTextBoxLines("ｱ" + kanji + kanji, 4)));
     EXPECT_TRUE(splitTextBoxLines("", 40).empty());
     // A width of one byte still ends: a one-byte piece is never shortened to nothing.
     EXPECT_EQ(3u, splitTextBoxLines("abc", 1).size());
