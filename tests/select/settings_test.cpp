@@ -64,7 +64,7 @@ TEST(ApplySettings, ReadsEveryKindOfValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MenuHarness h("kinds");
+        MenuHarness h("apply_kinds");
         apply(h, c.settings, Title);
         c.check(*h.game.conf);
     }
