@@ -5,6 +5,7 @@
 // of the menus moves the script on by one step, so a screen sees the presses
 // in order whatever it waits for in between.
 
+#include <algorithm>
 #include <deque>
 #include <stdexcept>
 #include <sstream>
@@ -134,6 +135,13 @@ private:
         const std::string data = std::string(TORVEX_GAME_DIR) + "/data/";
         files.insert(files.begin(), {{"data/Config.dat", readFile(data + "Config.dat")},
                                      {"data/BulletDetail.dat", readFile(data + "BulletDetail.dat")}});
+        // A player is known, so that the menus ask for a name only where a
+        // test writes a "name" line of its own.
+        auto conf = std::find_if(files.begin(), files.end(), [](const auto& f) { return f.first == "save/conf"; });
+        if (conf == files.end())
+            files.emplace_back("save/conf", readFile(std::string(TORVEX_GAME_DIR) + "/save/conf") + "name = Tester\n");
+        else if (conf->second.find("name =") == std::string::npos)
+            conf->second += "name = Tester\n";
         return files;
     }
 };
