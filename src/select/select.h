@@ -27,6 +27,10 @@ constexpr std::size_t kMaxPlayerNameBytes = 32;
 // "..", and no control bytes.
 bool isUsablePlayerName(const std::string& name);
 
+// The lower right panel's lines for an entry: the player's evasion rate and
+// best special rank, then the inspection figures when it was measured.
+std::vector<std::string> patternRecordLines(const BulletDescription& entry);
+
 class Select : public MenuPainter {
 public:
     // input is the game's (not owned).
