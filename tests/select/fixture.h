@@ -146,7 +146,7 @@ public:
     MenuScript* script = nullptr;  // owned by the game
     std::unique_ptr<Select> select;
 
-private:
+    // The files a test gives, with the shipped item files the menus need.
     static std::vector<std::pair<std::string, std::string>> withItemFiles(
         std::vector<std::pair<std::string, std::string>> files) {
         const std::string data = std::string(TORVEX_GAME_DIR) + "/data/";
