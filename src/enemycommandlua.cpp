@@ -2,8 +2,11 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -13,6 +16,7 @@
 #include "enemy.h"
 #include "game.h"
 #include "player.h"
+#include "replay.h"
 #include "surface.h"
 #include "util/error.h"
 
@@ -72,6 +76,50 @@ void runProtected(lua_State* L, lua_CFunction step, int arguments, int results) 
         fail("errored " + messageOf(L));
 }
 
+// A script's random numbers must come from the game's recorded stream: the C
+// library's rand() is in no replay, so a pattern using it would play back
+// differently. The three call forms of Lua's own math.random stay; a raw
+// number equal to the maximum counts as 0, as Lua's rand() % RAND_MAX makes
+// it, so a result is always below 1 and inside the asked interval. Only
+// plain values are alive here, so the argument errors may jump out.
+int recordedRandom(lua_State* L) {
+    double r = Singleton<Game>::exists() ? Singleton<Game>::instance()->getRecorder().nextRandom() : 0.0;
+    if (r >= 1.0)
+        r = 0.0;
+    switch (lua_gettop(L)) {
+    case 0:
+        lua_pushnumber(L, r);
+        return 1;
+    case 1: {
+        const lua_Number upper = std::floor(luaL_checknumber(L, 1));
+        luaL_argcheck(L, 1 <= upper, 1, "interval is empty");
+        lua_pushnumber(L, std::floor(r * upper) + 1);
+        return 1;
+    }
+    case 2: {
+        const lua_Number lower = std::floor(luaL_checknumber(L, 1));
+        const lua_Number upper = std::floor(luaL_checknumber(L, 2));
+        luaL_argcheck(L, lower <= upper, 2, "interval is empty");
+        lua_pushnumber(L, std::floor(r * (upper - lower + 1)) + lower);
+        return 1;
+    }
+    default:
+        return luaL_error(L, "wrong number of arguments");
+    }
+}
+
+// Seeding would not change a recorded stream, so it does nothing.
+int ignoreSeed(lua_State*) { return 0; }
+
+void bindRandomToReplay(lua_State* L) {
+    lua_getglobal(L, LUA_MATHLIBNAME);
+    lua_pushcfunction(L, recordedRandom);
+    lua_setfield(L, -2, "random");
+    lua_pushcfunction(L, ignoreSeed);
+    lua_setfield(L, -2, "randomseed");
+    lua_pop(L, 1);
+}
+
 // The 5.1 way: through lua_call, so each library gets its name. Patterns
 // arrive as downloaded files that a double-click plays, so the two base
 // functions that read any file on the disk are taken away again.
@@ -82,6 +130,7 @@ int openLibraries(lua_State* L) {
     lua_pushcfunction(L, luaopen_math);
     lua_pushstring(L, LUA_MATHLIBNAME);
     lua_call(L, 1, 0);
+    bindRandomToReplay(L);
     for (const char* name : {"dofile", "loadfile"}) {
         lua_pushnil(L);
         lua_setglobal(L, name);
@@ -172,7 +221,7 @@ int quit(lua_State*) {
 }
 
 int vanish(lua_State*) {
-    current.enemy->alive = false;
+    current.enemy->vanishByScript();
     return 0;
 }
 
@@ -278,6 +327,39 @@ const char* loadFailure(int status) {
     }
 }
 
+// True, with the rest of the file in text, when the file starts with the
+// UTF-8 byte order mark and reads whole.
+bool readAfterByteOrderMark(const std::string& path, std::string& text) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr)
+        return false;
+    char buffer[4096];
+    bool marked = std::fread(buffer, 1, 3, in) == 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0;
+    if (marked) {
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+            text.append(buffer, got);
+        marked = std::ferror(in) == 0;
+    }
+    std::fclose(in);
+    return marked;
+}
+
+// Editors on Windows often save a UTF-8 byte order mark at the start of a
+// file, which Lua 5.1 would take for a syntax error. Such a file is loaded
+// without the mark, and with a first line starting "#" blanked as Lua's own
+// file loader blanks it, so that line numbers in messages stay those of the
+// file. Every other file, and any that cannot be read, goes to Lua as it is,
+// so that Lua words its failure.
+int loadChunkFile(lua_State* L, const std::string& path) {
+    std::string text;
+    if (!readAfterByteOrderMark(path, text))
+        return luaL_loadfile(L, path.c_str());
+    if (!text.empty() && text[0] == '#')
+        text.erase(0, std::min(text.find('\n'), text.size()));
+    return luaL_loadbuffer(L, text.data(), text.size(), ("@" + path).c_str());
+}
+
 struct StateCloser {
     void operator()(lua_State* L) const { lua_close(L); }
 };
@@ -341,7 +423,7 @@ EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string
     lua_State* L = fresh.get();
     lua_atpanic(L, panic);
     runProtected(L, openLibraries, 0, 0);
-    const int status = script == nullptr ? luaL_loadfile(L, chunkName.c_str())
+    const int status = script == nullptr ? loadChunkFile(L, chunkName)
                                          : luaL_loadbuffer(L, script->data(), script->size(), chunkName.c_str());
     if (status != 0)
         fail(chunkName + loadFailure(status) + ": " + messageOf(L));
