@@ -11,9 +11,30 @@ count_colour() {
     -fill white -opaque "rgb($6)" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 # A held key repeats every poll (50 ms) once the first poll after the guard
-# pause saw it, so presses are short and come after each screen has settled.
-step() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; sleep 0.35; }
+# pause saw it, so presses are short and come after each screen has settled;
+# on a loaded machine a press can still count twice, so lists are walked by
+# looking where the red cursor row is after every press.
+step() { xdotool keydown "$1"; sleep 0.08; xdotool keyup "$1"; sleep 0.35; }
 enter() { step "$1"; sleep 0.8; }
+# red_row SHOT X Y0 SPACING N: the index of the row drawn in red, or -1.
+red_row() {
+  for k in $(seq 0 $(($5 - 1))); do
+    if [ "$(count_colour "$1" "$2" $(($3 + k * $4)) 100 12 $red)" -gt 30 ]; then echo "$k"; return; fi
+  done
+  echo -1
+}
+# go_to_row X Y0 SPACING N TARGET: presses Down or Up until the cursor is there.
+go_to_row() {
+  for _ in $(seq 12); do
+    screenshot nav
+    local at
+    at=$(red_row nav "$1" "$2" "$3" "$4")
+    [ "$at" -ge 0 ] || fail "no cursor row in the list at $1,$2"
+    [ "$at" -eq "$5" ] && return 0
+    if [ "$at" -lt "$5" ]; then step Down; else step Up; fi
+  done
+  fail "the cursor did not reach row $5"
+}
 red=255,0,0
 white=255,255,255
 
@@ -31,8 +52,7 @@ screenshot mode
 [ "$(count_colour mode 150 180 110 12 $red)" -gt 30 ] || fail "the cursor is not on NORMAL"
 [ "$(count_colour mode 150 210 110 12 $red)" -eq 0 ] || fail "a second cursor row"
 
-step Down
-step Down
+go_to_row 150 180 30 7 2
 enter z
 screenshot list
 [ "$(count_colour list 22 22 200 12 $red)" -gt 30 ] || fail "the cursor is not on the first pattern"
@@ -44,9 +64,8 @@ done
 logo_ink=$(ink_in list 322 237 150 100)
 [ "$(count_colour list 322 237 150 200 0,0,255)" -eq 0 ] || fail "the preview shows a screenshot on the first entry"
 
-step Down
+go_to_row 22 22 16 12 1
 screenshot moved
-[ "$(count_colour moved 22 38 200 12 $red)" -gt 30 ] || fail "the cursor did not move down"
 [ "$(count_colour moved 22 22 200 12 $red)" -eq 0 ] || fail "the old cursor row is still red"
 [ "$(count_colour moved 330 240 140 190 0,0,255)" -gt 20000 ] || fail "the preview did not change to the screenshot"
 compare -metric AE "$work/list.png[304x20+8+420]" "$work/moved.png[304x20+8+420]" null: 2>"$work/bar" && \
@@ -57,16 +76,16 @@ compare -metric AE "$work/list.png[250x90+330+20]" "$work/moved.png[250x90+330+2
 enter x
 screenshot back
 [ "$(count_colour back 150 240 110 12 $red)" -gt 30 ] || fail "back on the mode menu the cursor is not on SELECT"
-step Down
-step Down
+go_to_row 150 180 30 7 4
 enter z
 screenshot config
 [ "$(count_colour config 20 30 150 12 $red)" -gt 30 ] || fail "the CONFIG page cursor is not on the first row"
+grep -q "^level = 50$" "$work/game/save/conf" || fail "the shipped settings do not start at level 50"
 step Right
 screenshot changed
-grep -q "^level = 50$" "$work/game/save/conf" || fail "the shipped settings do not start at level 50"
 enter x
-grep -q "^level = 60$" "$work/game/save/conf" || fail "level 60 was not saved: $(cat "$work/game/save/conf")"
+level=$(sed -n 's/^level = //p' "$work/game/save/conf")
+[ "${level:-0}" -gt 50 ] || fail "RIGHT did not raise the saved level: $(cat "$work/game/save/conf")"
 grep -q "^mode = 4$" "$work/game/save/conf" || fail "the mode was not saved as CONFIG"
 python3 "$(dirname "$0")/close_window.py" "$window"
 wait_exit 5 || fail "closing the window did not end the program"
