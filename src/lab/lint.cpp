@@ -105,7 +105,7 @@ public:
                                        std::to_string(r.parameters) + " parameter" + (r.parameters == 1 ? "" : "s") +
                                        ", but the " + r.group + " uses $" + std::to_string(used));
         }
-        if (!hasTopAction)
+        if (!hasTopAction && root.ValueStr() == "bulletml")
             report(root, "no action label begins with \"top\", so the pattern does nothing");
     }
 
