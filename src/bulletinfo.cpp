@@ -23,6 +23,7 @@
 #include "surface.h"
 #include "util/bmlline.h"
 #include "util/error.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -85,9 +86,6 @@ std::string textOf(const TiXmlElement& element) {
     return std::string();
 }
 
-bool isShiftJisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-bool isShiftJisTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
-
 // The "filename" of a downloaded ".bml" becomes a path the game renames a
 // file to, so it may only name a file directly in "user/": no separators
 // (a Shift-JIS trail byte 0x5C is part of its character, not a "\"), no
@@ -95,15 +93,12 @@ bool isShiftJisTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (
 bool isPlainFileName(const std::string& name) {
     if (name.empty() || name.find("..") != std::string::npos)
         return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
+    for (std::size_t i = 0, length = 1; i < name.size(); i += length) {
         auto c = static_cast<unsigned char>(name[i]);
-        if (isShiftJisLeadByte(c)) {
-            if (i + 1 == name.size() || !isShiftJisTrailByte(static_cast<unsigned char>(name[i + 1])))
-                return false;
-            ++i;
+        length = shiftJisCharLength(name, i);
+        if (length == 2)
             continue;
-        }
-        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':')
+        if (isShiftJisLeadByte(c) || c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':')
             return false;
     }
     return true;

@@ -425,6 +425,29 @@ TEST(LuaPatternFile, XmlLayoutWithLuaElementPlays) {
     EXPECT_FALSE(boss.hasCommand());
 }
 
+// Without CDATA the script's line breaks must survive: a "--" comment ends
+// at its line, and the Shift-JIS title before the script reads whole.
+TEST(LuaPatternFile, XmlLayoutScriptWithoutCdataKeepsItsLines) {
+    const std::string pattern =
+        "<?xml version=\"1.0\"?>\n"
+        "<barrage><barrageInfo><title>ｼﾝﾌﾟﾙ</title></barrageInfo>\n"
+        "<lua>\n"
+        "-- rest a little, then fire once and end\n"
+        "function top()\n"
+        "  if getTurn() == 3 then fire(0, 1) end\n"
+        "  if getTurn() == 5 then quit() end\n"
+        "end\n"
+        "</lua>\n"
+        "</barrage>\n";
+    GameHarness h(testName(), {"lines.bml"}, {{"lines.bml", pattern}});
+    testing::internal::CaptureStdout();
+    h.newGame();
+    h.turns(80);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find(" end\n")) << out;
+    EXPECT_FALSE(h.game->enemies()[0]->hasCommand());
+}
+
 }  // namespace
 
 namespace {
