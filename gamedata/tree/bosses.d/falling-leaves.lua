@@ -1,11 +1,12 @@
 -- Falling leaves: leaves drift down from the top of the field, swaying
 -- from side to side as they fall; some of them drop a seed at the ship on
 -- their way. The rank makes the leaves thicker and the seeds quicker.
--- Where a leaf starts comes from the turn, not from math.random, whose
--- numbers a replay does not record.
+-- Where a leaf starts is spread evenly rather than drawn at random, so
+-- the leaves never bunch up on one side.
 
 -- A spread of numbers in [0, 1) from a whole number: the fractional part
--- of a multiple of the golden ratio never repeats and fills the interval.
+-- of a multiple of the golden ratio never repeats and fills the interval
+-- evenly.
 local function spread(k)
   local v = k * 0.6180339887
   return v - math.floor(v)
