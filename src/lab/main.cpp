@@ -31,6 +31,7 @@ const char* const kUsage =
     "  --json             one JSON object per line\n"
     "  --shot FILE.bmp    the field at peak density, at the size the details page shows\n"
     "  --trails FILE.bmp  every object's path over the run\n"
+    "  --untouchable      nothing hits the ship, so every pattern plays all its turns\n"
     "  --lint             report mistakes as file:line: message; exit status 1 when any\n"
     "  --watch PATTERN    play the pattern in a window and reload it whenever it is saved\n"
     "  --cpu              with --watch: let the computer steer\n"
@@ -92,6 +93,8 @@ Arguments parseArguments(int argc, char** argv) {
             a.options.shotFile = value();
         } else if (arg == "--trails") {
             a.options.trailsFile = value();
+        } else if (arg == "--untouchable") {
+            a.options.untouchable = true;
         } else if (arg == "--lint") {
             a.lint = true;
         } else if (arg == "--watch") {

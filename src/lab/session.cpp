@@ -85,6 +85,7 @@ LabSession::LabSession(const std::string& gameFolder, bool windowed) {
     conf = std::make_unique<Conf>(1, argv);
     conf->fromCommandLine = true;
     conf->actionKind = 2;
+    defaultPlayerSize = conf->playerSize;
     game_ = std::make_unique<Game>();
     if (!windowed)
         game_->setClock(&manualClock);
@@ -106,8 +107,9 @@ LabSession::~LabSession() {
 
 void LabSession::setInput(std::unique_ptr<MSDL::InputBase> input) { game_->setInputForTesting(std::move(input)); }
 
-void LabSession::start(const std::string& pattern, double rank) {
+void LabSession::start(const std::string& pattern, double rank, bool untouchable) {
     conf->actionFile = pattern;
+    conf->playerSize = untouchable ? 0.0 : defaultPlayerSize;
     conf->level = static_cast<int>(rank * 100);
     std::srand(kSeed);
     QuietStreams quiet;
@@ -134,7 +136,7 @@ LabResult LabSession::play(const std::string& pattern, const LabOptions& options
     int played = 0;
     QuietStreams quiet;
     try {
-        start(pattern, options.rank);
+        start(pattern, options.rank, options.untouchable);
         for (int t = 0; t < options.turns; ++t) {
             const auto before = std::chrono::steady_clock::now();
             game_->turn();

@@ -24,6 +24,7 @@ struct LabOptions {
     double rank = 0.5;
     std::string shotFile;    // BMP of the field at peak density, half size
     std::string trailsFile;  // BMP of every object's path over the run
+    bool untouchable = false;  // nothing hits the ship: the pattern plays to the end
 };
 
 // The five figures a pattern is rated by, as the inspecting computer player
@@ -63,7 +64,7 @@ public:
     LabResult play(const std::string& pattern, const LabOptions& options);
 
     // Starts a game of the pattern; throws what loading the pattern throws.
-    void start(const std::string& pattern, double rank);
+    void start(const std::string& pattern, double rank, bool untouchable = false);
     // One turn of the game started last; false once the game is over.
     bool turn();
 
@@ -76,6 +77,7 @@ private:
     std::string scratch;   // removed with the session
     std::string previousFolder;
     ManualClock manualClock;
+    double defaultPlayerSize = 0;  // the ship's hit radius, pixels
     std::unique_ptr<Conf> conf;
     std::unique_ptr<Game> game_;
 };

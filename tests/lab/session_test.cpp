@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game.h"
 #include "lab/picture.h"
@@ -175,6 +177,37 @@ TEST(Skins, TheShipDiffersFromEveryBulletInHueAndBrightness) {
         ++skins;
     }
     EXPECT_GE(skins, 2);
+    SDL_Quit();
+}
+
+}  // namespace
+
+namespace {
+
+// The build takes a screenshot of every built-in pattern with the lab, so
+// the game starts without a "not found" warning for any record.
+TEST(BuiltFiles, EveryRecordOfTheCatalogueHasItsScreenshot) {
+    std::ifstream records(std::string(TORVEX_GAME_DIR) + "/data/bosses.dat");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(records, line);)
+        lines.push_back(line);
+    ASSERT_GE(lines.size(), 6u * 41);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    int checked = 0;
+    for (std::size_t i = 0; i + 5 < lines.size(); i += 6) {
+        const std::string& key = lines[i + 2];
+        if (key == "main")
+            continue;
+        SDL_Surface* shot = SDL_LoadBMP((std::string(TORVEX_GAME_DIR) + "/shots/" + key + ".bmp").c_str());
+        EXPECT_NE(shot, nullptr) << key;
+        if (shot != nullptr) {
+            EXPECT_EQ(shot->w, 150) << key;
+            EXPECT_EQ(shot->h, 200) << key;
+            SDL_FreeSurface(shot);
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 44);
     SDL_Quit();
 }
 
