@@ -38,9 +38,12 @@ go_to_row() {
 red=255,0,0
 white=255,255,255
 
-# A screenshot for one pattern, so the preview has something of its own to show.
+# A screenshot for the second listed pattern (the key is the third line of
+# its six-line record), so the preview has something of its own to show.
+second=$(sed -n 9p "$work/game/data/bosses.dat" | tr -d '\r')
+[ -n "$second" ] || fail "no second pattern in data/bosses.dat"
 mkdir -p "$work/game/shots"
-convert -size 150x200 xc:"rgb(0,0,255)" "BMP3:$work/game/shots/needle-stream.bmp"
+convert -size 150x200 xc:"rgb(0,0,255)" "BMP3:$work/game/shots/$second.bmp"
 
 start_game
 sleep 1.5
