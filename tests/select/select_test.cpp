@@ -277,3 +277,14 @@ TEST(PatternDetails, ShowsTheChosenPatternInThePanels) {
     screen.drawText("Pattern 5", Vector2(x, y), Colors::black);
     EXPECT_EQ(0, h.count(Colors::white, x, y, 200, 12)) << "the message bar holds the chosen title";
 }
+
+// A pattern given on the command line plays in select mode with the saved
+// settings read but not applied.
+TEST(SelectStates, CommandLinePlayReadsTheSettingsWithoutApplyingThem) {
+    MenuHarness h("command_line", {{"save/conf", "mode = 3\nbullet = 2\nlevel = 70\n"}});
+    h.select->prepareCommandLinePlay();
+    EXPECT_EQ(2, h.game.conf->mode);
+    EXPECT_EQ("70", h.select->settings.at("level"));
+    EXPECT_EQ(50, h.game.conf->level);
+    EXPECT_EQ(nullptr, h.game.game->currentPattern);
+}
