@@ -20,6 +20,8 @@ class BulletMLState;
 class PatternCatalogue;
 struct BulletDescription;
 class Charactor;
+class ChairmanCpu;
+class CpuInfo;
 class Enemy;
 class Player;
 class ReplayRecord;
@@ -104,6 +106,8 @@ public:
     const FrameTimer& getTimer() const { return timer; }
     int builtInCount() const;
     PatternCatalogue* getCatalogue() const { return catalogue.get(); }  // none before init()
+    // The committee flying the current game; none while a person plays.
+    ChairmanCpu* getCpuInput() const { return cpuInput.get(); }
     ActionSource* actionSourceForTesting() const { return actionSource.get(); }
 
     // Tests hand in a clock and an input they drive (neither owned).
@@ -120,6 +124,7 @@ public:
     int messageUntil = 0;
     int score = 0;
     BulletDescription* currentPattern = nullptr;  // the entry being played; not owned (the catalogue's)
+    std::string cpuConfPath = "save/cpuconf";     // the committee's voters; tools may name another list
 
 private:
     void wait(Uint32 ms);
@@ -139,6 +144,7 @@ private:
     void removeDeadObjects();
     void specialModeStep();
     void checkReplayEnd();
+    void startComputerPlayers();
 
     std::unique_ptr<MSDL::JoystickMgr> joystickManager;
     std::unique_ptr<MSDL::InputBase> input;
@@ -149,6 +155,8 @@ private:
     std::unique_ptr<ActionSource> actionSource;
     std::unique_ptr<ReplayRecord> recorder;
     std::unique_ptr<PatternCatalogue> catalogue;
+    std::unique_ptr<CpuInfo> cpuView;         // what cpuInfo points to once the computer has played
+    std::unique_ptr<ChairmanCpu> cpuInput;    // holds views of input and screen: goes before them
 
     std::vector<std::unique_ptr<Charactor>> objectList;  // owns every object, the ship first
     std::vector<Enemy*> enemyList;                       // not owned
