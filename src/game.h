@@ -26,6 +26,7 @@ class Enemy;
 class Player;
 class ReplayRecord;
 class Screen;
+class Select;
 class Shot;
 class Surface;
 struct BitmapFont;
@@ -111,6 +112,7 @@ public:
     PatternCatalogue* getCatalogue() const { return catalogue.get(); }  // none before init()
     // The committee flying the current game; none while a person plays.
     ChairmanCpu* getCpuInput() const { return cpuInput.get(); }
+    Select* getSelect() const { return selectScreen.get(); }  // the current menus; none before selectGame()
     ActionSource* actionSourceForTesting() const { return actionSource.get(); }
 
     // Tests hand in a clock and an input they drive (neither owned).
@@ -160,6 +162,7 @@ private:
     std::unique_ptr<PatternCatalogue> catalogue;
     std::unique_ptr<CpuInfo> cpuView;         // what cpuInfo points to once the computer has played
     std::unique_ptr<ChairmanCpu> cpuInput;    // holds views of input and screen: goes before them
+    std::unique_ptr<Select> selectScreen;  // a new one each time play returns to the menus
 
     std::vector<std::unique_ptr<Charactor>> objectList;  // owns every object, the ship first
     std::vector<Enemy*> enemyList;                       // not owned
