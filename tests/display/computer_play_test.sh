@@ -30,6 +30,8 @@ cat >"$work/game/bosses.d/quiet.xml" <<'XML'
 XML
 printf 'Commands List\nbosses.d/quiet.xml\n' >"$work/game/bosses.d/main.act"
 
+# A player is known already, so the first screen is the title.
+echo "name = CPU" >>"$work/game/save/conf"
 start_game
 sleep 1.5
 enter z        # title
