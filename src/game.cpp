@@ -109,6 +109,7 @@ void Game::loadImages() {
 }
 
 void Game::setLayout(bool large) {
+    cpuInput.reset();  // its vote display is a view of the frame buffer about to go
     playfieldView.reset();
     const Conf& conf = *Singleton<Conf>::instance();
     Uint32 flags = conf.fullScreen ? SDL_FULLSCREEN : 0;
