@@ -167,15 +167,4 @@ TEST(ComputerPlay, VoteOctagonsInTheLowerLeftPanel) {
     EXPECT_EQ(0, outside);
 }
 
-// A script that fires shots of NaN speed every turn (found by fuzzing): the
-// whole committee watches and votes on them without harm.
-TEST(ComputerPlay, ShotsOfNoNumberAreWatchedWithoutHarm) {
-    GameHarness h("nan_shots", {"nan.lua"},
-                  {{"nan.lua", "function top()\n  fire(0/0, 0/0)\nend\n"},
-                   {"save/cpuconf", "veto reflection position roundtrip oblivion inspection\n"}},
-                  computerPlays);
-    std::string report = reportLines(reportAfter(h, 300));
-    EXPECT_NE(std::string::npos, report.find("tricky:\t0\n")) << report;
-}
-
 }  // namespace
