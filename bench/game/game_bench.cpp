@@ -33,6 +33,7 @@
 #include "enemycommand.h"
 #include "game.h"
 #include "input/input.h"
+#include "replay.h"
 #include "screen.h"
 #include "shot.h"
 #include "surface.h"
@@ -236,13 +237,21 @@ public:
             enemy->setCommand(std::make_unique<EnemyCommandBulletML>(*stream, *enemy));
             game->addEnemy(std::move(enemy));
         }
+        std::size_t drawsBefore = game->getRecorder().recordedRandoms().size();
         for (int i = 0; i < kStreamWarmUpTurns; ++i)
             game->turn();
+        drawsPerTurn = (game->getRecorder().recordedRandoms().size() - drawsBefore) / kStreamWarmUpTurns + 1;
         streamSize = objects;
     }
 
+    // The record of a game grows with every turn by doubling, which is no
+    // cost per turn but would show as a stray allocation now and then in a
+    // short run; it is sized for the coming turns beforehand instead.
+    void reserveRecord(std::size_t turns) { game->getRecorder().reserve(turns, 2 * turns * drawsPerTurn); }
+
     std::filesystem::path folder;
     int streamSize = 0;  // emitters' target of the running living field; 0 when none runs
+    std::size_t drawsPerTurn = 0;  // random numbers the living field draws in a turn
     ManualClock clock;
     std::unique_ptr<Conf> conf;
     std::unique_ptr<Game> game;
@@ -346,6 +355,7 @@ void reportPopulation(benchmark::State& state, double objectTurns) {
 void BM_RealisticTurn(benchmark::State& state) {
     Game& game = *g_bench->game;
     g_bench->buildStream(static_cast<int>(state.range(0)));
+    g_bench->reserveRecord(static_cast<std::size_t>(state.max_iterations));
     double objectTurns = 0;
     unsigned long long start = allocationCount();
     for (auto _ : state) {

@@ -151,7 +151,7 @@ void BulletMLRunnerImpl::moveOnFrom(const BulletMLNode* done) {
         if (!references_.empty() && references_.back().definition == prev) {
             ReferenceFrame& frame = references_.back();
             prev = frame.reference;
-            parameters_ = std::move(frame.savedParameters);
+            parameters_ = frame.savedParameters;
             references_.pop_back();
         }
         if (prev == startElements_[startIndex_]) {
@@ -203,7 +203,7 @@ double BulletMLRunnerImpl::valueOf(const BulletMLNode* element) {
         return 0.0;
     EvaluationContext context;
     context.rank = runner_->rankValue();
-    context.parameters = parameters_.get();
+    context.parameters = &parameters_;
     context.random = &random_;
     return element->value()->evaluate(context);
 }
@@ -262,14 +262,14 @@ void BulletMLRunnerImpl::runBullet(const BulletMLNode& element) {
     if (!fireDirection_)
         fireDirection_ = previousDirection_ = runner_->bearingToPlayer();
 
-    std::vector<const BulletMLNode*> actions;
+    StartList actions;
     element.childrenOfKind(NodeKind::action, actions);
     element.childrenOfKind(NodeKind::actionRef, actions);
     if (actions.empty()) {
         runner_->spawnPlainBullet(*fireDirection_, *fireSpeed_);
         return;
     }
-    auto state = std::make_unique<BulletMLState>(parser_, std::move(actions), parameters_);
+    auto state = std::make_unique<BulletMLState>(parser_, actions, parameters_);
     runner_->spawnScriptedBullet(std::move(state), *fireDirection_, *fireSpeed_);
 }
 
@@ -333,12 +333,14 @@ void BulletMLRunnerImpl::runRepeat(const BulletMLNode& element) {
 }
 
 void BulletMLRunnerImpl::runReference(const BulletMLNode& element) {
-    std::shared_ptr<ParameterList> list;
+    // Every param is evaluated, even those past the tenth that no $ reads:
+    // each $rand among them draws from the recorded stream.
+    ParameterList list;
     if (element.firstChildOfKind(NodeKind::param) != nullptr) {
-        list = std::make_shared<ParameterList>(1, 0.0);
+        list.push_back(0.0);
         for (const auto& child : element.children())
             if (child->kind() == NodeKind::param)
-                list->push_back(valueOf(child.get()));
+                list.push_back(valueOf(child.get()));
     }
     const BulletMLNode* definition;
     switch (element.kind()) {
@@ -352,9 +354,9 @@ void BulletMLRunnerImpl::runReference(const BulletMLNode& element) {
         if (references_.size() >= kMaxReferenceDepth)
             throw BulletMLError("BulletML runner: references nest deeper than " +
                                 std::to_string(kMaxReferenceDepth) + " levels.");
-        references_.push_back({&element, definition, std::move(parameters_)});
+        references_.push_back({&element, definition, parameters_});
     }
-    parameters_ = std::move(list);
+    parameters_ = list;
     current_ = definition;
 }
 

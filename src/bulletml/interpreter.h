@@ -1,12 +1,15 @@
 #pragma once
 // One interpreter of a BulletML runner: walks its start elements one after
 // another, waits, and drives the four linear changes (heading, speed and
-// the two velocity components). Owned by its BulletMLRunner.
+// the two velocity components). Owned by its BulletMLRunner. Every scripted
+// bullet has one, so interpreters are pooled, and their stacks keep the
+// usual few levels in place instead of on the heap.
+
+#include <boost/container/small_vector.hpp>
 
 #include <array>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "bulletml/document.h"
 #include "bulletml/runner.h"
@@ -23,7 +26,7 @@ constexpr std::size_t kMaxReferenceDepth = 100000;
 // months of play) before they become integers.
 constexpr int kMaxTurnCount = 1000000000;
 
-class BulletMLRunnerImpl {
+class BulletMLRunnerImpl : public Pooled<BulletMLRunnerImpl> {
 public:
     // Takes the state apart. runner: not owned, the runner this belongs to.
     BulletMLRunnerImpl(std::unique_ptr<BulletMLState> state, BulletMLRunner* runner);
@@ -65,7 +68,7 @@ private:
     struct ReferenceFrame {
         const BulletMLNode* reference = nullptr;   // the element that was followed
         const BulletMLNode* definition = nullptr;  // where it led; leaving it returns
-        std::shared_ptr<const ParameterList> savedParameters;
+        ParameterList savedParameters;
     };
     // Forwards $rand to the runner's random01.
     struct RunnerRandom : RandomSource {
@@ -99,7 +102,7 @@ private:
     BulletMLRunner* runner_;          // not owned
     const BulletMLParser* parser_;    // not owned
     RunnerRandom random_;
-    std::vector<const BulletMLNode*> startElements_;  // not owned
+    StartList startElements_;
     std::size_t startIndex_ = 0;
     const BulletMLNode* current_ = nullptr;  // next to run; none when idle
     long long scheduledTurn_ = -1;           // the next command may run then
@@ -109,8 +112,8 @@ private:
 
     std::optional<double> fireSpeed_, fireDirection_;  // cleared at every "fire"
     std::optional<double> previousSpeed_, previousDirection_;  // what "sequence" adds to
-    std::shared_ptr<const ParameterList> parameters_;
+    ParameterList parameters_;  // empty outside references
     std::array<std::optional<LinearChange>, slotCount> changes_;
-    std::vector<RepeatFrame> repeats_;
-    std::vector<ReferenceFrame> references_;
+    boost::container::small_vector<RepeatFrame, 4> repeats_;
+    boost::container::small_vector<ReferenceFrame, 4> references_;
 };
