@@ -89,8 +89,10 @@ void Game::loadImages() {
     const std::string folder = "bmp/" + Singleton<Conf>::instance()->skin;
     for (int i = 0; i < 6; ++i)
         ballImages[i] = std::make_unique<Surface>(folder + kBallImageNames[i]);
-    for (auto& image : ballImages)
+    for (auto& image : ballImages) {
         image->setColorKey(Colors::magenta);
+        image->prepareSprite();
+    }
 }
 
 void Game::setLayout(bool large) {

@@ -305,17 +305,16 @@ void BM_GameTurn(benchmark::State& state) {
 }
 
 // The same work with nothing around it: bare points in one array, moved,
-// blitted with the game's shot image, one flip, then erased as the game does.
-void BM_FloorTurn(benchmark::State& state) {
+// drawn with the game's shot image, one flip, then erased as the game does.
+// `draw` and `erase` put one point's image at its corner and take it away.
+template <class Draw, class Erase>
+void floorTurns(benchmark::State& state, Draw draw, Erase erase) {
     struct Point {
         double x, y, vx, vy;
     };
     Game& game = *g_bench->game;
-    SDL_Surface* target = game.drawingSurface().sdl();
     SDL_Surface* display = game.getScreen()->display();
-    SDL_Surface* image = game.ballImage(4).sdl();
-    const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
-    const double half = image->w * 0.5;
+    const double half = game.ballImage(4).getSize().x * 0.5;
     std::vector<Point> start;
     for (const Spot& s : spreadOut(static_cast<int>(state.range(0))))
         start.push_back({s.centre.x - half, s.centre.y - half, s.velocity.x, s.velocity.y});
@@ -325,21 +324,89 @@ void BM_FloorTurn(benchmark::State& state) {
                  for (Point& p : points) {
                      p.x += p.vx * kTurnSeconds;
                      p.y += p.vy * kTurnSeconds;
-                     SDL_Rect to{static_cast<Sint16>(p.x), static_cast<Sint16>(p.y), 0, 0};
-                     SDL_BlitSurface(image, nullptr, target, &to);
+                     draw(p.x, p.y);
                  }
                  SDL_Flip(display);
-                 for (const Point& p : points) {
-                     SDL_Rect area{static_cast<Sint16>(p.x), static_cast<Sint16>(p.y),
-                                   static_cast<Uint16>(image->w), static_cast<Uint16>(image->h)};
-                     SDL_FillRect(target, &area, black);
-                 }
+                 for (const Point& p : points)
+                     erase(p.x, p.y);
              },
              [&] { points = start; });
 }
 
+// SDL's colour-key blit and fill, called straight.
+void BM_FloorTurn(benchmark::State& state) {
+    Game& game = *g_bench->game;
+    SDL_Surface* target = game.drawingSurface().sdl();
+    SDL_Surface* image = game.ballImage(4).sdl();
+    const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+    floorTurns(
+        state,
+        [&](double x, double y) {
+            SDL_Rect to{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+            SDL_BlitSurface(image, nullptr, target, &to);
+        },
+        [&](double x, double y) {
+            SDL_Rect area{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(image->w),
+                          static_cast<Uint16>(image->h)};
+            SDL_FillRect(target, &area, black);
+        });
+}
+
+// The game's own path for moving objects: the image's spans, clipped.
+void BM_SpanFloorTurn(benchmark::State& state) {
+    Game& game = *g_bench->game;
+    Surface& field = game.drawingSurface();
+    Surface& image = game.ballImage(4);
+    if (image.spriteSpans() == nullptr || !image.spriteSpans()->canDrawOn(field.sdl()))
+        state.SkipWithError("the shot image has no spans for this screen");
+    floorTurns(
+        state, [&](double x, double y) { field.drawSprite(image, Vector2(x, y)); },
+        [&](double x, double y) { field.eraseSprite(image, Vector2(x, y)); });
+}
+
+// The least any drawing can cost: the image's pixels written by one inline
+// loop per point, with no call, clipping or colour look-up (every point is
+// well inside the field).
+void BM_RawFloorTurn(benchmark::State& state) {
+    Game& game = *g_bench->game;
+    SDL_Surface* target = game.drawingSurface().sdl();
+    SDL_Surface* image = game.ballImage(4).sdl();
+    constexpr int kMaxSide = 16;
+    const int w = std::min(image->w, kMaxSide), h = std::min(image->h, kMaxSide);
+    Uint16 pixels[kMaxSide][kMaxSide];
+    bool opaque[kMaxSide][kMaxSide];
+    SDL_LockSurface(image);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            pixels[y][x] = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(image->pixels) + y * image->pitch)[x];
+            opaque[y][x] = pixels[y][x] != image->format->colorkey;
+        }
+    SDL_UnlockSurface(image);
+    auto rowAt = [target](int x, int y) {
+        return reinterpret_cast<Uint16*>(static_cast<Uint8*>(target->pixels) + y * target->pitch) + x;
+    };
+    floorTurns(
+        state,
+        [&](double px, double py) {
+            for (int y = 0; y < h; ++y) {
+                Uint16* row = rowAt(static_cast<int>(px), static_cast<int>(py) + y);
+                for (int x = 0; x < w; ++x)
+                    row[x] = opaque[y][x] ? pixels[y][x] : row[x];
+            }
+        },
+        [&](double px, double py) {
+            for (int y = 0; y < h; ++y) {
+                Uint16* row = rowAt(static_cast<int>(px), static_cast<int>(py) + y);
+                for (int x = 0; x < w; ++x)
+                    row[x] = 0;
+            }
+        });
+}
+
 BENCHMARK(BM_GameTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpanFloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawFloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 // Mean live objects and time per object of the timed turns.
 void reportPopulation(benchmark::State& state, double objectTurns) {
@@ -408,14 +475,14 @@ void BM_RealisticFloor(benchmark::State& state) {
             p.y += p.vy * kTurnSeconds;
         }
         for (const Vector2& e : emitters)
-            field.blit(*emitterImage, e - Vector2(3.5, 3.5));
+            field.drawSprite(*emitterImage, e - Vector2(3.5, 3.5));
         for (const Point& p : points)
-            field.blit(*p.image, Vector2(p.x, p.y));
+            field.drawSprite(*p.image, Vector2(p.x, p.y));
         screen.flip();
         for (const Vector2& e : emitters)
-            field.fillRect(Rect(static_cast<int>(e.x - 3.5), static_cast<int>(e.y - 3.5), 7, 7, true), Colors::black);
+            field.eraseSprite(*emitterImage, e - Vector2(3.5, 3.5));
         for (const Point& p : points)
-            field.fillRect(Rect(static_cast<int>(p.x), static_cast<int>(p.y), 7, 7, true), Colors::black);
+            field.eraseSprite(*p.image, Vector2(p.x, p.y));
         points.erase(std::remove_if(points.begin(), points.end(),
                                     [&](const Point& p) {
                                         double cx = p.x + half, cy = p.y + half;
@@ -495,6 +562,8 @@ private:
     using Table = std::map<long, std::map<std::string, double>>;  // size -> benchmark -> time
     static inline const std::pair<const char*, const char*> kPairs[] = {
         {"BM_GameTurn", "BM_FloorTurn"},
+        {"BM_FloorTurn", "BM_SpanFloorTurn"},
+        {"BM_SpanFloorTurn", "BM_RawFloorTurn"},
         {"BM_RealisticTurn", "BM_RealisticFloor"},
     };
     Table times;
