@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "util/sjis.h"
+
 const char* const kUsageText =
     " torvex [OPTION] [CONFFILE]\n"
     "  ・以下のオプションを選択するとハイスコアに乗りません\n"
@@ -36,10 +38,9 @@ CommandLineFile classifyArgument(const std::string& argument) {
 }
 
 std::string copyIntoUserFolder(const std::string& argument) {
-    std::string source = argument;
-    for (char& c : source)
-        if (c == '\\')
-            c = '/';
+    // Only a "\" of its own separates folders: in a Shift-JIS name such as
+    // "ソ-so.bml" the byte 0x5C is the second half of a character.
+    std::string source = backslashesToSlashes(argument);
     std::string::size_type slash = source.rfind('/');
     std::string destination = "user/" + (slash == std::string::npos ? source : source.substr(slash + 1));
     if (destination == source)

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -13,6 +14,7 @@
 #include "enemy.h"
 #include "game.h"
 #include "player.h"
+#include "replay.h"
 #include "surface.h"
 #include "util/error.h"
 
@@ -72,6 +74,50 @@ void runProtected(lua_State* L, lua_CFunction step, int arguments, int results) 
         fail("errored " + messageOf(L));
 }
 
+// A script's random numbers must come from the game's recorded stream: the C
+// library's rand() is in no replay, so a pattern using it would play back
+// differently. The three call forms of Lua's own math.random stay; a raw
+// number equal to the maximum counts as 0, as Lua's rand() % RAND_MAX makes
+// it, so a result is always below 1 and inside the asked interval. Only
+// plain values are alive here, so the argument errors may jump out.
+int recordedRandom(lua_State* L) {
+    double r = Singleton<Game>::exists() ? Singleton<Game>::instance()->getRecorder().nextRandom() : 0.0;
+    if (r >= 1.0)
+        r = 0.0;
+    switch (lua_gettop(L)) {
+    case 0:
+        lua_pushnumber(L, r);
+        return 1;
+    case 1: {
+        const lua_Number upper = std::floor(luaL_checknumber(L, 1));
+        luaL_argcheck(L, 1 <= upper, 1, "interval is empty");
+        lua_pushnumber(L, std::floor(r * upper) + 1);
+        return 1;
+    }
+    case 2: {
+        const lua_Number lower = std::floor(luaL_checknumber(L, 1));
+        const lua_Number upper = std::floor(luaL_checknumber(L, 2));
+        luaL_argcheck(L, lower <= upper, 2, "interval is empty");
+        lua_pushnumber(L, std::floor(r * (upper - lower + 1)) + lower);
+        return 1;
+    }
+    default:
+        return luaL_error(L, "wrong number of arguments");
+    }
+}
+
+// Seeding would not change a recorded stream, so it does nothing.
+int ignoreSeed(lua_State*) { return 0; }
+
+void bindRandomToReplay(lua_State* L) {
+    lua_getglobal(L, LUA_MATHLIBNAME);
+    lua_pushcfunction(L, recordedRandom);
+    lua_setfield(L, -2, "random");
+    lua_pushcfunction(L, ignoreSeed);
+    lua_setfield(L, -2, "randomseed");
+    lua_pop(L, 1);
+}
+
 // The 5.1 way: through lua_call, so each library gets its name. Patterns
 // arrive as downloaded files that a double-click plays, so the two base
 // functions that read any file on the disk are taken away again.
@@ -82,6 +128,7 @@ int openLibraries(lua_State* L) {
     lua_pushcfunction(L, luaopen_math);
     lua_pushstring(L, LUA_MATHLIBNAME);
     lua_call(L, 1, 0);
+    bindRandomToReplay(L);
     for (const char* name : {"dofile", "loadfile"}) {
         lua_pushnil(L);
         lua_setglobal(L, name);

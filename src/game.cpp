@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <ctime>
 #include <iostream>
 
@@ -389,12 +389,38 @@ void Game::checkReplayEnd() {
         gameOver = true;
 }
 
-void Game::saveReplay(const std::string& name) {
-    std::string p = "replay/" + name;
-    recorder->save(p + "-input.dat", p + "-rnd.dat", p + "-rndmax.dat", p + "-bullets.dat");
-    if (std::ofstream out{p + "-name.dat", std::ios::trunc})
-        out << Singleton<Conf>::instance()->title << "\n"
-            << score << (Singleton<Conf>::instance()->special ? "Rank" : "Sec");
+namespace {
+
+// A replay saved under a pattern's file key ("user/x.bml") needs folders
+// below "replay/". Only plain names separated by "/" are taken, so a name can
+// never lead outside the folder.
+bool makeReplayFolders(const std::string& name) {
+    std::string::size_type start = 0;
+    std::string::size_type slash;
+    while ((slash = name.find('/', start)) != std::string::npos) {
+        const std::string part = name.substr(start, slash - start);
+        if (part.empty() || part == "." || part == ".." || part.find_first_of("\\:") != std::string::npos)
+            return false;
+        start = slash + 1;
+    }
+    const std::string last = name.substr(start);
+    if (last.empty() || last == "." || last == ".." || last.find_first_of("\\:") != std::string::npos)
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path("replay/" + name).parent_path(), error);
+    return !error;
+}
+
+}  // namespace
+
+bool Game::saveReplay(const std::string& name) {
+    if (!makeReplayFolders(name))
+        return false;
+    const std::string p = "replay/" + name;
+    const Conf& conf = *Singleton<Conf>::instance();
+    bool saved = recorder->save(p + "-input.dat", p + "-rnd.dat", p + "-rndmax.dat", p + "-bullets.dat");
+    const std::string line = conf.title + "\n" + std::to_string(score) + (conf.special ? "Rank" : "Sec");
+    return writeFileAtomically(p + "-name.dat", line) && saved;
 }
 
 void Game::loadReplay(const std::string& prefix) {

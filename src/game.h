@@ -89,7 +89,10 @@ public:
     Shot& addShot(std::unique_ptr<Shot> shot);
     Enemy& addEnemy(std::unique_ptr<Enemy> enemy);
 
-    void saveReplay(const std::string& name);
+    // The replay of the last game under "replay/" + name, making the folders
+    // the name holds below "replay/"; false when any file could not be
+    // written or the name would lead outside the folder.
+    bool saveReplay(const std::string& name);
     void loadReplay(const std::string& prefix);
 
     Screen* getScreen() const { return screen.get(); }

@@ -23,7 +23,9 @@ public:
         randoms.reserve(randoms.size() + moreRandoms);
     }
 
-    void save(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
+    // Each file replaces the old one whole or not at all; false when any of
+    // them could not be written.
+    bool save(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
               const std::string& catalogueFile) const;
     void load(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
               const std::string& catalogueFile);

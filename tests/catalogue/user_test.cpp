@@ -261,3 +261,22 @@ TEST(XmlLayout, AJapaneseDeclaredNameIsAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shift-JIS bytes that look like UTF-8 lead bytes (half-width katakana,
+// level-2 kanji such as 0xE0 0x40) must not swallow the tag after them.
+TEST(XmlLayout, ShiftJisTextReadsWhole) {
+    CatalogueFolder f("sjis_title",
+                      {{"data/bosses.dat", kTwoBuiltIns},
+                       {"user/kana.bml", xmlBml("<title>ｼｭｰﾃｨﾝｸﾞ</title><description>\xE0\x40\xEA\x9E\n  ﾃﾞｽ</description>"
+                                                "<capture>ｷｬﾌﾟﾁｬ</capture>")}});
+    auto catalogue = f.build();
+    ASSERT_EQ(3u, catalogue->entries().size());
+    const BulletDescription& entry = *catalogue->entries()[2];
+    EXPECT_EQ("ｼｭｰﾃｨﾝｸﾞ", entry.title);
+    EXPECT_EQ("\xE0\x40\xEA\x9E ﾃﾞｽ", entry.description);
+    EXPECT_EQ("ｷｬﾌﾟﾁｬ", entry.capture);
+}
+
+}  // namespace

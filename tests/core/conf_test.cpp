@@ -100,6 +100,25 @@ TEST(Conf, PackedPatternIsCopiedIntoUserFolder) {
     EXPECT_EQ("user/x.bml", conf->actionFile);
 }
 
+// These names hold characters whose second byte is 0x5C, the byte of "\".
+TEST(Conf, ShiftJisNamesKeepTheirCharacters) {
+    ScratchFolder folder("bml_sjis");
+    (void)!system("mkdir -p user 表");
+    struct Case { std::string argument, shown, copy; } cases[] = {
+        {"ソ-so.bml", "ソ-so.bml", "user/ソ-so.bml"},
+        {"表\\能十予.bml", "表/能十予.bml", "user/能十予.bml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copy);
+        writeFile(c.shown, "pattern " + c.copy);
+        testing::internal::CaptureStdout();
+        auto conf = makeConf({c.argument});
+        EXPECT_EQ("copy from '" + c.shown + "' to '" + c.copy + "'\n", testing::internal::GetCapturedStdout());
+        EXPECT_EQ(c.copy, conf->actionFile);
+        EXPECT_EQ("pattern " + c.copy, readFile(c.copy));
+    }
+}
+
 TEST(Conf, UnreadableSourceLeavesTheUserCopyAlone) {
     ScratchFolder folder("bml_missing");
     (void)!system("mkdir -p user");
