@@ -1,6 +1,7 @@
 #include "surface.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "font.h"
 #include "util/error.h"
@@ -265,10 +266,48 @@ Uint16* rowOf(SDL_Surface* target, int y) {
     return reinterpret_cast<Uint16*>(static_cast<Uint8*>(target->pixels) + y * target->pitch);
 }
 
+// A run is a handful of pixels: moved in pieces of eight, four, two and one
+// bytes, each a single store, where a call to memmove or a store per pixel
+// would cost more than the pixels.
+void copyPixels(Uint16* to, const Uint16* from, int n) {
+    for (; n >= 4; n -= 4, to += 4, from += 4)
+        std::memcpy(to, from, 8);
+    if (n >= 2) {
+        std::memcpy(to, from, 4);
+        to += 2;
+        from += 2;
+        n -= 2;
+    }
+    if (n > 0)
+        *to = *from;
+}
+
+void fillPixels(Uint16* to, Uint16 value, int n) {
+    const Uint32 two = value * 0x10001u;
+    const Uint64 four = two * 0x100000001ull;
+    for (; n >= 4; n -= 4, to += 4)
+        std::memcpy(to, &four, 8);
+    if (n >= 2) {
+        std::memcpy(to, &two, 4);
+        to += 2;
+        n -= 2;
+    }
+    if (n > 0)
+        *to = value;
+}
+
 }  // namespace
 
+// Most objects lie wholly inside the field: those skip clipping run by run.
 void SpriteSpans::draw(SDL_Surface* target, int x, int y) const {
     const SDL_Rect& clip = target->clip_rect;
+    if (x >= clip.x && y >= clip.y && x + width <= clip.x + clip.w && y + height <= clip.y + clip.h) {
+        auto* corner = static_cast<Uint8*>(target->pixels) + y * target->pitch + x * 2;
+        for (const Run& run : runs)
+            copyPixels(reinterpret_cast<Uint16*>(corner + run.row * target->pitch) + run.first,
+                       &pixels[static_cast<std::size_t>(run.row * width + run.first)], run.length);
+        return;
+    }
     int top = y, rows = height;
     if (!clipSpan(top, rows, clip.y, clip.y + clip.h))
         return;
@@ -279,8 +318,7 @@ void SpriteSpans::draw(SDL_Surface* target, int x, int y) const {
         int tx = x + run.first, length = run.length;
         if (!clipSpan(tx, length, clip.x, clip.x + clip.w))
             continue;
-        const Uint16* from = &pixels[static_cast<std::size_t>(run.row * width + (tx - x))];
-        std::copy(from, from + length, rowOf(target, ty) + tx);
+        copyPixels(rowOf(target, ty) + tx, &pixels[static_cast<std::size_t>(run.row * width + (tx - x))], length);
     }
 }
 
@@ -289,10 +327,8 @@ void SpriteSpans::erase(SDL_Surface* target, int x, int y) const {
     int top = y, rows = height, left = x, columns = width;
     if (!clipSpan(top, rows, clip.y, clip.y + clip.h) || !clipSpan(left, columns, clip.x, clip.x + clip.w))
         return;
-    for (int ty = top; ty < top + rows; ++ty) {
-        Uint16* line = rowOf(target, ty) + left;
-        std::fill(line, line + columns, black);
-    }
+    for (int ty = top; ty < top + rows; ++ty)
+        fillPixels(rowOf(target, ty) + left, black, columns);
 }
 
 void Surface::drawText(const char* text, const Vector2& position, const SDL_Color& colour) {

@@ -76,8 +76,9 @@ BulletMLRunnerImpl::~BulletMLRunnerImpl() = default;
 void BulletMLRunnerImpl::step() {
     if (ended_)
         return;
-    applyChanges();
+    // Asked once: applying a change does not move the clock.
     stepTurn_ = runner_->turnNow();
+    applyChanges(stepTurn_);
     if (current_ != nullptr) {
         if (scheduledTurn_ == -1)
             scheduledTurn_ = stepTurn_;
@@ -89,31 +90,25 @@ void BulletMLRunnerImpl::step() {
     if (current_ == nullptr) {
         if (ended_ || stepTurn_ < scheduledTurn_)
             return;
-        bool changing = false;
-        for (const auto& change : changes_)
-            changing = changing || change.has_value();
-        if (!changing)
+        if (changing_ == 0)
             ended_ = true;
     }
 }
 
-void BulletMLRunnerImpl::applyChanges() {
-    bool any = false;
-    for (const auto& change : changes_)
-        any = any || change.has_value();
-    if (!any)
+void BulletMLRunnerImpl::applyChanges(long long t) {
+    if (changing_ == 0)
         return;
-    long long t = runner_->turnNow();
     for (int slot = 0; slot < slotCount; ++slot) {
-        std::optional<LinearChange>& change = changes_[static_cast<std::size_t>(slot)];
-        if (!change)
+        const unsigned bit = 1u << slot;
+        if ((changing_ & bit) == 0)
             continue;
+        const LinearChange& change = changes_[static_cast<std::size_t>(slot)];
         double value;
-        if (t < change->endTurn) {
-            value = change->startValue + static_cast<double>(t - change->startTurn) * change->slope;
+        if (t < change.endTurn) {
+            value = change.startValue + static_cast<double>(t - change.startTurn) * change.slope;
         } else {
-            value = change->endValue;
-            change.reset();
+            value = change.endValue;
+            changing_ &= ~bit;
         }
         switch (slot) {
         case heading: runner_->setHeading(value); break;
@@ -370,6 +365,7 @@ void BulletMLRunnerImpl::setUpChange(Slot slot, double startValue, double endVal
     change.endValue = endValue;
     change.slope = term != 0 ? (endValue - startValue) / term : 0.0;
     changes_[slot] = change;
+    changing_ |= 1u << slot;
 }
 
 // Turns the shorter way round unless the change is a steady "sequence" turn.

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <cstddef>
 #include <optional>
 
 #include "bulletml/document.h"
@@ -78,7 +79,7 @@ private:
     using Command = void (BulletMLRunnerImpl::*)(const BulletMLNode&);
     static const std::array<Command, kNodeKindCount> kCommands;
 
-    void applyChanges();
+    void applyChanges(long long turn);
     void runCommands();
     void moveOnFrom(const BulletMLNode* done);
     bool isTailReference(const BulletMLNode& reference) const;
@@ -99,21 +100,24 @@ private:
     void runReference(const BulletMLNode& element);
     void runNothing(const BulletMLNode& element);
 
-    BulletMLRunner* runner_;          // not owned
-    const BulletMLParser* parser_;    // not owned
-    RunnerRandom random_;
-    StartList startElements_;
-    std::size_t startIndex_ = 0;
+    // What every step reads comes first, so an interpreter that is only
+    // waiting costs one cache line; the stacks behind are for commands.
+    BulletMLRunner* runner_;                 // not owned
     const BulletMLNode* current_ = nullptr;  // next to run; none when idle
     long long scheduledTurn_ = -1;           // the next command may run then
     long long stepTurn_ = 0;
+    std::size_t startIndex_ = 0;
+    unsigned changing_ = 0;  // bit (1 << slot) for every slot holding a change
     bool ended_ = false;
     bool horizontal_ = false;
+    std::array<LinearChange, slotCount> changes_;  // those whose bit is set
 
+    const BulletMLParser* parser_;    // not owned
+    RunnerRandom random_;
+    StartList startElements_;
     std::optional<double> fireSpeed_, fireDirection_;  // cleared at every "fire"
     std::optional<double> previousSpeed_, previousDirection_;  // what "sequence" adds to
     ParameterList parameters_;  // empty outside references
-    std::array<std::optional<LinearChange>, slotCount> changes_;
     boost::container::small_vector<RepeatFrame, 4> repeats_;
     boost::container::small_vector<ReferenceFrame, 4> references_;
 };
