@@ -35,7 +35,7 @@ const char* const kBallImageNames[6] = {
 // works on the current one, so it does not wait on every object in turn.
 template <class List>
 void prefetchAhead(const List& list, std::size_t i) {
-    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kAhead = 16;
     if (i + kAhead < list.size()) {
         const auto* ahead = reinterpret_cast<const char*>(&*list[i + kAhead]);
         __builtin_prefetch(ahead);

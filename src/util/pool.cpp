@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr std::size_t kAlignment = alignof(std::max_align_t);
+// Blocks start on cache lines: an object's first line then holds its first
+// fields, which is what a class that orders its fields for it counts on.
+constexpr std::size_t kAlignment = 64;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
 std::size_t roundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
@@ -30,7 +32,7 @@ BlockPool::BlockPool(std::size_t blockSize)
 BlockPool::~BlockPool() {
     while (chunks_ != nullptr) {
         Chunk* next = chunks_->next;
-        ::operator delete(chunks_);
+        ::operator delete(chunks_, std::align_val_t(kAlignment));
         chunks_ = next;
     }
 }
@@ -39,7 +41,8 @@ BlockPool::~BlockPool() {
 // worth of room so the blocks keep their alignment.
 void BlockPool::grow() {
     const std::size_t header = roundUp(sizeof(Chunk), kAlignment);
-    auto* bytes = static_cast<unsigned char*>(::operator new(header + blocksPerChunk_ * blockSize_));
+    auto* bytes = static_cast<unsigned char*>(
+        ::operator new(header + blocksPerChunk_ * blockSize_, std::align_val_t(kAlignment)));
     auto* chunk = reinterpret_cast<Chunk*>(bytes);
     chunk->next = chunks_;
     chunks_ = chunk;

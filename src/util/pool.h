@@ -3,7 +3,8 @@
 // drops by the thousand every turn: shots, scripted bullets, their commands
 // and interpreters. Memory the pool takes from the heap stays with it and is
 // handed out again, so a field in steady state allocates nothing; the pool
-// grows only when more objects live at once than ever before. Single thread.
+// grows only when more objects live at once than ever before. Blocks start on
+// cache lines. Single thread.
 
 #include <cstddef>
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -9,7 +11,7 @@ namespace {
 
 TEST(BlockPool, ReleasedBlocksAreHandedOutAgain) {
     BlockPool pool(24);
-    EXPECT_EQ(0u, pool.blockSize() % alignof(std::max_align_t));
+    EXPECT_EQ(0u, pool.blockSize() % 64);
     // More than one chunk's worth, so growing is part of it.
     std::vector<void*> blocks;
     for (int i = 0; i < 5000; ++i)
@@ -18,7 +20,7 @@ TEST(BlockPool, ReleasedBlocksAreHandedOutAgain) {
     std::set<void*> distinct(blocks.begin(), blocks.end());
     EXPECT_EQ(blocks.size(), distinct.size());
     for (void* block : blocks)
-        EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t));
+        EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(block) % 64);  // a cache line
 
     for (void* block : blocks)
         pool.release(block);
