@@ -23,6 +23,7 @@
 #include "surface.h"
 #include "util/bmlline.h"
 #include "util/error.h"
+#include "util/folders.h"
 #include "util/sjis.h"
 
 namespace {
@@ -104,6 +105,15 @@ bool isPlainFileName(const std::string& name) {
     return true;
 }
 
+std::optional<std::string> nameAsGiven(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+        return path;
+    return std::nullopt;
+}
+
+FileLookup fileLookup = nameAsGiven;
+
 // A downloaded file may replace one of the same name, as a newer version of
 // it would; it may not reach outside the folder.
 void renameAfterDeclaredName(BulletDescription& entry, const std::string& declared, Conf& conf) {
@@ -114,8 +124,11 @@ void renameAfterDeclaredName(BulletDescription& entry, const std::string& declar
     if (newPath == entry.fileKey)
         return;
     std::cout << "rename " << entry.fileKey << " to " << newPath << std::endl;
+    // Where names ignore case, "Wave" may name the very file being renamed;
+    // removing it first would lose the pattern, so it is renamed in place.
+    const std::optional<std::string> target = fileLookup(newPath);
     std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(newPath, error)) && std::remove(newPath.c_str()) != 0) {
+    if (target && !std::filesystem::equivalent(*target, entry.fileKey, error) && std::remove(target->c_str()) != 0) {
         std::perror("remove failed in BulletDescription");
         raiseError("remove " + newPath + " failed", "bulletinfo", 150);
     }
@@ -187,7 +200,31 @@ void findRecordFiles(BulletDescription& entry, bool preloadShots) {
 
 bool byIdOrder(const BulletDescription* a, const BulletDescription* b) { return a->id < b->id; }
 
+// The menus and the replays find a pattern by its id as a position, so the
+// ids must run from 0 without a gap or a repeat.
+void checkIdsRunFromZero(const std::vector<std::unique_ptr<BulletDescription>>& records) {
+    std::vector<const BulletDescription*> sorted;
+    for (const auto& record : records)
+        sorted.push_back(record.get());
+    std::stable_sort(sorted.begin(), sorted.end(), byIdOrder);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const int id = sorted[i]->id;
+        if (id == static_cast<int>(i))
+            continue;
+        const std::size_t record =
+            std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.get() == sorted[i]; }) -
+            records.begin();
+        const std::string why = id < 0                       ? " is below 0"
+                                : id < static_cast<int>(i) ? " is given twice"
+                                                           : " leaves id " + std::to_string(i) + " out";
+        throw std::runtime_error("boss data file is broken in line " + std::to_string(record) + ": id " +
+                                 std::to_string(id) + why);
+    }
+}
+
 }  // namespace
+
+void setFileLookupForTesting(FileLookup lookup) { fileLookup = lookup != nullptr ? lookup : nameAsGiven; }
 
 BulletDescription::BulletDescription() = default;
 BulletDescription::~BulletDescription() = default;
@@ -265,6 +302,7 @@ std::vector<std::unique_ptr<BulletDescription>> readBuiltInRecords(std::istream&
             break;
         records.push_back(std::move(entry));
     }
+    checkIdsRunFromZero(records);
     return records;
 }
 
@@ -437,11 +475,16 @@ void PatternCatalogue::setPlayer(const std::string& name) {
     }
 }
 
+// A user entry's key holds "user/", so its file lies in a folder below
+// "save/" that nothing else makes.
 void PatternCatalogue::saveStatistics() const {
-    for (const BulletDescription* entry : byId)
-        writeFileAtomically(statisticsPath(playerName, *entry), std::to_string(entry->timesStarted) + "\n" +
-                                                                    std::to_string(entry->timesEnded) + "\n" +
-                                                                    std::to_string(entry->bestScore) + "\n");
+    for (const BulletDescription* entry : byId) {
+        const std::string path = statisticsPath(playerName, *entry);
+        if (makeFoldersBelow("save", path))
+            writeFileAtomically(path, std::to_string(entry->timesStarted) + "\n" +
+                                          std::to_string(entry->timesEnded) + "\n" +
+                                          std::to_string(entry->bestScore) + "\n");
+    }
 }
 
 // The data is forced to the disk before the rename, so that after a power

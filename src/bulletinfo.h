@@ -117,3 +117,9 @@ std::string builtInActionFile(const std::vector<std::unique_ptr<BulletDescriptio
 // file whole: the text goes to a temporary file beside it, which is then
 // renamed over it. False (and the old file untouched) when either step fails.
 bool writeFileAtomically(const std::string& path, const std::string& content);
+
+// The file a name opens, if any: the name itself on a file system that
+// tells case apart. Tests put a case-folding lookup here to play one that
+// does not; null restores the real one.
+using FileLookup = std::optional<std::string> (*)(const std::string& path);
+void setFileLookupForTesting(FileLookup lookup);

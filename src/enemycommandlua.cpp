@@ -2,9 +2,11 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -219,7 +221,7 @@ int quit(lua_State*) {
 }
 
 int vanish(lua_State*) {
-    current.enemy->alive = false;
+    current.enemy->vanishByScript();
     return 0;
 }
 
@@ -325,6 +327,39 @@ const char* loadFailure(int status) {
     }
 }
 
+// True, with the rest of the file in text, when the file starts with the
+// UTF-8 byte order mark and reads whole.
+bool readAfterByteOrderMark(const std::string& path, std::string& text) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr)
+        return false;
+    char buffer[4096];
+    bool marked = std::fread(buffer, 1, 3, in) == 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0;
+    if (marked) {
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+            text.append(buffer, got);
+        marked = std::ferror(in) == 0;
+    }
+    std::fclose(in);
+    return marked;
+}
+
+// Editors on Windows often save a UTF-8 byte order mark at the start of a
+// file, which Lua 5.1 would take for a syntax error. Such a file is loaded
+// without the mark, and with a first line starting "#" blanked as Lua's own
+// file loader blanks it, so that line numbers in messages stay those of the
+// file. Every other file, and any that cannot be read, goes to Lua as it is,
+// so that Lua words its failure.
+int loadChunkFile(lua_State* L, const std::string& path) {
+    std::string text;
+    if (!readAfterByteOrderMark(path, text))
+        return luaL_loadfile(L, path.c_str());
+    if (!text.empty() && text[0] == '#')
+        text.erase(0, std::min(text.find('\n'), text.size()));
+    return luaL_loadbuffer(L, text.data(), text.size(), ("@" + path).c_str());
+}
+
 struct StateCloser {
     void operator()(lua_State* L) const { lua_close(L); }
 };
@@ -388,7 +423,7 @@ EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string
     lua_State* L = fresh.get();
     lua_atpanic(L, panic);
     runProtected(L, openLibraries, 0, 0);
-    const int status = script == nullptr ? luaL_loadfile(L, chunkName.c_str())
+    const int status = script == nullptr ? loadChunkFile(L, chunkName)
                                          : luaL_loadbuffer(L, script->data(), script->size(), chunkName.c_str());
     if (status != 0)
         fail(chunkName + loadFailure(status) + ": " + messageOf(L));

@@ -20,6 +20,7 @@
 #include "player.h"
 #include "replay.h"
 #include "screen.h"
+#include "select/select.h"
 #include "shot.h"
 #include "surface.h"
 #include "util/error.h"
@@ -39,7 +40,7 @@ void prefetchAhead(const List& list, std::size_t i) {
     if (i + kAhead < list.size()) {
         const auto* ahead = reinterpret_cast<const char*>(&*list[i + kAhead]);
         __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + 64);  // objects span two cache lines
+        __builtin_prefetch(ahead + 64);  // an object's second line: its velocity, its command
     }
 }
 
@@ -74,6 +75,7 @@ Game::Game() = default;
 // The view points into the screen's frame buffer and the images and font are
 // drawn with SDL, so they go before the screen and the joysticks.
 Game::~Game() {
+    selectScreen.reset();  // draws on the screen and holds its logo
     enemyList.clear();
     shotList.clear();
     objectList.clear();
@@ -104,8 +106,13 @@ void Game::init() {
     joystickManager = std::make_unique<MSDL::JoystickMgr>();
     input = MSDL::loadKeyConfiguration("save/key.conf");
     screen = std::make_unique<Screen>();
-    // Until the saved settings choose a layout, the game plays in the small one.
-    setLayout(false);
+    // The saved settings reach Conf (and choose the layout) before anything
+    // is drawn; the object that applies them is needed for nothing else.
+    {
+        auto startup = Select::forStartup(*screen, *this);
+        startup->loadSettings();
+        startup->applySettings();
+    }
     screen->printInfo(std::cout);
 
     font = loadFont("fonts/K12-1_6x12.f1b", 12);
@@ -130,6 +137,8 @@ void Game::loadImages() {
         image->setColorKey(Colors::magenta);
         image->prepareSprite();
     }
+    if (selectScreen != nullptr)
+        selectScreen->loadLogo();
 }
 
 void Game::setLayout(bool large) {
@@ -153,9 +162,21 @@ Surface& Game::drawingSurface() {
 void Game::setInputForTesting(std::unique_ptr<MSDL::InputBase> replacement) { input = std::move(replacement); }
 
 bool Game::selectGame() {
-    Conf& conf = *Singleton<Conf>::instance();
-    if (conf.fromCommandLine)
-        conf.mode = 2;
+    if (Singleton<Conf>::instance()->fromCommandLine) {
+        selectScreen.reset();
+        selectScreen = std::make_unique<Select>(*screen, *this, input.get());
+        selectScreen->prepareCommandLinePlay();
+    } else {
+        for (;;) {
+            selectScreen.reset();
+            selectScreen = std::make_unique<Select>(*screen, *this, input.get());
+            const int result = selectScreen->run();
+            if (result == -1)
+                return true;
+            if (result == 0)
+                break;
+        }
+    }
     newGame();
     return false;
 }
@@ -318,7 +339,6 @@ void Game::runScripts() {
     }
     lastScriptTurn = now;
 }
-
 
 void Game::moveObjects() {
     forEachObject(objectList, [this](Charactor& object) { object.move(timeStep); });

@@ -24,6 +24,7 @@ class Enemy;
 class Player;
 class ReplayRecord;
 class Screen;
+class Select;
 class Shot;
 class Surface;
 struct BitmapFont;
@@ -107,6 +108,7 @@ public:
     const FrameTimer& getTimer() const { return timer; }
     int builtInCount() const;
     PatternCatalogue* getCatalogue() const { return catalogue.get(); }  // none before init()
+    Select* getSelect() const { return selectScreen.get(); }  // the current menus; none before selectGame()
     ActionSource* actionSourceForTesting() const { return actionSource.get(); }
 
     // Tests hand in a clock and an input they drive (neither owned).
@@ -152,6 +154,7 @@ private:
     std::unique_ptr<ActionSource> actionSource;
     std::unique_ptr<ReplayRecord> recorder;
     std::unique_ptr<PatternCatalogue> catalogue;
+    std::unique_ptr<Select> selectScreen;  // a new one each time play returns to the menus
 
     std::vector<std::unique_ptr<Charactor>> objectList;  // owns every object, the ship first
     std::vector<Enemy*> enemyList;                       // not owned

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 
 #include "dir_ite.h"
 #include "fixture.h"
@@ -277,6 +279,42 @@ TEST(XmlLayout, ShiftJisTextReadsWhole) {
     EXPECT_EQ("ｼｭｰﾃｨﾝｸﾞ", entry.title);
     EXPECT_EQ("\xE0\x40\xEA\x9E ﾃﾞｽ", entry.description);
     EXPECT_EQ("ｷｬﾌﾟﾁｬ", entry.capture);
+}
+
+}  // namespace
+
+namespace {
+
+// Plays a file system that ignores case: a name opens the file of the
+// folder whose name matches it letter for letter, whatever the case.
+std::optional<std::string> caseFoldingLookup(const std::string& path) {
+    auto fold = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text;
+    };
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash), name = fold(path.substr(slash + 1));
+    for (const std::string& entry : DirListing(folder))
+        if (fold(entry) == name)
+            return folder + "/" + entry;
+    return std::nullopt;
+}
+
+struct CaseFoldingFiles {
+    CaseFoldingFiles() { setFileLookupForTesting(caseFoldingLookup); }
+    ~CaseFoldingFiles() { setFileLookupForTesting(nullptr); }
+};
+
+TEST(XmlLayout, ARenameThatOnlyChangesCaseKeepsTheFile) {
+    CaseFoldingFiles caseFolding;
+    const std::string wave = xmlBml("<filename>Wave</filename>");
+    CatalogueFolder f("case_only", {{"data/bosses.dat", kTwoBuiltIns}, {"user/wave.bml", wave}});
+    auto catalogue = f.build();
+    ASSERT_EQ(3u, catalogue->entries().size());
+    EXPECT_EQ("user/Wave.bml", catalogue->entries()[2]->fileKey);
+    EXPECT_EQ(wave, readFile("user/Wave.bml"));
+    EXPECT_EQ((std::vector<std::string>{"Wave.bml"}), DirListing("user").names());
+    EXPECT_NE(std::string::npos, f.out.find("rename user/wave.bml to user/Wave.bml\n"));
 }
 
 }  // namespace

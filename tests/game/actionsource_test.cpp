@@ -122,6 +122,38 @@ TEST(ActionSource, PackedPatternLayoutsPlay) {
     }
 }
 
+// A boss must stay: its vanish, in BulletML or Lua, ends the pattern, and the
+// boss rests and plays again. Its bullets still vanish for good.
+TEST(ActionSource, ABossVanishEndsItsPatternOnly) {
+    const std::string bulletml =
+        "<?xml version=\"1.0\" ?>\n<bulletml><action label=\"top\">"
+        "<fire><direction type=\"absolute\">90</direction><speed>0.1</speed>"
+        "<bullet><action><wait>3</wait><vanish/></action></bullet></fire>"
+        "<wait>5</wait><vanish/><wait>1000</wait></action></bulletml>\n";
+    const std::string lua =
+        "function top() if getTurn() == 0 then fire(0.1, 0, 'shortLived') end\n"
+        "  if getTurn() == 5 then vanish() end end\n"
+        "function shortLived() if getTurn() == 3 then vanish() end end\n";
+    for (const auto& file : {std::make_pair("v.xml", bulletml), std::make_pair("v.lua", lua)}) {
+        SCOPED_TRACE(file.first);
+        GameHarness h(std::string("boss_vanish_") + file.first[2], {file.first}, {{file.first, file.second}});
+        h.newGame();
+        testing::internal::CaptureStdout();
+        h.turns(61 + 2);
+        ASSERT_EQ(2u, h.game->enemies().size()) << "the boss and its bullet";
+        h.turns(10);
+        const Enemy& boss = *h.game->enemies().at(0);
+        EXPECT_EQ(1u, h.game->enemies().size()) << "the bullet vanished";
+        EXPECT_TRUE(boss.alive);
+        EXPECT_FALSE(boss.hasCommand());
+        h.turns(56);  // the rest of 60 turns, then the next start
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(1u, linesEndingWith(out, " end").size()) << out;
+        EXPECT_EQ(2u, linesEndingWith(out, " start").size()) << "the boss plays again";
+        EXPECT_EQ(&boss, h.game->enemies().at(0));
+    }
+}
+
 TEST(ActionSource, FailuresNameWhatWentWrong) {
     struct Case {
         const char* name;

@@ -82,6 +82,10 @@ public:
         testing::internal::CaptureStdout();
         game->init();
         initOutput = testing::internal::GetCapturedStdout();
+        // init() applies the saved settings over Conf; what the test asked
+        // for wins over them.
+        if (tweak)
+            tweak(*conf);
         auto scripted = std::make_unique<ScriptedInput>();
         input = scripted.get();
         game->setInputForTesting(std::move(scripted));

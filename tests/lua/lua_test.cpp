@@ -151,6 +151,40 @@ TEST(LuaCommand, LoadFailuresNameTheChunkAndTheKind) {
     }
 }
 
+// A file saved with a UTF-8 byte order mark loads; line numbers in
+// messages stay those of the file, with or without a "#" first line.
+TEST(LuaCommand, ByteOrderMarkIsSkipped) {
+    LuaGame g;
+    Enemy& boss = g.addScripted("function top() end\n");
+    struct Case { const char* file; std::string script, error; } cases[] = {
+        {"bom.lua", "\xEF\xBB\xBF" "marked = 1\nfunction top() end\n", ""},
+        {"bom_hash.lua", "\xEF\xBB\xBF" "#!/usr/bin/lua\nmarked = 1\n", ""},
+        {"bom_broken.lua", "\xEF\xBB\xBF" "marked = 1\nx = = 2\n", "bom_broken.lua: syntax error: bom_broken.lua:2:"},
+        {"bom_hash_broken.lua", "\xEF\xBB\xBF" "# a comment\n\nx = = 2\n",
+         "bom_hash_broken.lua: syntax error: bom_hash_broken.lua:3:"},
+        {"bom_only.lua", "\xEF\xBB\xBF", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(c.file, c.script);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        std::string message;
+        try {
+            EnemyCommandLua command(c.file, boss);
+            if (c.script.size() > 3) {
+                EXPECT_EQ("1", global(command.luaState(), "marked"));
+            }
+        } catch (const UserError& e) {
+            message = e.what();
+        }
+        testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(0u, message.find(c.error)) << message;
+        EXPECT_EQ(c.error.empty(), message.empty()) << message;
+    }
+}
+
 TEST(LuaCommand, TopLevelFailureKeepsWhatWasDefinedBefore) {
     LuaGame g;
     Enemy& boss = g.addScripted(
