@@ -34,20 +34,36 @@ const char* const kBallImageNames[6] = {
 // A crowded field does not fit the cache, and every phase of a turn walks
 // all of it: each loop asks for the object a few places ahead before it
 // works on the current one, so it does not wait on every object in turn.
+constexpr std::size_t kAhead = 16;
+
+template <class Pointer>
+void prefetchObject(const Pointer& object) {
+    const auto* bytes = reinterpret_cast<const char*>(&*object);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);  // an object's second line: its velocity, its command
+}
+
 template <class List>
 void prefetchAhead(const List& list, std::size_t i) {
-    constexpr std::size_t kAhead = 16;
-    if (i + kAhead < list.size()) {
-        const auto* ahead = reinterpret_cast<const char*>(&*list[i + kAhead]);
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + 64);  // an object's second line: its velocity, its command
-    }
+    if (i + kAhead < list.size())
+        prefetchObject(list[i + kAhead]);
 }
 
 template <class List, class F>
 void forEachObject(const List& list, F f) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         prefetchAhead(list, i);
+        f(*list[i]);
+    }
+}
+
+// For a phase whose order nobody can see: run backwards after a pass that
+// went forwards, it starts among the objects still in the cache.
+template <class List, class F>
+void forEachObjectBackwards(const List& list, F f) {
+    for (std::size_t i = list.size(); i-- > 0;) {
+        if (i >= kAhead)
+            prefetchObject(list[i - kAhead]);
         f(*list[i]);
     }
 }
@@ -340,8 +356,10 @@ void Game::runScripts() {
     lastScriptTurn = now;
 }
 
+// Each object moves by itself alone, so the order is free; the scripts went
+// forwards.
 void Game::moveObjects() {
-    forEachObject(objectList, [this](Charactor& object) { object.move(timeStep); });
+    forEachObjectBackwards(objectList, [this](Charactor& object) { object.move(timeStep); });
 }
 
 void Game::keepObjectsInField() {
@@ -360,7 +378,8 @@ void Game::drawObjects() {
 void Game::eraseObjects() {
     if (timer.skip)
         return;
-    forEachObject(objectList, [](Charactor& object) { object.erase(); });
+    // Every box goes black, so the order is free.
+    forEachObjectBackwards(objectList, [](Charactor& object) { object.erase(); });
 }
 
 void FrameTimer::step(Clock& clock) {
