@@ -84,6 +84,22 @@ void dropDead(List& list) {
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
 }
 
+// The same, walking from the end: the living gather at the end, in order,
+// and move to the front once (a shift of pointers, touching no object).
+template <class List>
+void dropDeadBackwards(List& list) {
+    std::size_t kept = list.size();
+    for (std::size_t i = list.size(); i-- > 0;) {
+        if (i >= kAhead)
+            prefetchObject(list[i - kAhead]);
+        if (!list[i]->alive)
+            continue;
+        if (--kept != i)
+            list[kept] = std::move(list[i]);
+    }
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept));
+}
+
 }  // namespace
 
 Game::Game() = default;
@@ -442,10 +458,14 @@ void Game::collide() {
     testAll(enemyList);
 }
 
+// What each list keeps does not depend on the direction, so each walks the
+// way that starts where the previous pass ended (collisions end at the end
+// of the enemies; the scripts of the next turn start at the beginning). The
+// owning list goes last: the others point into it.
 void Game::removeDeadObjects() {
-    dropDead(shotList);
+    dropDeadBackwards(shotList);
     dropDead(enemyList);
-    dropDead(objectList);
+    dropDeadBackwards(objectList);
 }
 
 void Game::specialModeStep() {
