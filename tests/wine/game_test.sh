@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# torvex.exe under Wine: --version, a broken pattern reaching the error
-# screen, and the Windows forms of a ".bml" argument (a drive path and a
-# user\ path).
+# torvex.exe under Wine: --version, the title screen, a broken pattern
+# reaching the error screen, and the Windows forms of a ".bml" argument (a
+# drive path and a user\ path).
 source "$(dirname "$0")/lib.sh"
 game=$work/game
 
 set +e; (cd "$game" && wine torvex.exe --version); status=$?; set -e
 [ "$status" -eq 0 ] || fail "--version: status $status"
 [ "$(log "$game" stdout.txt)" = "torvex version ?" ] || fail "--version printed '$(log "$game" stdout.txt)'"
+
+# No argument: the menus, starting with the title and its logo.
+start_wine_game
+sleep 2
+screenshot title
+[ "$(ink_in title $((wx + 75)) $((wy + 100)) 150 60)" -gt 100 ] || fail "no logo on the title screen; $(log "$game" stderr.txt)"
+close_game
+[ "$exit_status" -eq 0 ] || fail "title screen: status $exit_status"
 
 printf '<?xml version="1.0" ?>\n<bulletml>\n<action label="top">\n' >"$game/bosses.d/broken.xml"
 start_wine_game bosses.d/broken.xml
