@@ -1,5 +1,7 @@
 #include "charactor.h"
 
+#include <cmath>
+
 #include "surface.h"
 
 Charactor::Charactor(const Vector2& centre, Surface* image_, Surface* target_)
@@ -25,6 +27,13 @@ void Charactor::move(double timeStep) {
 // run from the first object clamped (the first game's ship), and every later
 // object is held by the same limits.
 void Charactor::keepInField() {
+    // A script can make a position or speed that is not a number (0/0) or
+    // is infinite: such an object would never leave, so it goes at once.
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(velocity.x) ||
+        !std::isfinite(velocity.y)) {
+        alive = false;
+        return;
+    }
     Vector2 field = target->getSize();
     if (vanishAtBorder) {
         if (center.x < 0 || center.x > field.x || center.y < 0 || center.y > field.y)
@@ -55,7 +64,7 @@ void Charactor::keepInField() {
 void Charactor::draw() { target->blit(*image, position); }
 
 void Charactor::erase() {
-    target->fillRect(Rect(static_cast<int>(position.x), static_cast<int>(position.y), imageWidth, imageHeight, true),
+    target->fillRect(Rect(pixelCoordinate(position.x), pixelCoordinate(position.y), imageWidth, imageHeight, true),
                      Colors::black);
 }
 

@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -28,6 +31,88 @@ namespace {
 std::map<lua_State*, int>& stateUsers() {
     static std::map<lua_State*, int> users;
     return users;
+}
+
+// A pattern is often a stranger's file: whatever it does, one entry into
+// Lua must end in bounded time and the state must stay within bounded
+// memory. Both limits live with the state (as its allocator's data), so
+// coroutines and child commands share them.
+struct ScriptLimits {
+    std::size_t bytes = 0;
+    std::size_t peakBytes = 0;
+    long steps = 0;         // instructions of the running entry, in hook intervals
+    bool ranTooLong = false;
+    std::string chunkName;  // names the script in the "ran too long" failure
+};
+
+ScriptMeasures measures;
+
+void* limitedAlloc(void* ud, void* block, std::size_t oldSize, std::size_t newSize) {
+    auto& limits = *static_cast<ScriptLimits*>(ud);
+    if (newSize == 0) {
+        std::free(block);
+        limits.bytes -= oldSize;
+        return nullptr;
+    }
+    // Lua counts on a shrink never failing, so only growth is refused.
+    if (newSize > oldSize && limits.bytes - oldSize + newSize > EnemyCommandLua::kMemoryCap)
+        return nullptr;
+    void* moved = std::realloc(block, newSize);
+    if (moved == nullptr)
+        return nullptr;
+    limits.bytes = limits.bytes - oldSize + newSize;
+    limits.peakBytes = std::max(limits.peakBytes, limits.bytes);
+    measures.peakBytes = std::max(measures.peakBytes, limits.bytes);
+    return moved;
+}
+
+ScriptLimits& limitsOf(lua_State* L) {
+    void* ud = nullptr;
+    lua_getallocf(L, &ud);
+    return *static_cast<ScriptLimits*>(ud);
+}
+
+constexpr int kHookInterval = 1000;
+
+// Once the budget is spent every instruction fails, so a script that
+// catches the error with pcall cannot go on looping either.
+void countSteps(lua_State* L, lua_Debug*) {
+    ScriptLimits& limits = limitsOf(L);
+    if (!limits.ranTooLong) {
+        limits.steps += lua_gethookcount(L);
+        measures.peakSteps = std::max(measures.peakSteps, limits.steps);
+        if (limits.steps <= EnemyCommandLua::kInstructionBudget) {
+            if (lua_gethookcount(L) != kHookInterval)
+                lua_sethook(L, countSteps, LUA_MASKCOUNT, kHookInterval);
+            return;
+        }
+        limits.ranTooLong = true;
+    }
+    lua_sethook(L, countSteps, LUA_MASKCOUNT, 1);
+    lua_pushstring(L, "script ran too long");
+    lua_error(L);
+}
+
+// Every entry into the script (its chunk, each call, the finalisers at
+// close) gets the whole budget afresh.
+void startEntry(lua_State* L) {
+    ScriptLimits& limits = limitsOf(L);
+    limits.steps = 0;
+    limits.ranTooLong = false;
+    lua_sethook(L, countSteps, LUA_MASKCOUNT, kHookInterval);
+}
+
+// A failure found while a state closes, where no exception may leave; the
+// game raises it at the end of the turn.
+std::string closingFailure;
+
+void closeState(lua_State* L) {
+    ScriptLimits* limits = &limitsOf(L);
+    startEntry(L);
+    lua_close(L);
+    if (limits->ranTooLong && closingFailure.empty())
+        closingFailure = limits->chunkName + ": script ran too long";
+    delete limits;
 }
 
 // The command whose function runs, and what stopped it. Valid during
@@ -72,9 +157,83 @@ void runProtected(lua_State* L, lua_CFunction step, int arguments, int results) 
         fail("errored " + messageOf(L));
 }
 
+// Precompiled chunks skip the compiler, and Lua 5.1's check of them is
+// known to let crafted code run outside the sandbox: only source is loaded.
+bool isBinaryChunk(const char* text, std::size_t size) { return size > 0 && text[0] == LUA_SIGNATURE[0]; }
+
+const char* const kBinaryRefused = "precompiled chunks are not accepted";
+
+// loadstring, refusing binary chunks; otherwise as Lua's own.
+int loadSourceString(lua_State* L) {
+    std::size_t size = 0;
+    const char* text = luaL_checklstring(L, 1, &size);
+    const char* name = luaL_optstring(L, 2, text);
+    if (isBinaryChunk(text, size)) {
+        lua_pushnil(L);
+        lua_pushstring(L, kBinaryRefused);
+        return 2;
+    }
+    if (luaL_loadbuffer(L, text, size, name) == 0)
+        return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// load's reader: the pieces come from the script's function; the first
+// byte decides whether the chunk is binary, and such a chunk is cut off.
+struct PieceReader {
+    bool first = true;
+    bool refused = false;
+};
+
+const char* readPiece(lua_State* L, void* data, std::size_t* size) {
+    auto& reader = *static_cast<PieceReader*>(data);
+    *size = 0;
+    if (reader.refused)
+        return nullptr;
+    luaL_checkstack(L, 2, "too many nested functions");
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1))
+        return nullptr;
+    if (!lua_isstring(L, -1))
+        luaL_error(L, "reader function must return a string");
+    lua_replace(L, 3);  // keeps the piece alive while Lua reads it
+    const char* piece = lua_tolstring(L, 3, size);
+    if (reader.first && *size > 0) {
+        reader.first = false;
+        if (isBinaryChunk(piece, *size)) {
+            reader.refused = true;
+            *size = 0;
+            return nullptr;
+        }
+    }
+    return piece;
+}
+
+int loadSourcePieces(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const char* name = luaL_optstring(L, 2, "=(load)");
+    lua_settop(L, 3);
+    PieceReader reader;
+    const int status = lua_load(L, readPiece, &reader, name);
+    if (reader.refused) {
+        lua_pushnil(L);
+        lua_pushstring(L, kBinaryRefused);
+        return 2;
+    }
+    if (status == 0)
+        return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
 // The 5.1 way: through lua_call, so each library gets its name. Patterns
 // arrive as downloaded files that a double-click plays, so the two base
-// functions that read any file on the disk are taken away again.
+// functions that read any file on the disk are taken away again, and the
+// two that compile text get versions that take no binary chunks.
 int openLibraries(lua_State* L) {
     lua_pushcfunction(L, luaopen_base);
     lua_pushstring(L, "");
@@ -86,6 +245,8 @@ int openLibraries(lua_State* L) {
         lua_pushnil(L);
         lua_setglobal(L, name);
     }
+    lua_register(L, "loadstring", loadSourceString);
+    lua_register(L, "load", loadSourcePieces);
     return 0;
 }
 
@@ -162,7 +323,8 @@ int fire(lua_State* L) {
     if (name == nullptr)
         game.spawnShot(enemy.center, velocity, enemy);
     else
-        game.spawnLuaEnemy(enemy.center, velocity, L, name, enemy, argument);
+        // L may be a coroutine's thread; the child must hold the state itself.
+        game.spawnLuaEnemy(enemy.center, velocity, current.command->luaState(), name, enemy, argument);
     return 0;
 }
 
@@ -279,8 +441,23 @@ const char* loadFailure(int status) {
 }
 
 struct StateCloser {
-    void operator()(lua_State* L) const { lua_close(L); }
+    void operator()(lua_State* L) const { closeState(L); }
 };
+
+// A file is read as Lua's own file loader reads it (a first line beginning
+// with "#" is skipped, its line break kept so line numbers stay right), so
+// that its first byte can be checked for a precompiled chunk.
+std::string readChunkFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        fail(path + ": some error: cannot open " + path);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        fail(path + ": some error: cannot read " + path);
+    if (!text.empty() && text[0] == '#')
+        text.erase(0, std::min(text.find('\n'), text.size()));
+    return text;
+}
 
 // Marks the command whose function runs for the registered functions, and
 // forgets it however the turn ends.
@@ -335,17 +512,30 @@ EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string
     : state(nullptr), enemy(enemy_), functionName("top") {
     if (script == nullptr)
         std::cout << chunkName << " is next\n";
-    std::unique_ptr<lua_State, StateCloser> fresh(luaL_newstate());
+    auto limits = std::make_unique<ScriptLimits>();
+    limits->chunkName = chunkName;
+    std::unique_ptr<lua_State, StateCloser> fresh(lua_newstate(limitedAlloc, limits.get()));
     if (fresh == nullptr)
         fail(chunkName + ": memory error: cannot create a Lua state");
+    limits.release();  // the state's own from here on: closeState deletes it
     lua_State* L = fresh.get();
     lua_atpanic(L, panic);
     runProtected(L, openLibraries, 0, 0);
-    const int status = script == nullptr ? luaL_loadfile(L, chunkName.c_str())
-                                         : luaL_loadbuffer(L, script->data(), script->size(), chunkName.c_str());
+    const std::string text = script == nullptr ? readChunkFile(chunkName) : *script;
+    if (isBinaryChunk(text.data(), text.size()))
+        fail(chunkName + ": " + kBinaryRefused);
+    // "@" makes Lua name a file in its messages as its file loader does.
+    const std::string loadName = script == nullptr ? "@" + chunkName : chunkName;
+    const int status = luaL_loadbuffer(L, text.data(), text.size(), loadName.c_str());
     if (status != 0)
         fail(chunkName + loadFailure(status) + ": " + messageOf(L));
-    if (lua_pcall(L, 0, 0, 0) != 0)
+    startEntry(L);
+    const int ran = lua_pcall(L, 0, 0, 0);
+    if (limitsOf(L).ranTooLong)
+        fail(chunkName + ": script ran too long");
+    if (ran == LUA_ERRMEM)
+        fail(chunkName + ": memory error: " + messageOf(L));
+    if (ran != 0)
         lua_pop(L, 1);
     runProtected(L, registerFunctions, 0, 0);
     stateUsers()[L] = 1;
@@ -365,8 +555,18 @@ EnemyCommandLua::~EnemyCommandLua() {
     if (users == stateUsers().end() || --users->second > 0)
         return;
     stateUsers().erase(users);
-    lua_close(state);
+    closeState(state);
 }
+
+void EnemyCommandLua::raiseClosingFailure() {
+    if (closingFailure.empty())
+        return;
+    std::string message;
+    message.swap(closingFailure);
+    fail(message);
+}
+
+const ScriptMeasures& EnemyCommandLua::measured() { return measures; }
 
 int EnemyCommandLua::commandsUsing(lua_State* L) {
     auto users = stateUsers().find(L);
@@ -379,6 +579,7 @@ void EnemyCommandLua::runTurn() {
         return;
     CurrentScope scope(*this, enemy);
     StackMark mark(state);
+    startEntry(state);
     lua_pushstring(state, functionName.c_str());
     runProtected(state, fetchGlobal, 1, 1);
     if (!lua_isfunction(state, -1))
@@ -390,6 +591,8 @@ void EnemyCommandLua::runTurn() {
     }
     const int status = lua_pcall(state, arguments, 0, 0);
     scope.rethrowFailure();
+    if (limitsOf(state).ranTooLong)
+        fail(limitsOf(state).chunkName + ": script ran too long");
     if (status != 0)
         fail(functionName + ": function errored: " + messageOf(state));
     ++turnCounter;
