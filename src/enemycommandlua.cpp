@@ -33,6 +33,11 @@ std::map<lua_State*, int>& stateUsers() {
     return users;
 }
 
+[[noreturn]] void fail(const std::string& message) {
+    std::cerr << message << "\n" << std::flush;
+    throw UserError(message);
+}
+
 // A pattern is often a stranger's file: whatever it does, one entry into
 // Lua must end in bounded time and the state must stay within bounded
 // memory. Both limits live with the state (as its allocator's data), so
@@ -102,6 +107,88 @@ void startEntry(lua_State* L) {
     lua_sethook(L, countSteps, LUA_MASKCOUNT, kHookInterval);
 }
 
+void failIfRanTooLong(lua_State* L) {
+    if (limitsOf(L).ranTooLong)
+        fail(limitsOf(L).chunkName + ": script ran too long");
+}
+
+// Lua 5.1 turns hooks off while it runs a finaliser (__gc) for the
+// collector, and while it runs an error handler for an error raised from a
+// hook: there the budget would not hold. Userdata, the only values with
+// finalisers, come to a script from newproxy alone; the version the script
+// gets keeps every proxy alive in a registry list, so the collector never
+// finalises one, and the state's close runs their finalisers itself, with
+// hooks on. The error handler of xpcall is skipped once the budget is spent.
+const char* const kProxiesKey = "torvex.proxies";
+
+int keptProxy(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    lua_getfield(L, LUA_REGISTRYINDEX, kProxiesKey);
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+    lua_pop(L, 1);
+    return 1;
+}
+
+int handlerWithinBudget(lua_State* L) {
+    if (limitsOf(L).ranTooLong)
+        return 1;  // the error as it is
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+int xpcallWithinBudget(lua_State* L) {
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_pushcclosure(L, handlerWithinBudget, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void wrapBaseFunction(lua_State* L, const char* name, lua_CFunction wrapper) {
+    lua_getglobal(L, name);
+    lua_pushcclosure(L, wrapper, 1);
+    lua_setglobal(L, name);
+}
+
+// Runs under lua_pcall as the state closes: each proxy's finaliser in the
+// order the proxies were made (a finaliser may make more), none once the
+// budget is spent; then no proxy keeps one for lua_close to run unbudgeted.
+int runFinalisers(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kProxiesKey);
+    if (!lua_istable(L, -1))
+        return 0;
+    const int proxies = lua_gettop(L);
+    for (int i = 1; i <= static_cast<int>(lua_objlen(L, proxies)) && !limitsOf(L).ranTooLong; ++i) {
+        lua_rawgeti(L, proxies, i);
+        if (lua_getmetatable(L, -1)) {
+            lua_getfield(L, -1, "__gc");
+            if (lua_isfunction(L, -1)) {
+                lua_pushvalue(L, -3);
+                if (lua_pcall(L, 1, 0, 0) != 0)
+                    lua_pop(L, 1);  // a failing finaliser is ignored, as Lua does
+            } else {
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    for (int i = 1; i <= static_cast<int>(lua_objlen(L, proxies)); ++i) {
+        lua_rawgeti(L, proxies, i);
+        lua_pushnil(L);
+        lua_setmetatable(L, -2);
+        lua_pop(L, 1);
+    }
+    return 0;
+}
+
 // A failure found while a state closes, where no exception may leave; the
 // game raises it at the end of the turn.
 std::string closingFailure;
@@ -109,6 +196,9 @@ std::string closingFailure;
 void closeState(lua_State* L) {
     ScriptLimits* limits = &limitsOf(L);
     startEntry(L);
+    lua_pushcfunction(L, runFinalisers);
+    if (lua_pcall(L, 0, 0, 0) != 0)
+        lua_pop(L, 1);
     lua_close(L);
     if (limits->ranTooLong && closingFailure.empty())
         closingFailure = limits->chunkName + ": script ran too long";
@@ -129,11 +219,6 @@ CurrentCall current;
 const char* const kIncorrectArgument = "incorrect argument";
 constexpr int kFailed = -1;  // a registered function's "stop the script"
 
-[[noreturn]] void fail(const std::string& message) {
-    std::cerr << message << "\n" << std::flush;
-    throw UserError(message);
-}
-
 std::string messageOf(lua_State* L) {
     const char* text = lua_isstring(L, -1) ? lua_tostring(L, -1) : nullptr;
     return text != nullptr ? text : "(error object is not a string)";
@@ -153,8 +238,10 @@ int panic(lua_State* L) {
 void runProtected(lua_State* L, lua_CFunction step, int arguments, int results) {
     lua_pushcfunction(L, step);
     lua_insert(L, -1 - arguments);
-    if (lua_pcall(L, arguments, results, 0) != 0)
+    if (lua_pcall(L, arguments, results, 0) != 0) {
+        failIfRanTooLong(L);
         fail("errored " + messageOf(L));
+    }
 }
 
 // Precompiled chunks skip the compiler, and Lua 5.1's check of them is
@@ -247,6 +334,10 @@ int openLibraries(lua_State* L) {
     }
     lua_register(L, "loadstring", loadSourceString);
     lua_register(L, "load", loadSourcePieces);
+    lua_newtable(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, kProxiesKey);
+    wrapBaseFunction(L, "newproxy", keptProxy);
+    wrapBaseFunction(L, "xpcall", xpcallWithinBudget);
     return 0;
 }
 
@@ -454,8 +545,12 @@ std::string readChunkFile(const std::string& path) {
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad())
         fail(path + ": some error: cannot read " + path);
-    if (!text.empty() && text[0] == '#')
+    if (!text.empty() && text[0] == '#') {
         text.erase(0, std::min(text.find('\n'), text.size()));
+        // Lua's loader takes a binary chunk after that line too.
+        if (isBinaryChunk(text.data() + std::min<std::size_t>(1, text.size()), text.size() > 1 ? text.size() - 1 : 0))
+            fail(path + ": " + kBinaryRefused);
+    }
     return text;
 }
 
@@ -531,8 +626,7 @@ EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string
         fail(chunkName + loadFailure(status) + ": " + messageOf(L));
     startEntry(L);
     const int ran = lua_pcall(L, 0, 0, 0);
-    if (limitsOf(L).ranTooLong)
-        fail(chunkName + ": script ran too long");
+    failIfRanTooLong(L);
     if (ran == LUA_ERRMEM)
         fail(chunkName + ": memory error: " + messageOf(L));
     if (ran != 0)
@@ -566,7 +660,7 @@ void EnemyCommandLua::raiseClosingFailure() {
     fail(message);
 }
 
-const ScriptMeasures& EnemyCommandLua::measured() { return measures; }
+ScriptMeasures& EnemyCommandLua::measured() { return measures; }
 
 int EnemyCommandLua::commandsUsing(lua_State* L) {
     auto users = stateUsers().find(L);
@@ -591,8 +685,7 @@ void EnemyCommandLua::runTurn() {
     }
     const int status = lua_pcall(state, arguments, 0, 0);
     scope.rethrowFailure();
-    if (limitsOf(state).ranTooLong)
-        fail(limitsOf(state).chunkName + ": script ran too long");
+    failIfRanTooLong(state);
     if (status != 0)
         fail(functionName + ": function errored: " + messageOf(state));
     ++turnCounter;

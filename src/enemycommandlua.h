@@ -62,7 +62,7 @@ public:
     // ran too long there is raised by this call (the game makes it at the
     // end of every turn) as a UserError.
     static void raiseClosingFailure();
-    static const ScriptMeasures& measured();
+    static ScriptMeasures& measured();  // tests reset it
 
 private:
     EnemyCommandLua(const std::string& chunkName, const std::string* script, Enemy& enemy);
