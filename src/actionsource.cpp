@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "bulletinfo.h"
@@ -37,6 +38,11 @@ bool readLine(std::FILE* file, std::string& line) {
 std::string extensionOf(const std::string& name) {
     std::string::size_type dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+bool isLuaFile(const std::string& name) {
+    const std::string ext = extensionOf(name);
+    return ext == ".lua" || ext == ".LUA";
 }
 
 }  // namespace
@@ -86,7 +92,16 @@ void ActionSource::readActionFile(std::FILE* file) {
                 raiseError("Unknown \"Commands\" argument" + how, "enemy", __LINE__);
             continue;
         }
-        patterns.push_back(loadPattern(word));
+        if (isLuaFile(word)) {
+            // Checked now, so that a missing script fails at the start of the
+            // game like a missing document does, not when a boss draws it.
+            if (!std::ifstream(word))
+                raiseError(word + ": lua File not Found!\n", "enemy", __LINE__);
+            patterns.push_back(nullptr);
+        } else {
+            patterns.push_back(loadPattern(word));
+        }
+        files.push_back(word);
         const PatternCatalogue* catalogue =
             Singleton<Game>::exists() ? Singleton<Game>::instance()->getCatalogue() : nullptr;
         entryIndices.push_back(catalogue != nullptr ? catalogue->entryIndexFor(word) : std::nullopt);
@@ -95,13 +110,14 @@ void ActionSource::readActionFile(std::FILE* file) {
 
 void ActionSource::loadSingleFile(const std::string& name) {
     std::string ext = extensionOf(name);
-    if (ext == ".lua" || ext == ".LUA") {
+    if (isLuaFile(name)) {
         isLua = true;
         luaFile = name;
         return;
     }
     if (ext != ".bml" && ext != ".BML") {
         patterns.push_back(loadPattern(name));
+        files.push_back(name);
         return;
     }
     FilePtr file(std::fopen(name.c_str(), "r"));
@@ -119,6 +135,7 @@ void ActionSource::loadSingleFile(const std::string& name) {
             throw UserError("too short bml file");
     // The document is the rest of the open file; the parser closes it.
     patterns.push_back(loadPattern(file.release(), name));
+    files.push_back(name);
 }
 
 void ActionSource::loadXmlLayout(const std::string& name) {
@@ -129,6 +146,7 @@ void ActionSource::loadXmlLayout(const std::string& name) {
     for (TiXmlElement* child = root->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
         if (child->ValueStr() == "bulletml") {
             patterns.push_back(loadPattern(static_cast<const TiXmlElement*>(child), name));
+            files.push_back(name);
             return;
         }
         if (child->ValueStr() == "lua") {
@@ -145,9 +163,15 @@ void ActionSource::loadXmlLayout(const std::string& name) {
 std::unique_ptr<EnemyCommand> ActionSource::nextInList(Enemy& enemy) {
     if (patterns.empty())
         return nullptr;
-    const BulletMLParser& pattern = *patterns[cursor];
+    const std::size_t taken = cursor;
     cursor = (cursor + 1) % patterns.size();
-    return std::make_unique<EnemyCommandBulletML>(pattern, enemy);
+    return commandFor(taken, enemy);
+}
+
+std::unique_ptr<EnemyCommand> ActionSource::commandFor(std::size_t index, Enemy& enemy) const {
+    if (patterns[index] == nullptr)
+        return std::make_unique<EnemyCommandLua>(files[index], enemy);
+    return std::make_unique<EnemyCommandBulletML>(*patterns[index], enemy);
 }
 
 // One number of the recorded stream is drawn even when there is one pattern,
@@ -164,7 +188,7 @@ std::unique_ptr<EnemyCommand> ActionSource::drawRandom(Enemy& enemy) {
     lastChosen = Singleton<Game>::instance()->getRecorder().randomInt(n);
     if (lastChosen < 0 || static_cast<std::size_t>(lastChosen) >= patterns.size())
         return nullptr;
-    return std::make_unique<EnemyCommandBulletML>(*patterns[static_cast<std::size_t>(lastChosen)], enemy);
+    return commandFor(static_cast<std::size_t>(lastChosen), enemy);
 }
 
 std::optional<int> ActionSource::lastChosenEntry() const {

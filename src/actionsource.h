@@ -29,13 +29,20 @@ public:
 
     PatternOrder order = PatternOrder::Random;
     std::size_t patternCount() const { return patterns.size(); }
+    // The file each listed pattern was loaded from, in list order.
+    const std::vector<std::string>& patternFiles() const { return files; }
+    const std::vector<std::optional<int>>& patternEntries() const { return entryIndices; }
 
 private:
     void readActionFile(std::FILE* file);
     void loadSingleFile(const std::string& name);
     void loadXmlLayout(const std::string& name);
+    std::unique_ptr<EnemyCommand> commandFor(std::size_t index, Enemy& enemy) const;
 
+    // A ".lua" line of an action file has no document: its entry here is
+    // empty and the script is loaded from its file for every boss start.
     std::vector<std::unique_ptr<BulletMLParser>> patterns;
+    std::vector<std::string> files;
     std::size_t cursor = 0;
     int lastChosen = 0;
     std::vector<std::optional<int>> entryIndices;

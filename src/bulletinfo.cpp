@@ -23,6 +23,8 @@
 #include "surface.h"
 #include "util/bmlline.h"
 #include "util/error.h"
+#include "util/folders.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -85,9 +87,6 @@ std::string textOf(const TiXmlElement& element) {
     return std::string();
 }
 
-bool isShiftJisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-bool isShiftJisTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
-
 // The "filename" of a downloaded ".bml" becomes a path the game renames a
 // file to, so it may only name a file directly in "user/": no separators
 // (a Shift-JIS trail byte 0x5C is part of its character, not a "\"), no
@@ -95,19 +94,25 @@ bool isShiftJisTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (
 bool isPlainFileName(const std::string& name) {
     if (name.empty() || name.find("..") != std::string::npos)
         return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
+    for (std::size_t i = 0, length = 1; i < name.size(); i += length) {
         auto c = static_cast<unsigned char>(name[i]);
-        if (isShiftJisLeadByte(c)) {
-            if (i + 1 == name.size() || !isShiftJisTrailByte(static_cast<unsigned char>(name[i + 1])))
-                return false;
-            ++i;
+        length = shiftJisCharLength(name, i);
+        if (length == 2)
             continue;
-        }
-        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':')
+        if (isShiftJisLeadByte(c) || c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':')
             return false;
     }
     return true;
 }
+
+std::optional<std::string> nameAsGiven(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+        return path;
+    return std::nullopt;
+}
+
+FileLookup fileLookup = nameAsGiven;
 
 // A downloaded file may replace one of the same name, as a newer version of
 // it would; it may not reach outside the folder.
@@ -119,8 +124,11 @@ void renameAfterDeclaredName(BulletDescription& entry, const std::string& declar
     if (newPath == entry.fileKey)
         return;
     std::cout << "rename " << entry.fileKey << " to " << newPath << std::endl;
+    // Where names ignore case, "Wave" may name the very file being renamed;
+    // removing it first would lose the pattern, so it is renamed in place.
+    const std::optional<std::string> target = fileLookup(newPath);
     std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(newPath, error)) && std::remove(newPath.c_str()) != 0) {
+    if (target && !std::filesystem::equivalent(*target, entry.fileKey, error) && std::remove(target->c_str()) != 0) {
         std::perror("remove failed in BulletDescription");
         raiseError("remove " + newPath + " failed", "bulletinfo", 150);
     }
@@ -139,7 +147,7 @@ std::string statisticsPath(const std::string& player, const BulletDescription& e
 
 // One six-line record, or none when it ends the list (empty first or sixth
 // line). Any failure is thrown; the caller names the record.
-std::unique_ptr<BulletDescription> readRecord(std::istream& in, bool preloadShots) {
+std::unique_ptr<BulletDescription> readRecord(std::istream& in) {
     std::string lines[6];
     for (int i = 0; i < 6; ++i) {
         if (readRecordLine(in, lines[i]) == LineRead::TooLong)
@@ -158,32 +166,65 @@ std::unique_ptr<BulletDescription> readRecord(std::istream& in, bool preloadShot
     entry->description = lines[4];
     entry->capture = lines[5];
     entry->isLua = cutLuaMarker(entry->group);
+    return entry;
+}
 
+// What lies beside a record: its screenshot and its inspection figures.
+void findRecordFiles(BulletDescription& entry, bool preloadShots) {
     // The all-patterns entry "main" has no screenshot of its own.
-    if (entry->fileKey != "main" && !entry->fileKey.empty()) {
-        const std::string shot = "shots/" + entry->fileKey + ".bmp";
+    if (entry.fileKey != "main" && !entry.fileKey.empty()) {
+        const std::string shot = "shots/" + entry.fileKey + ".bmp";
         if (canOpen(shot)) {
-            entry->hasShot = true;
+            entry.hasShot = true;
             if (preloadShots)
-                entry->shotImage = std::make_unique<Surface>(shot);
+                entry.shotImage = std::make_unique<Surface>(shot);
         } else {
             std::cerr << "warn: " << shot << " not found." << std::endl;
         }
     }
     // The words before the figures are not checked; a figure that does not
     // read is 0.
-    std::ifstream inspection("inspection/" + entry->fileKey + ".dat");
+    std::ifstream inspection("inspection/" + entry.fileKey + ".dat");
     if (inspection) {
-        entry->inspected = true;
+        entry.inspected = true;
         std::string word;
-        for (int* figure : {&entry->difficulty, &entry->density, &entry->speed, &entry->aim, &entry->tricky})
+        for (int* figure : {&entry.difficulty, &entry.density, &entry.speed, &entry.aim, &entry.tricky})
             if (!(inspection >> word >> *figure))
                 break;
     }
-    return entry;
+}
+
+[[noreturn]] void brokenRecord(std::size_t count) {
+    throw std::runtime_error("boss data file is broken in line " + std::to_string(count));
+}
+
+bool byIdOrder(const BulletDescription* a, const BulletDescription* b) { return a->id < b->id; }
+
+// The menus and the replays find a pattern by its id as a position, so the
+// ids must run from 0 without a gap or a repeat.
+void checkIdsRunFromZero(const std::vector<std::unique_ptr<BulletDescription>>& records) {
+    std::vector<const BulletDescription*> sorted;
+    for (const auto& record : records)
+        sorted.push_back(record.get());
+    std::stable_sort(sorted.begin(), sorted.end(), byIdOrder);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const int id = sorted[i]->id;
+        if (id == static_cast<int>(i))
+            continue;
+        const std::size_t record =
+            std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.get() == sorted[i]; }) -
+            records.begin();
+        const std::string why = id < 0                       ? " is below 0"
+                                : id < static_cast<int>(i) ? " is given twice"
+                                                           : " leaves id " + std::to_string(i) + " out";
+        throw std::runtime_error("boss data file is broken in line " + std::to_string(record) + ": id " +
+                                 std::to_string(id) + why);
+    }
 }
 
 }  // namespace
+
+void setFileLookupForTesting(FileLookup lookup) { fileLookup = lookup != nullptr ? lookup : nameAsGiven; }
 
 BulletDescription::BulletDescription() = default;
 BulletDescription::~BulletDescription() = default;
@@ -234,24 +275,53 @@ void PatternCatalogue::readBuiltIns(bool preloadShots) {
     std::ifstream in("data/bosses.dat", std::ios::binary);
     if (!in)
         raiseError("data/bosses.dat is not found.", "bulletinfo", 307);
-    int count = 0;
+    ownedEntries = readBuiltInRecords(in);
+    for (std::size_t i = 0; i < ownedEntries.size(); ++i) {
+        try {
+            findRecordFiles(*ownedEntries[i], preloadShots);
+        } catch (const std::exception&) {
+            brokenRecord(i);
+        }
+    }
+    builtIns = static_cast<int>(ownedEntries.size()) - 1;
+    for (const auto& entry : ownedEntries)
+        byId.push_back(entry.get());
+    std::stable_sort(byId.begin(), byId.end(), byIdOrder);
+}
+
+std::vector<std::unique_ptr<BulletDescription>> readBuiltInRecords(std::istream& in) {
+    std::vector<std::unique_ptr<BulletDescription>> records;
     while (in) {
         std::unique_ptr<BulletDescription> entry;
         try {
-            entry = readRecord(in, preloadShots);
+            entry = readRecord(in);
         } catch (const std::exception&) {
-            throw std::runtime_error("boss data file is broken in line " + std::to_string(count));
+            brokenRecord(records.size());
         }
         if (entry == nullptr)
             break;
-        ownedEntries.push_back(std::move(entry));
-        ++count;
+        records.push_back(std::move(entry));
     }
-    builtIns = count - 1;
-    for (const auto& entry : ownedEntries)
-        byId.push_back(entry.get());
-    std::stable_sort(byId.begin(), byId.end(),
-                     [](const BulletDescription* a, const BulletDescription* b) { return a->id < b->id; });
+    checkIdsRunFromZero(records);
+    return records;
+}
+
+// The bosses of normal play draw pattern i for catalogue entry i + 1, and a
+// replay draws from the recorded catalogue size: so the built-in action file
+// must list exactly the records after the all-patterns one, by id.
+std::string builtInActionFile(const std::vector<std::unique_ptr<BulletDescription>>& records) {
+    std::vector<const BulletDescription*> sorted;
+    for (const auto& record : records)
+        sorted.push_back(record.get());
+    std::stable_sort(sorted.begin(), sorted.end(), byIdOrder);
+    std::string text =
+        "# The patterns the bosses play when no pattern or action file is given.\n"
+        "# Made by the build from data/bosses.dat, one line per record after the\n"
+        "# all-patterns one, in id order: edit that file, not this one.\n"
+        "Commands Random\n";
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        text += sorted[i]->patternPath() + "\n";
+    return text;
 }
 
 // The folder is listed before any file in it is renamed. A rename replaces
@@ -405,11 +475,16 @@ void PatternCatalogue::setPlayer(const std::string& name) {
     }
 }
 
+// A user entry's key holds "user/", so its file lies in a folder below
+// "save/" that nothing else makes.
 void PatternCatalogue::saveStatistics() const {
-    for (const BulletDescription* entry : byId)
-        writeFileAtomically(statisticsPath(playerName, *entry), std::to_string(entry->timesStarted) + "\n" +
-                                                                    std::to_string(entry->timesEnded) + "\n" +
-                                                                    std::to_string(entry->bestScore) + "\n");
+    for (const BulletDescription* entry : byId) {
+        const std::string path = statisticsPath(playerName, *entry);
+        if (makeFoldersBelow("save", path))
+            writeFileAtomically(path, std::to_string(entry->timesStarted) + "\n" +
+                                          std::to_string(entry->timesEnded) + "\n" +
+                                          std::to_string(entry->bestScore) + "\n");
+    }
 }
 
 // The data is forced to the disk before the rename, so that after a power

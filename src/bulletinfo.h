@@ -4,6 +4,7 @@
 // entries (and their preloaded screenshots); the game owns the catalogue and
 // the menus read it. Only the per-player statistics change after building.
 
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -104,7 +105,21 @@ private:
     std::string playerName;
 };
 
+// The built-in records of a "data/bosses.dat" text, in file order, up to the
+// record that ends the list; nothing beside them is looked up. A record that
+// does not read throws "boss data file is broken in line " + its number.
+std::vector<std::unique_ptr<BulletDescription>> readBuiltInRecords(std::istream& in);
+
+// The built-in action file "bosses.d/main.act" for these records.
+std::string builtInActionFile(const std::vector<std::unique_ptr<BulletDescription>>& records);
+
 // Replaces path by content so that an interrupted write leaves the previous
 // file whole: the text goes to a temporary file beside it, which is then
 // renamed over it. False (and the old file untouched) when either step fails.
 bool writeFileAtomically(const std::string& path, const std::string& content);
+
+// The file a name opens, if any: the name itself on a file system that
+// tells case apart. Tests put a case-folding lookup here to play one that
+// does not; null restores the real one.
+using FileLookup = std::optional<std::string> (*)(const std::string& path);
+void setFileLookupForTesting(FileLookup lookup);

@@ -1,9 +1,14 @@
 #include "conf.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+
+#include "util/error.h"
+#include "util/sjis.h"
 
 const char* const kUsageText =
     " torvex [OPTION] [CONFFILE]\n"
@@ -35,29 +40,73 @@ CommandLineFile classifyArgument(const std::string& argument) {
     return CommandLineFile::Unknown;
 }
 
+namespace {
+
+// The whole file, or the reason it cannot be read in the system's words. A
+// folder opens like a file on some systems and only fails when read, so it
+// is asked about first.
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& why) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        why = std::strerror(EISDIR);
+        return false;
+    }
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        why = std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        bytes.append(buffer, got);
+    const bool failed = std::ferror(in) != 0;
+    if (failed)
+        why = std::strerror(errno);
+    std::fclose(in);
+    return !failed;
+}
+
+}  // namespace
+
 std::string copyIntoUserFolder(const std::string& argument) {
-    std::string source = argument;
-    for (char& c : source)
-        if (c == '\\')
-            c = '/';
+    // Only a "\" of its own separates folders: in a Shift-JIS name such as
+    // "ソ-so.bml" the byte 0x5C is the second half of a character.
+    std::string source = backslashesToSlashes(argument);
     std::string::size_type slash = source.rfind('/');
     std::string destination = "user/" + (slash == std::string::npos ? source : source.substr(slash + 1));
     if (destination == source)
         return destination;
 
     std::cout << "copy from '" << source << "' to '" << destination << "'" << std::endl;
-    // A source that cannot be read must not replace a pattern already in
-    // user/ by an empty file: leave the folder alone and let the load report it.
-    std::ifstream in(source, std::ios::binary);
-    if (!in)
-        return destination;
+    // A source that cannot be read must neither replace nor fall back on a
+    // pattern of the same name already in user/: the player would see an
+    // older pattern, or an error about a file they never named.
+    std::string bytes, why;
+    if (!readWholeFile(source, bytes, why))
+        throw UserError(argument + ": cannot read the pattern file: " + why);
+
+    // A game folder without user/ is only an incomplete one; the pattern the
+    // player asked for still plays.
+    std::error_code error;
+    std::filesystem::create_directory("user", error);
     const char* temporary = "tmp.bml.tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << in.rdbuf();
+    bool written = false;
+    if (std::FILE* out = std::fopen(temporary, "wb")) {
+        written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        written = std::fclose(out) == 0 && written;
     }
-    std::remove(destination.c_str());
-    std::rename(temporary, destination.c_str());
+    // Where a rename cannot replace a file (Windows), the old copy goes
+    // first; elsewhere it stays until the new one is in place.
+    if (written && std::rename(temporary, destination.c_str()) != 0) {
+        std::remove(destination.c_str());
+        written = std::rename(temporary, destination.c_str()) == 0;
+    }
+    if (!written) {
+        why = std::strerror(errno);
+        std::remove(temporary);
+        throw UserError(destination + ": cannot write the copy: " + why);
+    }
     return destination;
 }
 
@@ -83,7 +132,12 @@ Conf::Conf(int argc, char** argv) {
         actionKind = 2;
         break;
     case CommandLineFile::PackedPattern:
-        actionFile = copyIntoUserFolder(argument);
+        try {
+            actionFile = copyIntoUserFolder(argument);
+        } catch (const UserError& e) {
+            actionFile = argument;
+            commandLineError = e.what();
+        }
         actionKind = 2;
         break;
     case CommandLineFile::Unknown:

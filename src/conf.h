@@ -37,6 +37,9 @@ public:
     bool preloadShots = false;
     int cpuInfluence = 100;
     std::string skin = "default";
+    // Why the ".bml" named on the command line could not be copied; empty
+    // when it was. The driver raises it once the error screen can show it.
+    std::string commandLineError;
 };
 
 // What the first argument asks for; "--help" and "--version" never get here.
@@ -46,7 +49,9 @@ enum class CommandLineFile { ActionFile, PatternFile, PackedPattern, Unknown };
 // Throws std::out_of_range (not a runtime error) for a name with no ".".
 CommandLineFile classifyArgument(const std::string& argument);
 
-// Copies a ".bml" argument into "user/" and returns the copy's path.
+// Copies a ".bml" argument into "user/" (made when missing) and returns the
+// copy's path. Throws UserError naming the argument and the reason when it
+// cannot be read, and leaves "user/" and the folder as they were.
 std::string copyIntoUserFolder(const std::string& argument);
 
 // The text written by "--help", line by line.

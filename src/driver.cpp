@@ -12,20 +12,33 @@
 #include "screen.h"
 #include "util/error.h"
 
+namespace {
+
+// Messages end in a line break, often two; the font draws a pair of control
+// bytes as one double-byte character, so line ends would show as a stray
+// kanji after the text.
+std::string withoutTrailingLineEnds(std::string piece) {
+    while (!piece.empty() && (piece.back() == '\n' || piece.back() == '\r'))
+        piece.pop_back();
+    return piece;
+}
+
+}  // namespace
+
 std::vector<ErrorScreenLine> errorMessageLines(const std::string& message) {
     std::vector<ErrorScreenLine> lines;
     if (message.find(": ") == std::string::npos) {
-        lines.push_back({message, 125});
+        lines.push_back({withoutTrailingLineEnds(message), 125});
         return lines;
     }
     std::string::size_type start = 0, cut;
     int y = 90;
     while ((cut = message.find(": ", start)) != std::string::npos) {
-        lines.push_back({message.substr(start, cut + 1 - start), y});
+        lines.push_back({withoutTrailingLineEnds(message.substr(start, cut + 1 - start)), y});
         start = cut + 1;
         y += 20;
     }
-    lines.push_back({message.substr(start), y});
+    lines.push_back({withoutTrailingLineEnds(message.substr(start)), y});
     return lines;
 }
 
@@ -63,6 +76,8 @@ void runRounds(int argc, char** argv, Game& game) {
     static std::unique_ptr<Conf> conf;
     conf = std::make_unique<Conf>(argc, argv);
     game.init();
+    if (!conf->commandLineError.empty())
+        throw UserError(conf->commandLineError);
     for (;;) {
         if (game.selectGame())
             break;

@@ -12,6 +12,7 @@ struct ErrorScreenLine {
 
 // The message broken after every ": " (the colon stays with its piece, the
 // space begins the next), with the rows the error screen draws them at.
+// Line ends at the end of a piece are left out.
 std::vector<ErrorScreenLine> errorMessageLines(const std::string& message);
 
 // Draws the error on the whole screen and waits for a fresh press.

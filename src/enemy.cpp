@@ -23,7 +23,8 @@ void Enemy::scriptStep() {
         return;
     }
     command->runTurn();
-    if (command->isFinished()) {
+    if (command->isFinished() || patternCutShort) {
+        patternCutShort = false;
         command.reset();
         patternEnded();
     }

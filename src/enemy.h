@@ -20,11 +20,17 @@ public:
     virtual void patternEnded() {}
     virtual void idle() {}
 
+    // A script's vanish: the enemy is removed at the end of the turn.
+    virtual void vanishByScript() { alive = false; }
+
     void setCommand(std::unique_ptr<EnemyCommand> c) { command = std::move(c); }
     bool hasCommand() const { return command != nullptr; }
 
     std::unique_ptr<EnemyCommand> command;
     bool oddGeneration;
+
+protected:
+    bool patternCutShort = false;  // the command ends after its current step
 };
 
 class BossEnemy : public Enemy {
@@ -32,6 +38,9 @@ public:
     BossEnemy(const Vector2& centre, Surface* image, Surface* target, ActionSource* source);
     void patternEnded() override;
     void idle() override;
+    // A boss stays for the whole game: its vanish ends the pattern it plays,
+    // and it rests and takes the next one as after any other end.
+    void vanishByScript() override { patternCutShort = true; }
 
     ActionSource* actionSource;  // not owned: the game's
     Vector2 homePosition;

@@ -55,7 +55,7 @@ void EnemyCommandBulletML::spawnScriptedBullet(std::unique_ptr<BulletMLState> st
 
 int EnemyCommandBulletML::turnNow() { return game().currentTurn(); }
 
-void EnemyCommandBulletML::vanishSelf() { enemy.alive = false; }
+void EnemyCommandBulletML::vanishSelf() { enemy.vanishByScript(); }
 
 // A resting enemy keeps a tiny speed so the new heading survives until a
 // later speed change.

@@ -2,12 +2,12 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
+#include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -16,6 +16,7 @@
 #include "enemy.h"
 #include "game.h"
 #include "player.h"
+#include "replay.h"
 #include "surface.h"
 #include "util/error.h"
 
@@ -317,6 +318,50 @@ int loadSourcePieces(lua_State* L) {
     return 2;
 }
 
+// A script's random numbers must come from the game's recorded stream: the C
+// library's rand() is in no replay, so a pattern using it would play back
+// differently. The three call forms of Lua's own math.random stay; a raw
+// number equal to the maximum counts as 0, as Lua's rand() % RAND_MAX makes
+// it, so a result is always below 1 and inside the asked interval. Only
+// plain values are alive here, so the argument errors may jump out.
+int recordedRandom(lua_State* L) {
+    double r = Singleton<Game>::exists() ? Singleton<Game>::instance()->getRecorder().nextRandom() : 0.0;
+    if (r >= 1.0)
+        r = 0.0;
+    switch (lua_gettop(L)) {
+    case 0:
+        lua_pushnumber(L, r);
+        return 1;
+    case 1: {
+        const lua_Number upper = std::floor(luaL_checknumber(L, 1));
+        luaL_argcheck(L, 1 <= upper, 1, "interval is empty");
+        lua_pushnumber(L, std::floor(r * upper) + 1);
+        return 1;
+    }
+    case 2: {
+        const lua_Number lower = std::floor(luaL_checknumber(L, 1));
+        const lua_Number upper = std::floor(luaL_checknumber(L, 2));
+        luaL_argcheck(L, lower <= upper, 2, "interval is empty");
+        lua_pushnumber(L, std::floor(r * (upper - lower + 1)) + lower);
+        return 1;
+    }
+    default:
+        return luaL_error(L, "wrong number of arguments");
+    }
+}
+
+// Seeding would not change a recorded stream, so it does nothing.
+int ignoreSeed(lua_State*) { return 0; }
+
+void bindRandomToReplay(lua_State* L) {
+    lua_getglobal(L, LUA_MATHLIBNAME);
+    lua_pushcfunction(L, recordedRandom);
+    lua_setfield(L, -2, "random");
+    lua_pushcfunction(L, ignoreSeed);
+    lua_setfield(L, -2, "randomseed");
+    lua_pop(L, 1);
+}
+
 // The 5.1 way: through lua_call, so each library gets its name. Patterns
 // arrive as downloaded files that a double-click plays, so the two base
 // functions that read any file on the disk are taken away again, and the
@@ -328,6 +373,7 @@ int openLibraries(lua_State* L) {
     lua_pushcfunction(L, luaopen_math);
     lua_pushstring(L, LUA_MATHLIBNAME);
     lua_call(L, 1, 0);
+    bindRandomToReplay(L);
     for (const char* name : {"dofile", "loadfile"}) {
         lua_pushnil(L);
         lua_setglobal(L, name);
@@ -425,7 +471,7 @@ int quit(lua_State*) {
 }
 
 int vanish(lua_State*) {
-    current.enemy->alive = false;
+    current.enemy->vanishByScript();
     return 0;
 }
 
@@ -531,28 +577,46 @@ const char* loadFailure(int status) {
     }
 }
 
+// True, with the whole file in text, when the file reads whole.
+bool readWholeFile(const std::string& path, std::string& text) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr)
+        return false;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        text.append(buffer, got);
+    const bool whole = std::ferror(in) == 0;
+    std::fclose(in);
+    return whole;
+}
+
+// Editors on Windows often save a UTF-8 byte order mark at the start of a
+// file, which Lua 5.1 would take for a syntax error: it is dropped. A first
+// line starting "#" is blanked as Lua's own file loader blanks it, so that
+// line numbers in messages stay those of the file. The file is read here,
+// not by Lua's loader, so that a precompiled chunk (which that loader takes
+// even after such a line) can be refused. A file that cannot be read goes
+// to Lua's loader as it is, so that Lua words the failure.
+int loadChunkFile(lua_State* L, const std::string& path) {
+    std::string text;
+    if (!readWholeFile(path, text))
+        return luaL_loadfile(L, path.c_str());
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    std::size_t start = 0;
+    if (!text.empty() && text[0] == '#') {
+        text.erase(0, std::min(text.find('\n'), text.size()));
+        start = std::min<std::size_t>(1, text.size());
+    }
+    if (isBinaryChunk(text.data() + start, text.size() - start))
+        fail(path + ": " + kBinaryRefused);
+    return luaL_loadbuffer(L, text.data(), text.size(), ("@" + path).c_str());
+}
+
 struct StateCloser {
     void operator()(lua_State* L) const { closeState(L); }
 };
-
-// A file is read as Lua's own file loader reads it (a first line beginning
-// with "#" is skipped, its line break kept so line numbers stay right), so
-// that its first byte can be checked for a precompiled chunk.
-std::string readChunkFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        fail(path + ": some error: cannot open " + path);
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        fail(path + ": some error: cannot read " + path);
-    if (!text.empty() && text[0] == '#') {
-        text.erase(0, std::min(text.find('\n'), text.size()));
-        // Lua's loader takes a binary chunk after that line too.
-        if (isBinaryChunk(text.data() + std::min<std::size_t>(1, text.size()), text.size() > 1 ? text.size() - 1 : 0))
-            fail(path + ": " + kBinaryRefused);
-    }
-    return text;
-}
 
 // Marks the command whose function runs for the registered functions, and
 // forgets it however the turn ends.
@@ -616,12 +680,10 @@ EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string
     lua_State* L = fresh.get();
     lua_atpanic(L, panic);
     runProtected(L, openLibraries, 0, 0);
-    const std::string text = script == nullptr ? readChunkFile(chunkName) : *script;
-    if (isBinaryChunk(text.data(), text.size()))
+    if (script != nullptr && isBinaryChunk(script->data(), script->size()))
         fail(chunkName + ": " + kBinaryRefused);
-    // "@" makes Lua name a file in its messages as its file loader does.
-    const std::string loadName = script == nullptr ? "@" + chunkName : chunkName;
-    const int status = luaL_loadbuffer(L, text.data(), text.size(), loadName.c_str());
+    const int status = script == nullptr ? loadChunkFile(L, chunkName)
+                                         : luaL_loadbuffer(L, script->data(), script->size(), chunkName.c_str());
     if (status != 0)
         fail(chunkName + loadFailure(status) + ": " + messageOf(L));
     startEntry(L);

@@ -9,8 +9,6 @@
 
 namespace {
 
-bool isOneByteCharacter(unsigned char b) { return b >= 0x20 && b <= 0x7E; }
-
 // The usual Shift-JIS to JIS X 0208 arithmetic, kept on bytes (modulo 256)
 // so that stray bytes give a definite, if useless, row and cell.
 void shiftJisToJis(unsigned char h, unsigned char t, int& row, int& cell) {
@@ -130,7 +128,7 @@ void drawText(const BitmapFont& font, const GlyphPainter& painter, std::int64_t 
             continue;
         }
         const bool twoByte =
-            font.encoding == FontEncoding::JIS ? twoByteMode : !isOneByteCharacter(*s);
+            font.encoding == FontEncoding::JIS ? twoByteMode : beginsTwoByteCharacter(font.encoding, *s);
         if (!twoByte) {
             painter.paint(*s, x, y, half, half);
             x += half;
@@ -207,6 +205,12 @@ std::unique_ptr<BitmapFont> loadFont(const std::string& path, int size) {
 }
 
 void setEncoding(BitmapFont& font, FontEncoding encoding) { font.encoding = encoding; }
+
+bool beginsTwoByteCharacter(FontEncoding encoding, unsigned char b) {
+    if (b >= 0x20 && b <= 0x7E)
+        return false;
+    return !(encoding == FontEncoding::SHIFT_JIS && b >= 0xA1 && b <= 0xDF);
+}
 
 int drawString(const BitmapFont& font, int x, int y, SDL_Surface* surface, const char* text,
                const SDL_Color& colour) {

@@ -48,6 +48,14 @@ std::unique_ptr<BitmapFont> loadFont(const std::string& path, int size);
 
 void setEncoding(BitmapFont& font, FontEncoding encoding);
 
+// The one rule for where characters begin in Shift-JIS and EUC text, shared
+// by drawing and by every measure or line cutter that must agree with it:
+// printable ASCII (0x20 to 0x7E) is one byte, and so in Shift-JIS are the
+// half-width katakana 0xA1 to 0xDF; every other byte, a control byte
+// included, begins a two-byte character. JIS text switches by escapes
+// instead and is not covered.
+bool beginsTwoByteCharacter(FontEncoding encoding, unsigned char b);
+
 // Draws the zero-terminated text (null draws nothing) with its top-left corner
 // at (x, y). Pixels falling outside the surface are skipped. Returns 0, or -1
 // when the surface needed a lock and could not get one (nothing is drawn).

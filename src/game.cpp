@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <ctime>
 #include <iostream>
 
@@ -21,6 +21,7 @@
 #include "player.h"
 #include "replay.h"
 #include "screen.h"
+#include "select/select.h"
 #include "shot.h"
 #include "surface.h"
 #include "util/error.h"
@@ -38,6 +39,7 @@ Game::Game() = default;
 // The view points into the screen's frame buffer and the images and font are
 // drawn with SDL, so they go before the screen and the joysticks.
 Game::~Game() {
+    selectScreen.reset();  // draws on the screen and holds its logo
     enemyList.clear();
     shotList.clear();
     objectList.clear();
@@ -68,8 +70,13 @@ void Game::init() {
     joystickManager = std::make_unique<MSDL::JoystickMgr>();
     input = MSDL::loadKeyConfiguration("save/key.conf");
     screen = std::make_unique<Screen>();
-    // Until the saved settings choose a layout, the game plays in the small one.
-    setLayout(false);
+    // The saved settings reach Conf (and choose the layout) before anything
+    // is drawn; the object that applies them is needed for nothing else.
+    {
+        auto startup = Select::forStartup(*screen, *this);
+        startup->loadSettings();
+        startup->applySettings();
+    }
     screen->printInfo(std::cout);
 
     font = loadFont("fonts/K12-1_6x12.f1b", 12);
@@ -92,6 +99,8 @@ void Game::loadImages() {
         ballImages[i] = std::make_unique<Surface>(folder + kBallImageNames[i]);
     for (auto& image : ballImages)
         image->setColorKey(Colors::magenta);
+    if (selectScreen != nullptr)
+        selectScreen->loadLogo();
 }
 
 void Game::setLayout(bool large) {
@@ -115,9 +124,21 @@ Surface& Game::drawingSurface() {
 void Game::setInputForTesting(std::unique_ptr<MSDL::InputBase> replacement) { input = std::move(replacement); }
 
 bool Game::selectGame() {
-    Conf& conf = *Singleton<Conf>::instance();
-    if (conf.fromCommandLine)
-        conf.mode = 2;
+    if (Singleton<Conf>::instance()->fromCommandLine) {
+        selectScreen.reset();
+        selectScreen = std::make_unique<Select>(*screen, *this, input.get());
+        selectScreen->prepareCommandLinePlay();
+    } else {
+        for (;;) {
+            selectScreen.reset();
+            selectScreen = std::make_unique<Select>(*screen, *this, input.get());
+            const int result = selectScreen->run();
+            if (result == -1)
+                return true;
+            if (result == 0)
+                break;
+        }
+    }
     newGame();
     return false;
 }
@@ -420,12 +441,38 @@ void Game::checkReplayEnd() {
         gameOver = true;
 }
 
-void Game::saveReplay(const std::string& name) {
-    std::string p = "replay/" + name;
-    recorder->save(p + "-input.dat", p + "-rnd.dat", p + "-rndmax.dat", p + "-bullets.dat");
-    if (std::ofstream out{p + "-name.dat", std::ios::trunc})
-        out << Singleton<Conf>::instance()->title << "\n"
-            << score << (Singleton<Conf>::instance()->special ? "Rank" : "Sec");
+namespace {
+
+// A replay saved under a pattern's file key ("user/x.bml") needs folders
+// below "replay/". Only plain names separated by "/" are taken, so a name can
+// never lead outside the folder.
+bool makeReplayFolders(const std::string& name) {
+    std::string::size_type start = 0;
+    std::string::size_type slash;
+    while ((slash = name.find('/', start)) != std::string::npos) {
+        const std::string part = name.substr(start, slash - start);
+        if (part.empty() || part == "." || part == ".." || part.find_first_of("\\:") != std::string::npos)
+            return false;
+        start = slash + 1;
+    }
+    const std::string last = name.substr(start);
+    if (last.empty() || last == "." || last == ".." || last.find_first_of("\\:") != std::string::npos)
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path("replay/" + name).parent_path(), error);
+    return !error;
+}
+
+}  // namespace
+
+bool Game::saveReplay(const std::string& name) {
+    if (!makeReplayFolders(name))
+        return false;
+    const std::string p = "replay/" + name;
+    const Conf& conf = *Singleton<Conf>::instance();
+    bool saved = recorder->save(p + "-input.dat", p + "-rnd.dat", p + "-rndmax.dat", p + "-bullets.dat");
+    const std::string line = conf.title + "\n" + std::to_string(score) + (conf.special ? "Rank" : "Sec");
+    return writeFileAtomically(p + "-name.dat", line) && saved;
 }
 
 void Game::loadReplay(const std::string& prefix) {

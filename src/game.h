@@ -24,6 +24,7 @@ class Enemy;
 class Player;
 class ReplayRecord;
 class Screen;
+class Select;
 class Shot;
 class Surface;
 struct BitmapFont;
@@ -99,7 +100,10 @@ public:
     Shot& addShot(std::unique_ptr<Shot> shot);
     Enemy& addEnemy(std::unique_ptr<Enemy> enemy);
 
-    void saveReplay(const std::string& name);
+    // The replay of the last game under "replay/" + name, making the folders
+    // the name holds below "replay/"; false when any file could not be
+    // written or the name would lead outside the folder.
+    bool saveReplay(const std::string& name);
     void loadReplay(const std::string& prefix);
 
     Screen* getScreen() const { return screen.get(); }
@@ -114,6 +118,7 @@ public:
     const FrameTimer& getTimer() const { return timer; }
     int builtInCount() const;
     PatternCatalogue* getCatalogue() const { return catalogue.get(); }  // none before init()
+    Select* getSelect() const { return selectScreen.get(); }  // the current menus; none before selectGame()
     ActionSource* actionSourceForTesting() const { return actionSource.get(); }
 
     // Tests hand in a clock and an input they drive (neither owned).
@@ -160,6 +165,7 @@ private:
     std::unique_ptr<ActionSource> actionSource;
     std::unique_ptr<ReplayRecord> recorder;
     std::unique_ptr<PatternCatalogue> catalogue;
+    std::unique_ptr<Select> selectScreen;  // a new one each time play returns to the menus
 
     std::vector<std::unique_ptr<Charactor>> objectList;  // owns every object, the ship first
     std::vector<Enemy*> enemyList;                       // not owned

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "bulletinfo.h"
 #include "conf.h"
 
 ReplayRecord::ReplayRecord(int catalogueSize_) : randomMax(RAND_MAX), catalogueSize(catalogueSize_) {}
@@ -39,22 +40,22 @@ bool ReplayRecord::playbackUsedUp() const {
     return inputPosition >= playbackInputs.size() || randomPosition >= playbackRandoms.size();
 }
 
-void ReplayRecord::save(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
+// Written as the other saves are: a crash or a full disk in the middle of a
+// save must not cost the replay saved before under the same name.
+bool ReplayRecord::save(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
                         const std::string& catalogueFile) const {
-    if (std::ofstream out{inputFile, std::ios::binary | std::ios::trunc})
-        out.write(reinterpret_cast<const char*>(inputs.data()), static_cast<std::streamsize>(inputs.size()));
-    if (std::ofstream out{randomFile, std::ios::binary | std::ios::trunc}) {
-        for (std::int32_t value : randoms) {
-            auto u = static_cast<std::uint32_t>(value);
-            char bytes[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
-                             static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
-            out.write(bytes, 4);
-        }
+    std::string randomBytes;
+    randomBytes.reserve(randoms.size() * 4);
+    for (std::int32_t value : randoms) {
+        auto u = static_cast<std::uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8)
+            randomBytes.push_back(static_cast<char>((u >> shift) & 0xFF));
     }
-    if (std::ofstream out{maxFile, std::ios::trunc})
-        out << randomMax;
-    if (std::ofstream out{catalogueFile, std::ios::trunc})
-        out << catalogueSize;
+    bool saved = writeFileAtomically(inputFile, std::string(inputs.begin(), inputs.end()));
+    saved = writeFileAtomically(randomFile, randomBytes) && saved;
+    saved = writeFileAtomically(maxFile, std::to_string(randomMax)) && saved;
+    saved = writeFileAtomically(catalogueFile, std::to_string(catalogueSize)) && saved;
+    return saved;
 }
 
 void ReplayRecord::load(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,

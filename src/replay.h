@@ -17,7 +17,9 @@ public:
     int randomInt(int n) { return static_cast<int>(nextRandom() * n); }  // 0 to n
     bool playbackUsedUp() const;
 
-    void save(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
+    // Each file replaces the old one whole or not at all; false when any of
+    // them could not be written.
+    bool save(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
               const std::string& catalogueFile) const;
     void load(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
               const std::string& catalogueFile);

@@ -39,6 +39,64 @@ bool startsElementName(char c) {
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u >= 128;
 }
 
+bool isXmlWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// What TinyXML's condensing makes of a text: no white space at its ends, and
+// every run of it inside one blank.
+std::string condensed(const std::string& text) {
+    std::string out;
+    bool pendingBlank = false;
+    for (char c : text) {
+        if (isXmlWhiteSpace(c)) {
+            pendingBlank = !out.empty();
+        } else {
+            if (pendingBlank)
+                out += ' ';
+            pendingBlank = false;
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A Lua script is program text: its line breaks end "--" comments and
+// statements, so the text of a "lua" element keeps every blank it has. All
+// other text (titles, descriptions, BulletML values) reads as TinyXML's
+// default condensing gives it.
+void condenseTextOutsideLua(TiXmlNode& node) {
+    for (TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling()) {
+        if (TiXmlText* text = child->ToText()) {
+            if (!text->CDATA() && !(node.ToElement() != nullptr && node.ValueStr() == "lua"))
+                text->SetValue(condensed(text->ValueStr()));
+        } else {
+            condenseTextOutsideLua(*child);
+        }
+    }
+}
+
+// TinyXML's white space switch is one global setting; it is off only while
+// this loader parses.
+class KeepWhiteSpace {
+public:
+    KeepWhiteSpace() : previous_(TiXmlBase::IsWhiteSpaceCondensed()) { TiXmlBase::SetCondenseWhiteSpace(false); }
+    ~KeepWhiteSpace() { TiXmlBase::SetCondenseWhiteSpace(previous_); }
+    KeepWhiteSpace(const KeepWhiteSpace&) = delete;
+    KeepWhiteSpace& operator=(const KeepWhiteSpace&) = delete;
+
+private:
+    bool previous_;
+};
+
+// The game's text is Shift-JIS, and most pattern files declare no encoding,
+// or an XML declaration without one, which TinyXML would read as UTF-8: a
+// Shift-JIS byte that looks like a UTF-8 lead byte then swallows the "<" of
+// the next tag. Bytes are therefore taken as they are. Only a file that
+// starts with the UTF-8 byte order mark is read as UTF-8, which is how
+// TinyXML knows to skip the mark.
+TiXmlEncoding encodingOf(const std::string& text) {
+    return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+}
+
 }  // namespace
 
 // A tag scanner, not a parser: it only has to agree with TinyXML on where
@@ -109,9 +167,13 @@ std::unique_ptr<TiXmlDocument> parseXmlText(const std::string& text, const std::
         throw BulletMLError(name + ": XML elements nest deeper than " + std::to_string(kMaxXmlDepth) +
                             " levels.");
     auto document = std::make_unique<TiXmlDocument>(name);
-    document->Parse(normalised.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    {
+        KeepWhiteSpace keep;
+        document->Parse(normalised.c_str(), nullptr, encodingOf(normalised));
+    }
     if (document->Error())
         throw BulletMLError(name + ": " + document->ErrorDesc());
+    condenseTextOutsideLua(*document);
     return document;
 }
 

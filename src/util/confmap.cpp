@@ -102,13 +102,13 @@ void generateConfMap(std::ostream* log, const std::string& fileName, ConfMap& ma
         readEntry(line, map);
 }
 
-void saveConfMap(std::ostream* log, const std::string& fileName, const ConfMap& map) {
+bool saveConfMap(std::ostream* log, const std::string& fileName, const ConfMap& map) {
     const std::string temporaryName = fileName + ".tmp";
     {
         std::ofstream out(temporaryName, std::ios::binary | std::ios::trunc);
         if (!out) {
             report(log, fileName);
-            return;
+            return false;
         }
         for (const auto& [key, value] : map) {
             const std::string line = oneLine(key) + " = " + oneLine(value);
@@ -124,7 +124,7 @@ void saveConfMap(std::ostream* log, const std::string& fileName, const ConfMap& 
             std::error_code ignored;
             std::filesystem::remove(temporaryName, ignored);
             report(log, fileName);
-            return;
+            return false;
         }
     }
     std::error_code error;
@@ -132,5 +132,7 @@ void saveConfMap(std::ostream* log, const std::string& fileName, const ConfMap& 
     if (error) {
         std::filesystem::remove(temporaryName, error);
         report(log, fileName);
+        return false;
     }
+    return true;
 }

@@ -24,5 +24,6 @@ void generateConfMap(std::ostream* log, const std::string& fileName, ConfMap& ma
 // interrupted save leaves the previous settings intact. Line breaks inside a
 // key or value are written as blanks, and an entry whose line would exceed
 // confMapLineLimit is left out, so that the file always reads back. Failures
-// are only reported to log (not owned, may be null).
-void saveConfMap(std::ostream* log, const std::string& fileName, const ConfMap& map);
+// are only reported to log (not owned, may be null); the result says whether
+// the file was written.
+bool saveConfMap(std::ostream* log, const std::string& fileName, const ConfMap& map);

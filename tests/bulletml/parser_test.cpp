@@ -262,6 +262,40 @@ TEST(XmlLoad, LineEndsReadAsFromAFile) {
     EXPECT_STREQ("crlf.xml", document->Value());
 }
 
+// Pattern files are Shift-JIS, with no encoding declared or an XML
+// declaration that names none; a byte order mark says UTF-8.
+TEST(XmlLoad, TextBytesAreReadAsTheyAre) {
+    struct Case { std::string document, text; } cases[] = {
+        {"<?xml version=\"1.0\" ?><a><t>ｱｲｳﾟ</t></a>", "ｱｲｳﾟ"},
+        {"<?xml version=\"1.0\"?>\n<a><t>弾幕\xE0\x40\xEA\x9E</t></a>", "弾幕\xE0\x40\xEA\x9E"},
+        {"<a><t>ソ表</t></a>", "ソ表"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a><t>\xE5\xBC\xBE</t></a>", "\xE5\xBC\xBE"},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><a><t>\xE5\xBC\xBE</t></a>", "\xE5\xBC\xBE"},
+        {"\xEF\xBB\xBF<a><t>x</t></a>", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        std::unique_ptr<TiXmlDocument> document;
+        ASSERT_NO_THROW(document = parseXmlText(c.document, "sjis.xml"));
+        EXPECT_EQ(c.text, document->FirstChildElement("a")->FirstChildElement("t")->GetText());
+    }
+}
+
+// Blanks matter in a script, not in a title or a BulletML value.
+TEST(XmlLoad, LuaTextKeepsItsWhiteSpaceAndOtherTextIsCondensed) {
+    auto document = parseXmlText("<a>\n <t>  two\n  lines </t>\n <lua> x = 1 -- one\n\ty = 2\n</lua>"
+                                 "<b><lua>\n</lua><c><![CDATA[ k\n ]]></c> q  r </b></a>",
+                                 "blanks.xml");
+    const TiXmlElement* a = document->FirstChildElement("a");
+    EXPECT_STREQ("two lines", a->FirstChildElement("t")->GetText());
+    EXPECT_STREQ(" x = 1 -- one\n\ty = 2\n", a->FirstChildElement("lua")->GetText());
+    const TiXmlElement* b = a->FirstChildElement("b");
+    EXPECT_EQ(nullptr, b->FirstChildElement("lua")->FirstChild()) << "blank text is no text";
+    EXPECT_STREQ(" k\n ", b->FirstChildElement("c")->GetText());
+    EXPECT_STREQ("q r", b->LastChild()->Value());
+    EXPECT_TRUE(TiXmlBase::IsWhiteSpaceCondensed()) << "the global switch is left as found";
+}
+
 TEST(Parser, ElementHandedOverTooDeepIsRefused) {
     TiXmlDocument built;
     TiXmlNode* at = built.LinkEndChild(new TiXmlElement("bulletml"));

@@ -94,6 +94,16 @@ TEST(BuiltInRecords, ABrokenRecordNamesItsNumber) {
          "boss data file is broken in line 1"},
         {"huge_line", record("0", "basic", "main") + record("1", "basic", std::string(1 << 20, 'k')),
          "boss data file is broken in line 1"},
+        // Ids are positions: they run from 0, without a gap or a repeat.
+        {"repeated_id", record("0", "basic", "main") + record("1", "basic", "b") + record("1", "basic", "c"),
+         "boss data file is broken in line 2: id 1 is given twice"},
+        {"gap", record("0", "basic", "main") + record("2", "basic", "b"),
+         "boss data file is broken in line 1: id 2 leaves id 1 out"},
+        {"not_from_0", record("1", "basic", "main") + record("2", "basic", "b"),
+         "boss data file is broken in line 0: id 1 leaves id 0 out"},
+        {"negative", record("-1", "basic", "main") + record("0", "basic", "b"),
+         "boss data file is broken in line 0: id -1 is below 0"},
+        {"shuffled", record("2", "basic", "c") + record("0", "basic", "main") + record("1", "basic", "b"), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

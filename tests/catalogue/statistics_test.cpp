@@ -50,6 +50,22 @@ TEST(Statistics, RoundTripPerPlayer) {
                   (std::vector<int>{entry->timesStarted, entry->timesEnded, entry->bestScore}));
 }
 
+// Nothing makes "save/" + player + "user/" beforehand; saving does.
+TEST(Statistics, UserEntriesAreSavedIntoFoldersMadeForThem) {
+    CatalogueFolder f("user_folders", {{"data/bosses.dat", kBuiltIns}, {"user/u.xml", "<bulletml/>"}});
+    for (const char* player : {"Pe", ""}) {
+        SCOPED_TRACE(player);
+        auto catalogue = f.build();
+        catalogue->setPlayer(player);
+        catalogue->entriesById()[2]->timesStarted = 3;
+        catalogue->saveStatistics();
+        EXPECT_EQ("3\n0\n0\n", readFile("save/" + std::string(player) + "user/u.xml.dat"));
+        auto reread = f.build();
+        reread->setPlayer(player);
+        EXPECT_EQ(3, reread->entriesById()[2]->timesStarted);
+    }
+}
+
 TEST(Statistics, AShortOrDamagedFileGivesZerosForWhatIsMissing) {
     CatalogueFolder f("damaged", {{"data/bosses.dat", kBuiltIns}, {"save/Pcb1.dat", "4\nx\n9\n"},
                                   {"save/Pcmain.dat", "7\n"}});

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 
 #include "dir_ite.h"
 #include "fixture.h"
@@ -258,6 +260,61 @@ TEST(XmlLayout, AJapaneseDeclaredNameIsAccepted) {
     auto catalogue = f.build();
     EXPECT_EQ("user/ソフト弾幕.bml", catalogue->entries()[2]->fileKey);
     EXPECT_TRUE(fileExists("user/ソフト弾幕.bml"));
+}
+
+}  // namespace
+
+namespace {
+
+// Shift-JIS bytes that look like UTF-8 lead bytes (half-width katakana,
+// level-2 kanji such as 0xE0 0x40) must not swallow the tag after them.
+TEST(XmlLayout, ShiftJisTextReadsWhole) {
+    CatalogueFolder f("sjis_title",
+                      {{"data/bosses.dat", kTwoBuiltIns},
+                       {"user/kana.bml", xmlBml("<title>ｼｭｰﾃｨﾝｸﾞ</title><description>\xE0\x40\xEA\x9E\n  ﾃﾞｽ</description>"
+                                                "<capture>ｷｬﾌﾟﾁｬ</capture>")}});
+    auto catalogue = f.build();
+    ASSERT_EQ(3u, catalogue->entries().size());
+    const BulletDescription& entry = *catalogue->entries()[2];
+    EXPECT_EQ("ｼｭｰﾃｨﾝｸﾞ", entry.title);
+    EXPECT_EQ("\xE0\x40\xEA\x9E ﾃﾞｽ", entry.description);
+    EXPECT_EQ("ｷｬﾌﾟﾁｬ", entry.capture);
+}
+
+}  // namespace
+
+namespace {
+
+// Plays a file system that ignores case: a name opens the file of the
+// folder whose name matches it letter for letter, whatever the case.
+std::optional<std::string> caseFoldingLookup(const std::string& path) {
+    auto fold = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text;
+    };
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash), name = fold(path.substr(slash + 1));
+    for (const std::string& entry : DirListing(folder))
+        if (fold(entry) == name)
+            return folder + "/" + entry;
+    return std::nullopt;
+}
+
+struct CaseFoldingFiles {
+    CaseFoldingFiles() { setFileLookupForTesting(caseFoldingLookup); }
+    ~CaseFoldingFiles() { setFileLookupForTesting(nullptr); }
+};
+
+TEST(XmlLayout, ARenameThatOnlyChangesCaseKeepsTheFile) {
+    CaseFoldingFiles caseFolding;
+    const std::string wave = xmlBml("<filename>Wave</filename>");
+    CatalogueFolder f("case_only", {{"data/bosses.dat", kTwoBuiltIns}, {"user/wave.bml", wave}});
+    auto catalogue = f.build();
+    ASSERT_EQ(3u, catalogue->entries().size());
+    EXPECT_EQ("user/Wave.bml", catalogue->entries()[2]->fileKey);
+    EXPECT_EQ(wave, readFile("user/Wave.bml"));
+    EXPECT_EQ((std::vector<std::string>{"Wave.bml"}), DirListing("user").names());
+    EXPECT_NE(std::string::npos, f.out.find("rename user/wave.bml to user/Wave.bml\n"));
 }
 
 }  // namespace

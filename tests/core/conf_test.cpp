@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "support.h"
@@ -100,15 +101,75 @@ TEST(Conf, PackedPatternIsCopiedIntoUserFolder) {
     EXPECT_EQ("user/x.bml", conf->actionFile);
 }
 
-TEST(Conf, UnreadableSourceLeavesTheUserCopyAlone) {
-    ScratchFolder folder("bml_missing");
-    (void)!system("mkdir -p user");
-    writeFile("user/gone.bml", "kept");
+// These names hold characters whose second byte is 0x5C, the byte of "\".
+TEST(Conf, ShiftJisNamesKeepTheirCharacters) {
+    ScratchFolder folder("bml_sjis");
+    (void)!system("mkdir -p user 表");
+    struct Case { std::string argument, shown, copy; } cases[] = {
+        {"ソ-so.bml", "ソ-so.bml", "user/ソ-so.bml"},
+        {"表\\能十予.bml", "表/能十予.bml", "user/能十予.bml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copy);
+        writeFile(c.shown, "pattern " + c.copy);
+        testing::internal::CaptureStdout();
+        auto conf = makeConf({c.argument});
+        EXPECT_EQ("copy from '" + c.shown + "' to '" + c.copy + "'\n", testing::internal::GetCapturedStdout());
+        EXPECT_EQ(c.copy, conf->actionFile);
+        EXPECT_EQ("pattern " + c.copy, readFile(c.copy));
+    }
+}
+
+// An argument that cannot be read is reported at once, by name and reason;
+// an older copy of the same name in user/ is neither played nor replaced.
+TEST(Conf, UnreadableSourceIsReportedAndLeavesTheUserFolderAlone) {
+    ScratchFolder folder("bml_unreadable");
+    (void)!system("mkdir -p user folder.bml && echo secret > locked.bml && chmod 000 locked.bml");
+    std::FILE* opened = std::fopen("locked.bml", "rb");  // root reads it anyway
+    const bool lockWorks = opened == nullptr;
+    if (opened != nullptr)
+        std::fclose(opened);
+    struct Case { std::string argument, shown, reason; } cases[] = {
+        {"C:\\dir\\gone.bml", "C:/dir/gone.bml", "No such file or directory"},
+        {"folder.bml", "folder.bml", "Is a directory"},
+        {"locked.bml", "locked.bml", "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        if (c.argument == "locked.bml" && !lockWorks)
+            continue;
+        const std::string copy = "user/" + c.shown.substr(c.shown.rfind('/') + 1);
+        writeFile(copy, "kept");
+        testing::internal::CaptureStdout();
+        auto conf = makeConf({c.argument});
+        EXPECT_EQ("copy from '" + c.shown + "' to '" + copy + "'\n", testing::internal::GetCapturedStdout());
+        EXPECT_EQ(c.argument + ": cannot read the pattern file: " + c.reason, conf->commandLineError);
+        EXPECT_EQ(c.argument, conf->actionFile) << "the old copy must not play";
+        EXPECT_EQ(2, conf->actionKind);
+        EXPECT_EQ("kept", readFile(copy));
+        EXPECT_FALSE(fileExists("tmp.bml.tmp"));
+    }
+}
+
+// Without user/ the copy still lands, and no temporary file stays in any case.
+TEST(Conf, CopyMakesAMissingUserFolderAndLeavesNoTemporaryFile) {
+    ScratchFolder folder("bml_no_user");
+    writeFile("p.bml", "pattern");
     testing::internal::CaptureStdout();
-    auto conf = makeConf({"C:\\dir\\gone.bml"});
-    EXPECT_EQ("copy from 'C:/dir/gone.bml' to 'user/gone.bml'\n", testing::internal::GetCapturedStdout());
-    EXPECT_EQ("user/gone.bml", conf->actionFile);
-    EXPECT_EQ("kept", readFile("user/gone.bml"));
+    auto conf = makeConf({"p.bml"});
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ("", conf->commandLineError);
+    EXPECT_EQ("pattern", readFile("user/p.bml"));
+    EXPECT_FALSE(fileExists("tmp.bml.tmp"));
+
+    // A folder holds the copy's name: the copy fails, and says so.
+    (void)!system("mkdir -p user/q.bml/inside");
+    writeFile("q.bml", "pattern");
+    testing::internal::CaptureStdout();
+    conf = makeConf({"q.bml"});
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0u, conf->commandLineError.find("user/q.bml: cannot write the copy: ")) << conf->commandLineError;
+    EXPECT_FALSE(fileExists("tmp.bml.tmp"));
 }
 
 }  // namespace

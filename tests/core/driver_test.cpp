@@ -13,7 +13,10 @@ TEST(ErrorScreen, MessageBreaksAfterEveryColonSpace) {
     } cases[] = {
         {"plain message", {{"plain message", 125}}},
         {"", {{"", 125}}},
-        {"game:42: cannot init video\n\n", {{"game:42:", 90}, {" cannot init video\n\n", 110}}},
+        // Line ends are not drawn: the font would show two as one kanji.
+        {"game:42: cannot init video\n\n", {{"game:42:", 90}, {" cannot init video", 110}}},
+        {"user/x.bml: bml File not Found!\n", {{"user/x.bml:", 90}, {" bml File not Found!", 110}}},
+        {"no colon\r\n", {{"no colon", 125}}},
         {"p.xml: Failed to open file", {{"p.xml:", 90}, {" Failed to open file", 110}}},
         {"a: b: c: d", {{"a:", 90}, {" b:", 110}, {" c:", 130}, {" d", 150}}},
         {"no:space", {{"no:space", 125}}},

@@ -117,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"index just past the table", SJ, "\xF0\x9F" "A", {{12, 65, false}}},
         DrawCase{"jis index just past the table", JIS, "\x1B$B\x80\x21\x1B(BA", {{12, 65, false}}},
         DrawCase{"index before the table", SJ, "\x7F\x40" "A", {{12, 65, false}}},
+        DrawCase{"sjis half-width katakana", SJ, "ｱｲ" "A",
+                 {{0, 0xB1, false}, {6, 0xB2, false}, {12, 65, false}}},
+        DrawCase{"sjis katakana range ends", SJ, "\xA1\xDF" "\x81\x40",
+                 {{0, 0xA1, false}, {6, 0xDF, false}, {12, 352, true}}},
         DrawCase{"euc B0A1", EUC, "\xB0\xA1" "A", {{0, 1792, true}, {12, 65, false}}},
         DrawCase{"euc A4A2", EUC, "\xA4\xA2", {{0, 641, true}}},
         DrawCase{"jis starts one-byte", JIS, "\x81\x40", {{0, 0x81, false}, {6, 0x40, false}}},
@@ -132,6 +136,19 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// Drawing and every line cutter read characters by this one rule.
+TEST(Font, WhereTwoByteCharactersBegin) {
+    struct Case { unsigned char byte; bool sjis, euc; } cases[] = {
+        {0x0A, true, true}, {0x1F, true, true}, {0x20, false, false}, {0x7E, false, false},
+        {0x7F, true, true}, {0x81, true, true}, {0xA0, true, true},   {0xA1, false, true},
+        {0xB1, false, true}, {0xDF, false, true}, {0xE0, true, true}, {0xFF, true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.sjis, beginsTwoByteCharacter(SJ, c.byte)) << std::hex << int(c.byte);
+        EXPECT_EQ(c.euc, beginsTwoByteCharacter(EUC, c.byte)) << std::hex << int(c.byte);
+    }
+}
 
 TEST(Font, LoadSetsMetricsFromTheFileAndStartsInJis) {
     struct Case {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "bulletinfo.h"
 #include "enemy.h"
 #include "harness.h"
 #include "player.h"
@@ -53,6 +54,41 @@ TEST(ActionSource, ListOrderIsSharedAndRewoundByEveryNewBoss) {
     EXPECT_EQ("p2.xml is next", after[1]);
 }
 
+// An action file may list Lua scripts beside documents, so every built-in
+// pattern can be in normal play; the list order takes both kinds in turn.
+TEST(ActionSource, ListsLuaScriptsBesideDocuments) {
+    GameHarness h("lua_listed", {"mixed.act"},
+                  {{"mixed.act", "Commands List\np1.xml\nspin.lua\n"},
+                   {"p1.xml", onePuff("1")},
+                   {"spin.lua", "function top()\n  fire(0, 1)\n  quit()\nend\n"}});
+    h.newGame();
+    EXPECT_EQ((std::vector<std::string>{"p1.xml", "spin.lua"}), h.game->actionSourceForTesting()->patternFiles());
+    testing::internal::CaptureStdout();
+    h.turns(61 * 3);
+    EXPECT_EQ((std::vector<std::string>{"p1.xml is next", "spin.lua is next", "p1.xml is next"}),
+              linesEndingWith(testing::internal::GetCapturedStdout(), " is next"));
+}
+
+// Normal play draws pattern i of the built-in action file for catalogue
+// entry i + 1, and a replay draws from the catalogue size it recorded: the
+// shipped action file must list exactly the built-in records, in id order.
+TEST(ShippedPatterns, BuiltInActionFileMatchesTheCatalogue) {
+    GameHarness h("builtin_agrees", {});
+    const std::string copy = std::string("cp '") + TORVEX_GAME_DIR + "'/bosses.d/* bosses.d/";
+    ASSERT_EQ(0, std::system(copy.c_str()));
+    h.newGame();
+    const ActionSource& source = *h.game->actionSourceForTesting();
+    const auto& byId = h.game->getCatalogue()->entriesById();
+    ASSERT_EQ(static_cast<std::size_t>(h.game->builtInCount()), source.patternCount());
+    ASSERT_GE(source.patternCount(), 11u);
+    for (std::size_t i = 0; i < source.patternCount(); ++i) {
+        EXPECT_EQ(byId[i + 1]->patternPath(), source.patternFiles()[i]);
+        // A key inside another key's path would credit the wrong pattern.
+        EXPECT_EQ(std::optional<int>(static_cast<int>(i + 1)), source.patternEntries()[i]) << source.patternFiles()[i];
+    }
+    EXPECT_EQ(PatternOrder::Random, source.order);
+}
+
 TEST(ActionSource, SinglePatternInRandomOrderDrawsEveryTime) {
     GameHarness h("single_random", {"p.xml"}, {{"p.xml", onePuff("1")}});
     h.newGame();
@@ -86,6 +122,38 @@ TEST(ActionSource, PackedPatternLayoutsPlay) {
     }
 }
 
+// A boss must stay: its vanish, in BulletML or Lua, ends the pattern, and the
+// boss rests and plays again. Its bullets still vanish for good.
+TEST(ActionSource, ABossVanishEndsItsPatternOnly) {
+    const std::string bulletml =
+        "<?xml version=\"1.0\" ?>\n<bulletml><action label=\"top\">"
+        "<fire><direction type=\"absolute\">90</direction><speed>0.1</speed>"
+        "<bullet><action><wait>3</wait><vanish/></action></bullet></fire>"
+        "<wait>5</wait><vanish/><wait>1000</wait></action></bulletml>\n";
+    const std::string lua =
+        "function top() if getTurn() == 0 then fire(0.1, 0, 'shortLived') end\n"
+        "  if getTurn() == 5 then vanish() end end\n"
+        "function shortLived() if getTurn() == 3 then vanish() end end\n";
+    for (const auto& file : {std::make_pair("v.xml", bulletml), std::make_pair("v.lua", lua)}) {
+        SCOPED_TRACE(file.first);
+        GameHarness h(std::string("boss_vanish_") + file.first[2], {file.first}, {{file.first, file.second}});
+        h.newGame();
+        testing::internal::CaptureStdout();
+        h.turns(61 + 2);
+        ASSERT_EQ(2u, h.game->enemies().size()) << "the boss and its bullet";
+        h.turns(10);
+        const Enemy& boss = *h.game->enemies().at(0);
+        EXPECT_EQ(1u, h.game->enemies().size()) << "the bullet vanished";
+        EXPECT_TRUE(boss.alive);
+        EXPECT_FALSE(boss.hasCommand());
+        h.turns(56);  // the rest of 60 turns, then the next start
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(1u, linesEndingWith(out, " end").size()) << out;
+        EXPECT_EQ(2u, linesEndingWith(out, " start").size()) << "the boss plays again";
+        EXPECT_EQ(&boss, h.game->enemies().at(0));
+    }
+}
+
 TEST(ActionSource, FailuresNameWhatWentWrong) {
     struct Case {
         const char* name;
@@ -112,6 +180,8 @@ TEST(ActionSource, FailuresNameWhatWentWrong) {
         {"short_header", {"s.bml"}, {{"s.bml", "group\ntitle\ndescription\ncapture"}}, "too short bml file",
          Case::User, true},
         {"bad_pattern", {"a.act"}, {{"a.act", "missing.xml\n"}}, "missing.xml: Failed to open file", Case::BulletML},
+        {"no_script", {"a.act"}, {{"a.act", "Commands List\ngone.lua\n"}}, "gone.lua: lua File not Found!\n\n",
+         Case::Runtime},
     };
     for (const auto& c : cases) {
         GameHarness h(std::string("fail_") + c.name, c.outsideUserFolder ? std::vector<std::string>{} : c.args, c.files,

@@ -14,10 +14,13 @@
 
 #include "charactor.h"
 #include "conf.h"
+#include "enemy.h"
 #include "game.h"
 #include "input/input.h"
 #include "input/joystick.h"
+#include "player.h"
 #include "screen.h"
+#include "shot.h"
 #include "support.h"
 
 namespace testing_support {
@@ -79,6 +82,10 @@ public:
         testing::internal::CaptureStdout();
         game->init();
         initOutput = testing::internal::GetCapturedStdout();
+        // init() applies the saved settings over Conf; what the test asked
+        // for wins over them.
+        if (tweak)
+            tweak(*conf);
         auto scripted = std::make_unique<ScriptedInput>();
         input = scripted.get();
         game->setInputForTesting(std::move(scripted));
@@ -106,5 +113,29 @@ public:
     ScriptedInput* input = nullptr;  // owned by the game
     std::string initOutput;
 };
+
+// Every object's position after a turn, the ship first.
+inline std::vector<Vector2> field(const Game& game) {
+    std::vector<Vector2> positions{game.getPlayer()->position};
+    for (const Enemy* e : game.enemies())
+        positions.push_back(e->position);
+    for (const Shot* s : game.shots())
+        positions.push_back(s->position);
+    return positions;
+}
+
+// Plays the replay saved under prefix to its end; the field after every turn.
+inline std::vector<std::vector<Vector2>> playBack(GameHarness& h, const std::string& prefix) {
+    h.conf->replayPlayback = true;
+    h.game->loadReplay(prefix);
+    h.newGame();
+    h.input->axis = MSDL::RIGHT;  // ignored while playing back
+    std::vector<std::vector<Vector2>> fields;
+    while (!h.game->gameOver && fields.size() < 100000) {
+        h.game->turn();
+        fields.push_back(field(*h.game));
+    }
+    return fields;
+}
 
 }  // namespace testing_support

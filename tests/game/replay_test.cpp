@@ -8,6 +8,8 @@
 #include "shot.h"
 
 using testing_support::GameHarness;
+using testing_support::field;
+using testing_support::playBack;
 using testing_support::readFile;
 using testing_support::writeFile;
 
@@ -28,30 +30,6 @@ const std::pair<std::string, std::string> kSpray{
 void noHits(Conf& conf) {
     conf.bulletDensity = 50;
     conf.playerSize = 0;
-}
-
-// Every object's position after a turn, the ship first.
-std::vector<Vector2> field(const Game& game) {
-    std::vector<Vector2> positions{game.getPlayer()->position};
-    for (const Enemy* e : game.enemies())
-        positions.push_back(e->position);
-    for (const Shot* s : game.shots())
-        positions.push_back(s->position);
-    return positions;
-}
-
-// Plays the loaded replay to its end; the field after every turn.
-std::vector<std::vector<Vector2>> playBack(GameHarness& h, const std::string& prefix) {
-    h.conf->replayPlayback = true;
-    h.game->loadReplay(prefix);
-    h.newGame();
-    h.input->axis = MSDL::RIGHT;  // ignored while playing back
-    std::vector<std::vector<Vector2>> fields;
-    while (!h.game->gameOver && fields.size() < 5000) {
-        h.game->turn();
-        fields.push_back(field(*h.game));
-    }
-    return fields;
 }
 
 std::string littleEndian(std::int32_t v) {

@@ -39,8 +39,12 @@ void* operator new(std::size_t size) {
         return p;
     throw std::bad_alloc();
 }
+// The replacement above takes its memory from malloc, so free gives it back.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 

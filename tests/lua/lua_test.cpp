@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "enemycommandlua.h"
 #include "game/harness.h"
 #include "player.h"
+#include "replay.h"
 #include "shot.h"
 #include "util/error.h"
 
@@ -146,6 +148,40 @@ TEST(LuaCommand, LoadFailuresNameTheChunkAndTheKind) {
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(0u, message.find(c.prefix)) << message;
         EXPECT_NE(std::string::npos, log.find(message)) << c.chunk;
+    }
+}
+
+// A file saved with a UTF-8 byte order mark loads; line numbers in
+// messages stay those of the file, with or without a "#" first line.
+TEST(LuaCommand, ByteOrderMarkIsSkipped) {
+    LuaGame g;
+    Enemy& boss = g.addScripted("function top() end\n");
+    struct Case { const char* file; std::string script, error; } cases[] = {
+        {"bom.lua", "\xEF\xBB\xBF" "marked = 1\nfunction top() end\n", ""},
+        {"bom_hash.lua", "\xEF\xBB\xBF" "#!/usr/bin/lua\nmarked = 1\n", ""},
+        {"bom_broken.lua", "\xEF\xBB\xBF" "marked = 1\nx = = 2\n", "bom_broken.lua: syntax error: bom_broken.lua:2:"},
+        {"bom_hash_broken.lua", "\xEF\xBB\xBF" "# a comment\n\nx = = 2\n",
+         "bom_hash_broken.lua: syntax error: bom_hash_broken.lua:3:"},
+        {"bom_only.lua", "\xEF\xBB\xBF", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(c.file, c.script);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        std::string message;
+        try {
+            EnemyCommandLua command(c.file, boss);
+            if (c.script.size() > 3) {
+                EXPECT_EQ("1", global(command.luaState(), "marked"));
+            }
+        } catch (const UserError& e) {
+            message = e.what();
+        }
+        testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(0u, message.find(c.error)) << message;
+        EXPECT_EQ(c.error.empty(), message.empty()) << message;
     }
 }
 
@@ -371,6 +407,10 @@ TEST(LuaCommand, ScriptErrorsAndTheirMessages) {
         {"top = 3", "top: function not found"},
         // A global backed by a failing metamethod is caught too.
         {"setmetatable(_G, {__index = function(t, k) error('no ' .. k, 0) end})", "errored no top"},
+        {"function top() math.random(0) end", "top: function errored: pattern.lua:1: bad argument #1 to 'random' (interval is empty)"},
+        {"function top() math.random(5, 2) end", "top: function errored: pattern.lua:1: bad argument #2 to 'random' (interval is empty)"},
+        {"function top() math.random(1, 2, 3) end", "top: function errored: pattern.lua:1: wrong number of arguments"},
+        {"function top() math.random('x') end", "top: function errored: pattern.lua:1: bad argument #1 to 'random' (number expected"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -378,6 +418,38 @@ TEST(LuaCommand, ScriptErrorsAndTheirMessages) {
         g.addScripted(c.script);
         Failure f = failingTurns(g, 1);
         EXPECT_EQ(0u, f.message.find(c.message)) << f.message;
+    }
+}
+
+// The C library's generator is in no replay: math.random must take its
+// numbers from the recorded stream, in all three forms, and seeding must not
+// change them.
+TEST(LuaCommand, MathRandomDrawsFromTheRecordedStream) {
+    LuaGame g;
+    Enemy& enemy = g.addScripted(
+        "math.randomseed(42)\n"
+        "function top() math.randomseed(7); a = math.random(); b = math.random(6); c = math.random(-3, -1) end\n");
+    lua_State* L = LuaGame::commandOf(enemy).luaState();
+    const ReplayRecord& recorder = g.h.game->getRecorder();
+    for (int turn = 0; turn < 40; ++turn) {
+        const std::size_t before = recorder.recordedRandoms().size();
+        g.h.turns(1);
+        const auto& drawn = recorder.recordedRandoms();
+        ASSERT_EQ(before + 3, drawn.size());
+        // A raw number equal to the maximum counts as 0, so every result
+        // stays below 1 and inside its interval.
+        auto fraction = [&](std::int32_t raw) {
+            return raw == recorder.getRandomMax() ? 0.0 : static_cast<double>(raw) / recorder.getRandomMax();
+        };
+        auto number = [L](const char* name) {
+            lua_getglobal(L, name);
+            const double value = lua_tonumber(L, -1);
+            lua_pop(L, 1);
+            return value;
+        };
+        EXPECT_DOUBLE_EQ(fraction(drawn[before]), number("a"));
+        EXPECT_EQ(std::floor(fraction(drawn[before + 1]) * 6) + 1, number("b"));
+        EXPECT_EQ(std::floor(fraction(drawn[before + 2]) * 3) - 3, number("c"));
     }
 }
 
@@ -423,6 +495,29 @@ TEST(LuaPatternFile, XmlLayoutWithLuaElementPlays) {
     EXPECT_EQ("top", LuaGame::commandOf(boss).function());
     h.turns(20);
     EXPECT_FALSE(boss.hasCommand());
+}
+
+// Without CDATA the script's line breaks must survive: a "--" comment ends
+// at its line, and the Shift-JIS title before the script reads whole.
+TEST(LuaPatternFile, XmlLayoutScriptWithoutCdataKeepsItsLines) {
+    const std::string pattern =
+        "<?xml version=\"1.0\"?>\n"
+        "<barrage><barrageInfo><title>ｼﾝﾌﾟﾙ</title></barrageInfo>\n"
+        "<lua>\n"
+        "-- rest a little, then fire once and end\n"
+        "function top()\n"
+        "  if getTurn() == 3 then fire(0, 1) end\n"
+        "  if getTurn() == 5 then quit() end\n"
+        "end\n"
+        "</lua>\n"
+        "</barrage>\n";
+    GameHarness h(testName(), {"lines.bml"}, {{"lines.bml", pattern}});
+    testing::internal::CaptureStdout();
+    h.newGame();
+    h.turns(80);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find(" end\n")) << out;
+    EXPECT_FALSE(h.game->enemies()[0]->hasCommand());
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Checks on the shipped boss patterns under gamedata/tree/bosses.d.
 //
-// The game loads every file that "bosses.d/main.act" names when a game
-// starts, so a pattern that is missing from the list is never played and a
-// listed file that is missing ends the game at the error screen. Beyond the
-// list, each document is linted: loading rejects unknown tags, types and
+// The game loads every file that "bosses.d/main.act" (made by the build)
+// names when a game starts, so a pattern that is missing from the list is
+// never played and a listed file that is missing ends the game at the error
+// screen. Beyond the list, each document is linted: loading rejects unknown tags, types and
 // misplaced labels, but a reference to an undefined label, or a fire
 // without a bullet, only fails when a boss reaches it in the middle of play.
 
@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path gameTree = fs::path(TORVEX_SOURCE_DIR) / "gamedata" / "tree";
+const fs::path builtTree = fs::path(TORVEX_GAME_DIR);  // with what the build makes
 
 struct ActionFile {
     std::vector<std::string> patterns;  // paths relative to the program folder
@@ -55,11 +56,12 @@ ActionFile readActionFile(const fs::path& path) {
     return result;
 }
 
-// Every "bosses.d/*.xml" of the shipped tree, as the action file names them.
-std::set<std::string> shippedPatterns() {
+// Every "bosses.d/*.xml" (or other extensions) of the shipped tree, as the
+// action file names them.
+std::set<std::string> shippedPatterns(const std::set<std::string>& extensions = {".xml"}) {
     std::set<std::string> result;
     for (const auto& entry : fs::directory_iterator(gameTree / "bosses.d"))
-        if (entry.is_regular_file() && entry.path().extension() == ".xml")
+        if (entry.is_regular_file() && extensions.count(entry.path().extension().string()) != 0)
             result.insert("bosses.d/" + entry.path().filename().string());
     return result;
 }
@@ -221,11 +223,13 @@ std::vector<std::string> lintFile(const fs::path& path) {
 
 }  // namespace
 
+// The build makes the action file from the catalogue records, so this
+// catches a shipped pattern without a record as much as a record without one.
 TEST(BuiltInActionFile, NamesEveryShippedPatternOnceAndNothingElse) {
-    const ActionFile actions = readActionFile(gameTree / "bosses.d" / "main.act");
+    const ActionFile actions = readActionFile(builtTree / "bosses.d" / "main.act");
     const std::set<std::string> listed(actions.patterns.begin(), actions.patterns.end());
     EXPECT_EQ(listed.size(), actions.patterns.size()) << "a pattern is listed twice";
-    for (const std::string& pattern : shippedPatterns())
+    for (const std::string& pattern : shippedPatterns({".xml", ".lua"}))
         EXPECT_EQ(listed.count(pattern), 1u) << pattern << " is not in main.act, so it is never played";
     for (const std::string& pattern : actions.patterns)
         EXPECT_TRUE(fs::is_regular_file(gameTree / pattern)) << "main.act names " << pattern << ", which does not exist";
@@ -233,7 +237,7 @@ TEST(BuiltInActionFile, NamesEveryShippedPatternOnceAndNothingElse) {
 }
 
 TEST(BuiltInActionFile, OrdersBossesAtRandom) {
-    const ActionFile actions = readActionFile(gameTree / "bosses.d" / "main.act");
+    const ActionFile actions = readActionFile(builtTree / "bosses.d" / "main.act");
     ASSERT_FALSE(actions.orderWords.empty());
     for (const std::string& order : actions.orderWords)
         EXPECT_TRUE(order == "List" || order == "Random") << "bad Commands argument \"" << order << "\"";

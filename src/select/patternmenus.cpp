@@ -1,0 +1,144 @@
+// The list of every pattern, the list of groups and a group's patterns, all
+// in the large layout with the pattern's preview and panels beside the list.
+#include <algorithm>
+
+#include "bulletinfo.h"
+#include "game.h"
+#include "screen.h"
+#include "select/select.h"
+
+namespace {
+
+const Vector2 kListPosition(playfieldRect.x + 12, playfieldRect.y + 12);
+constexpr int kListSpacing = 16;
+constexpr int kListRows = 24;
+
+// The first visible row that shows the cursor on the list's first page or
+// as the last row of a later one.
+unsigned firstRowFor(int cursor) { return static_cast<unsigned>(std::max(cursor + 1, kListRows) - kListRows); }
+
+}  // namespace
+
+void Select::drawPreview(int index) {
+    const auto& byId = game.getCatalogue()->entriesById();
+    const Vector2 corner(lowerLeftPanelRect.x + 1, lowerLeftPanelRect.y + 3);
+    const BulletDescription* entry =
+        index > 0 && static_cast<std::size_t>(index) < byId.size() ? byId[static_cast<std::size_t>(index)] : nullptr;
+    if (entry == nullptr || !entry->hasShot)
+        drawLogo();
+    else if (entry->shotImage == nullptr)
+        screen.blitFile("shots/" + entry->fileKey + ".bmp", corner);
+    else
+        screen.blit(*entry->shotImage, corner);
+}
+
+// "bullet" is a catalogue index; one from a file the catalogue has since
+// shrunk past shows the first entry instead of reading past the list.
+void Select::patternMenu() {
+    const PatternCatalogue& catalogue = *game.getCatalogue();
+    const auto& byId = catalogue.entriesById();
+    std::vector<std::string> items;
+    for (const auto& entry : catalogue.entries())
+        items.push_back(entry->title);
+    drawPanels();
+    framePlayfield();
+
+    unsigned cur = readUnsigned("bullet");
+    if (cur >= byId.size())
+        cur = 0;
+    showPatternInfo(*byId[cur]);
+    const auto same = std::find(items.begin(), items.end(), byId[cur]->title);
+    int cursor = same == items.end() ? 0 : static_cast<int>(same - items.begin());
+    unsigned top = firstRowFor(cursor);
+    drawPreview(static_cast<int>(cur));
+    drawLines(items, kListPosition, kListSpacing, kListRows, top);
+    for (;;) {
+        switch (listMenu(items, kListPosition, kListSpacing, cursor, top, kListRows)) {
+        case Cancel: state = ModeMenu; return;
+        case Abort: return;
+        case Up:
+        case Down:
+            cur = static_cast<unsigned>(catalogue.entries()[static_cast<std::size_t>(cursor)]->id);
+            showPatternInfo(*catalogue.entries()[static_cast<std::size_t>(cursor)]);
+            drawPreview(static_cast<int>(cur));
+            break;
+        case Confirm:
+            settings["bullet"] = std::to_string(cur);
+            state = PatternDetails;
+            return;
+        default: break;
+        }
+    }
+}
+
+void Select::groupMenu() {
+    const PatternCatalogue& catalogue = *game.getCatalogue();
+    const auto& keys = catalogue.groupKeys();
+    std::vector<std::string> items;
+    for (const auto& key : keys)
+        items.push_back(catalogue.groupTitle(key));
+    drawPanels();
+    framePlayfield();
+    if (items.empty()) {  // nothing to choose from: a catalogue without groups
+        state = ModeMenu;
+        return;
+    }
+    const auto chosen = std::find(keys.begin(), keys.end(), readText("group"));
+    int cursor = chosen == keys.end() ? 0 : static_cast<int>(chosen - keys.begin());
+    unsigned top = firstRowFor(cursor);
+    drawLines(items, kListPosition, kListSpacing, kListRows, top);
+    for (;;) {
+        switch (listMenu(items, kListPosition, kListSpacing, cursor, top, kListRows)) {
+        case Cancel: state = ModeMenu; return;
+        case Abort: return;
+        case Confirm:
+            settings["group"] = keys[static_cast<std::size_t>(cursor)];
+            state = GroupPatternMenu;
+            return;
+        default: break;
+        }
+    }
+}
+
+void Select::groupPatternMenu() {
+    const PatternCatalogue& catalogue = *game.getCatalogue();
+    const auto& byId = catalogue.entriesById();
+    const std::vector<BulletDescription*> members = catalogue.entriesOfGroup(readText("group"));
+    if (members.empty()) {
+        state = GroupMenu;
+        return;
+    }
+    std::vector<std::string> items;
+    for (const BulletDescription* m : members)
+        items.push_back(m->title);
+    drawPanels();
+    framePlayfield();
+
+    unsigned cur = readUnsigned("bullet");
+    if (cur >= byId.size())
+        cur = 0;
+    const auto same = std::find(items.begin(), items.end(), byId[cur]->title);
+    int cursor = same == items.end() ? 0 : static_cast<int>(same - items.begin());
+    cur = static_cast<unsigned>(members[static_cast<std::size_t>(cursor)]->id);
+    showPatternInfo(*members[static_cast<std::size_t>(cursor)]);
+    drawPreview(static_cast<int>(cur));
+    unsigned top = firstRowFor(cursor);
+    drawLines(items, kListPosition, kListSpacing, kListRows, top);
+    for (;;) {
+        switch (listMenu(items, kListPosition, kListSpacing, cursor, top, kListRows)) {
+        case Cancel: state = GroupMenu; return;
+        case Abort: return;
+        case Up:
+        case Down:
+            cur = static_cast<unsigned>(members[static_cast<std::size_t>(cursor)]->id);
+            showPatternInfo(*members[static_cast<std::size_t>(cursor)]);
+            drawPreview(static_cast<int>(cur));
+            break;
+        case Confirm:
+            settings["bullet"] = std::to_string(cur);
+            state = PatternDetails;
+            return;
+        default: break;
+        }
+    }
+}

@@ -1,0 +1,144 @@
+#include "select/select.h"
+
+#include <iostream>
+
+#include "bulletinfo.h"
+#include "conf.h"
+#include "game.h"
+#include "screen.h"
+#include "util/sjis.h"
+
+// A "\" inside a double-byte character (as in the second byte of some
+// katakana) is no separator, so the walk goes by characters; a name cut off
+// inside a character is refused, as it would swallow whatever follows it.
+bool isUsablePlayerName(const std::string& name) {
+    if (name.empty() || name.size() > kMaxPlayerNameBytes || name.find("..") != std::string::npos)
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (isShiftJisLeadByte(b)) {
+            if (i + 1 == name.size())
+                return false;
+            ++i;
+            continue;
+        }
+        if (b < 0x20 || b == 0x7F || b == '/' || b == '\\')
+            return false;
+    }
+    return true;
+}
+
+Select::Select(Screen& screen, Game& game, MSDL::InputBase* input) : MenuPainter(screen, game, input) {}
+
+std::unique_ptr<Select> Select::forStartup(Screen& screen, Game& game) {
+    auto made = std::make_unique<Select>(screen, game, nullptr);
+    made->startupApply = true;
+    return made;
+}
+
+Select::~Select() = default;
+
+std::string Select::playerName() const {
+    const auto found = settings.find("name");
+    return found != settings.end() && isUsablePlayerName(found->second) ? found->second : std::string();
+}
+
+void Select::loadSettings() {
+    settingsFile = "save/conf";
+    generateConfMap(&std::cerr, settingsFile, settings);
+}
+
+void Select::prepareCommandLinePlay() {
+    loadSettings();
+    Singleton<Conf>::instance()->mode = 2;
+}
+
+// Every screen starts from the map as saved and leaves it saved, so a
+// choice survives whatever the next screen does (even ending the program).
+int Select::run() {
+    clearScreen();
+    for (;;) {
+        while (state != StartGame)
+            if (const auto result = runScreen())
+                return *result;
+        applySettings();
+        if (state == StartGame)
+            return 0;
+    }
+}
+
+std::optional<int> Select::runScreen() {
+    game.waitForRelease();
+    loadSettings();
+    applySettings();
+    clearScreen();
+    const std::int32_t shown = state;
+    switch (state) {
+    case Title: titleScreen(); break;
+    case ModeMenu: modeMenu(); break;
+    case PatternMenu: patternMenu(); break;
+    case GroupMenu: groupMenu(); break;
+    case GroupPatternMenu: groupPatternMenu(); break;
+    case PatternDetails: patternDetails(); break;
+    case ConfigMenu: configMenu(); break;
+    case Restart: return 1;
+    case Quit: return -1;
+    case StartGame: break;
+    default: state = ModeMenu; break;  // the replay list and playback are not part of the game yet
+    }
+    if (state != shown)
+        previousState = shown;
+    if (state == PatternMenu || state == StartGame)
+        game.getCatalogue()->setPlayer(playerName());
+    saveConfMap(nullptr, "save/conf", settings);
+    return std::nullopt;
+}
+
+void Select::framePlayfield() {
+    drawGlowFrame(playfieldRect.x - 2, playfieldRect.y - 2, playfieldRect.w + 4, playfieldRect.h + 4, Colors::white);
+}
+
+void Select::ensureLargeLayout() {
+    if (game.hasPlayfieldView())
+        return;
+    game.setLayout(true);
+    drawPanels();
+    framePlayfield();
+}
+
+void Select::largeLayoutWithPanels() {
+    if (!game.hasPlayfieldView())
+        game.setLayout(true);
+    drawPanels();
+    framePlayfield();
+}
+
+// The list screens draw their own panels, so switching to the large layout
+// here only sets the mode; with "fix_large" the layout never changes and the
+// panels are drawn once, when it is first switched on.
+void Select::chooseLayout() {
+    const bool fixLarge = readFlag("fix_large");
+    if (startupApply) {
+        if (fixLarge) {
+            game.setLayout(true);
+            drawPanels();
+            framePlayfield();
+        } else {
+            game.setLayout(false);
+        }
+        return;
+    }
+    if (fixLarge) {
+        ensureLargeLayout();
+        return;
+    }
+    switch (state) {
+    case ModeMenu:
+    case ConfigMenu:
+    case Restart: game.setLayout(false); break;
+    case PatternMenu:
+    case GroupMenu:
+    case GroupPatternMenu: game.setLayout(true); break;
+    default: break;
+    }
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The menus between games: one object runs a small state machine whose
+// states are screens (title, mode menu, pattern and group lists, settings
+// page, details page, ...). Each screen runs until the player chooses, writes
+// the next state and returns. The choices live in the settings map, saved as
+// "save/conf" after every screen and copied into Conf by applySettings.
+// The Game owns it and builds a fresh one every time play returns to the
+// menus. Each screen lives in a file of its own in this folder.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "select/itemfile.h"
+#include "select/menupainter.h"
+#include "util/confmap.h"
+
+struct BulletDescription;
+
+// Longest player name we accept, in bytes.
+constexpr std::size_t kMaxPlayerNameBytes = 32;
+
+// The name becomes part of statistics file paths, so only a name that
+// cannot leave "save/" counts: not empty, at most 32 bytes, no "/", "\",
+// "..", and no control bytes.
+bool isUsablePlayerName(const std::string& name);
+
+class Select : public MenuPainter {
+public:
+    // input is the game's (not owned).
+    Select(Screen& screen, Game& game, MSDL::InputBase* input);
+    // The temporary object the game builds at start-up only to apply the
+    // saved settings: no input, no rankings.
+    static std::unique_ptr<Select> forStartup(Screen& screen, Game& game);
+    ~Select() override;
+
+    // 0 start a game, 1 build new menus, -1 end the program.
+    int run();
+    // One round of run: the current state's screen, then the save. Gives
+    // run's result when the round ends the menus.
+    std::optional<int> runScreen();
+    // For a pattern given on the command line: the saved settings are read
+    // (not applied) and the game plays in select mode.
+    void prepareCommandLinePlay();
+    void loadSettings();
+    void applySettings();
+
+    // Side panels of the large layout.
+    void showPatternInfo(const BulletDescription& entry);
+    void showPatternInfoAt(int index);
+    void showMessage(const std::string& text);
+
+    // One settings page drawn from an item file. Results: 4 an item row
+    // confirmed, 5 cancel, 6 abort, 7 + k extra row k confirmed.
+    int settingsPage(const std::string& itemFile, const Vector2& labelPos, const Vector2& valuePos,
+                     const Vector2& descriptionPos, int spacing, const std::vector<std::string>& extraRows = {});
+
+    // The settings name when it is usable as a player name, else empty.
+    std::string playerName() const;
+
+    std::int32_t state = Title;
+    std::int32_t previousState = Title;
+    ConfMap settings;
+    std::int32_t lastRankIndex = -1;
+    std::int32_t lastScore = 0;
+    bool startupApply = false;
+
+protected:
+    void abortTo(SelectState next) override { state = next; }
+
+private:
+    // The screens.
+    void titleScreen();
+    void modeMenu();
+    void patternMenu();
+    void groupMenu();
+    void groupPatternMenu();
+    void patternDetails();
+    void configMenu();
+
+    void chooseLayout();
+    void largeLayoutWithPanels();
+    void ensureLargeLayout();
+    void framePlayfield();
+    void drawPreview(int index);
+    // The settings read as the kinds applySettings knows; a value that does
+    // not convert falls back to the key's default after one warning line.
+    unsigned readUnsigned(const std::string& key);
+    int readNumber(const std::string& key);
+    double readReal(const std::string& key);
+    bool readFlag(const std::string& key) const;
+    std::string readText(const std::string& key) const;
+    Vector2 readSize(const std::string& key, const Vector2& whenEmpty);
+    void dropBadValue(const std::string& key, const char* kind);
+
+    std::string settingsFile = "save/conf";  // where the map was read from, for warnings
+};

@@ -1,0 +1,141 @@
+#pragma once
+// The real menus on the dummy video driver: a whole initialised Game in a
+// scratch folder (see game/harness.h) and a Select on it, steered by a
+// script of key presses. Each press is preceded by a release and every wait
+// of the menus moves the script on by one step, so a screen sees the presses
+// in order whatever it waits for in between.
+
+#include <deque>
+#include <stdexcept>
+#include <sstream>
+
+#include "game/harness.h"
+#include "select/select.h"
+#include "surface.h"
+
+namespace testing_support {
+
+class MenuScript : public MSDL::InputBase {
+public:
+    struct Step {
+        MSDL::Axis axis = 0;
+        int button = -1;
+    };
+
+    // Words: u d l r (directions), z x esc (buttons 0 1 2), pgup pgdn
+    // (buttons 3 4), and "hold-d" for a direction still held from the step
+    // before (no release in between).
+    void add(const std::string& words) {
+        std::istringstream in(words);
+        for (std::string w; in >> w;) {
+            const bool held = w.rfind("hold-", 0) == 0;
+            if (held)
+                w = w.substr(5);
+            else
+                steps.push_back({});
+            Step s;
+            if (w == "u") s.axis = MSDL::UP;
+            else if (w == "d") s.axis = MSDL::DOWN;
+            else if (w == "l") s.axis = MSDL::LEFT;
+            else if (w == "r") s.axis = MSDL::RIGHT;
+            else if (w == "z") s.button = 0;
+            else if (w == "x") s.button = 1;
+            else if (w == "esc") s.button = 2;
+            else if (w == "pgup") s.button = 3;
+            else if (w == "pgdn") s.button = 4;
+            else throw std::invalid_argument("unknown script word " + w);
+            steps.push_back(s);
+        }
+    }
+    void advance() {
+        if (!steps.empty()) {
+            steps.pop_front();
+            idle = 0;
+        } else if (++idle > 400) {
+            throw std::runtime_error("the menus waited for input after the script ended");
+        }
+    }
+    bool finished() const { return steps.empty(); }
+
+    MSDL::Axis getAxis() override { return steps.empty() ? 0 : steps.front().axis; }
+    bool isPressed(int button) override { return !steps.empty() && steps.front().button == button; }
+    MSDL::ButtonMap getButtons() override {
+        MSDL::ButtonMap all;
+        for (int b = 0; b < 5; ++b)
+            all[b] = isPressed(b);
+        return all;
+    }
+
+private:
+    std::deque<Step> steps{Step{}};
+    int idle = 0;
+};
+
+class ScriptClock : public Clock {
+public:
+    Uint32 ticks() override { return now; }
+    void delay(Uint32 ms) override {
+        now += ms;
+        script->advance();
+    }
+    Uint32 now = 1000;
+    MenuScript* script = nullptr;  // not owned
+};
+
+class MenuHarness {
+public:
+    explicit MenuHarness(const std::string& folder,
+                         const std::vector<std::pair<std::string, std::string>>& files = {})
+        : game(folder, {}, withItemFiles(files)) {
+        auto owned = std::make_unique<MenuScript>();
+        script = owned.get();
+        game.game->setInputForTesting(std::move(owned));
+        clock.script = script;
+        game.game->setClock(&clock);
+        select = std::make_unique<Select>(*game.game->getScreen(), *game.game, script);
+    }
+    ~MenuHarness() { select.reset(); }
+
+    // Runs one screen of the current state with these presses.
+    std::optional<int> screen(SelectState state, const std::string& presses) {
+        select->state = state;
+        script->add(presses);
+        return select->runScreen();
+    }
+
+    ConfMap saved() const {
+        ConfMap map;
+        generateConfMap(nullptr, "save/conf", map);
+        return map;
+    }
+
+    Uint32 pixel(int x, int y) const {
+        SDL_Surface* s = game.game->getScreen()->sdl();
+        return static_cast<Uint16*>(s->pixels)[y * s->pitch / 2 + x];
+    }
+    Uint32 colour(const SDL_Color& c) const { return mapColour(game.game->getScreen()->sdl(), c); }
+    // Pixels of this colour in the rectangle.
+    int count(const SDL_Color& c, int x, int y, int w, int h) const {
+        int n = 0;
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i)
+                n += pixel(i, j) == colour(c) ? 1 : 0;
+        return n;
+    }
+
+    GameHarness game;
+    ScriptClock clock;
+    MenuScript* script = nullptr;  // owned by the game
+    std::unique_ptr<Select> select;
+
+private:
+    static std::vector<std::pair<std::string, std::string>> withItemFiles(
+        std::vector<std::pair<std::string, std::string>> files) {
+        const std::string data = std::string(TORVEX_GAME_DIR) + "/data/";
+        files.insert(files.begin(), {{"data/Config.dat", readFile(data + "Config.dat")},
+                                     {"data/BulletDetail.dat", readFile(data + "BulletDetail.dat")}});
+        return files;
+    }
+};
+
+}  // namespace testing_support

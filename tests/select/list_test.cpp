@@ -1,0 +1,121 @@
+// The list widget: cursor moves, one-line scrolling by one copy, page jumps,
+// and the guard pause that tells a fresh press from a held key.
+#include <gtest/gtest.h>
+
+#include "conf.h"
+#include "fixture.h"
+#include "screen.h"
+
+using testing_support::MenuHarness;
+
+namespace {
+
+std::vector<std::string> numberedItems(int n) {
+    std::vector<std::string> items;
+    for (int i = 0; i < n; ++i)
+        items.push_back("item " + std::to_string(i));
+    return items;
+}
+
+const Vector2 kAt(20, 20);
+constexpr int kSpacing = 16;
+
+// The pixels of one drawn row, for comparing rows after a scroll.
+std::vector<Uint32> rowPixels(const MenuHarness& h, int row) {
+    std::vector<Uint32> p;
+    for (int y = 20 + row * kSpacing; y < 20 + row * kSpacing + 12; ++y)
+        for (int x = 20; x < 80; ++x)
+            p.push_back(h.pixel(x, y));
+    return p;
+}
+
+}  // namespace
+
+TEST(ListMenu, MovesScrollsAndJumpsByPages) {
+    struct Case {
+        const char* name;
+        int cursor;
+        unsigned top;
+        const char* presses;
+        ListResult result;
+        int cursorAfter;
+        unsigned topAfter;
+    };
+    const Case cases[] = {
+        {"down", 3, 0, "d", Down, 4, 0},
+        {"up", 3, 0, "u", Up, 2, 0},
+        {"down past the last visible row", 23, 0, "d", Down, 24, 1},
+        {"up past the first visible row", 6, 6, "u", Up, 5, 5},
+        {"down on the last item waits for the next event", 29, 6, "d z", Confirm, 29, 6},
+        {"up on the first item waits for the next event", 0, 0, "u x", Cancel, 0, 0},
+        {"page down from 20 stops at the last item", 20, 0, "pgdn", Down, 29, 6},
+        {"page down inside the page", 2, 0, "pgdn", Down, 17, 0},
+        {"page up from 10 goes to the top", 10, 0, "pgup", Up, 0, 0},
+        {"page up from 29", 29, 6, "pgup", Up, 14, 6},
+        {"page up above the first visible row", 25, 20, "pgup", Up, 10, 10},
+        {"right", 5, 0, "r", Right, 5, 0},
+        {"left", 5, 0, "l", Left, 5, 0},
+    };
+    MenuHarness h("list_moves");
+    const auto items = numberedItems(30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int cursor = c.cursor;
+        unsigned top = c.top;
+        h.script->add(c.presses);
+        EXPECT_EQ(c.result, h.select->listMenu(items, kAt, kSpacing, cursor, top, 24));
+        EXPECT_EQ(c.cursorAfter, cursor);
+        EXPECT_EQ(c.topAfter, top);
+        EXPECT_TRUE(h.script->finished());
+    }
+}
+
+TEST(ListMenu, ButtonTwoRestartsTheMenus) {
+    MenuHarness h("list_abort");
+    const auto items = numberedItems(3);
+    int cursor = 0;
+    unsigned top = 0;
+    h.select->state = ModeMenu;
+    h.script->add("esc");
+    EXPECT_EQ(Abort, h.select->listMenu(items, kAt, kSpacing, cursor, top, 24));
+    EXPECT_EQ(Restart, h.select->state);
+}
+
+// Leaving the bottom moves every visible line up by one: what row 1 showed
+// is now on row 0, and the row the cursor enters is drawn in red.
+TEST(ListMenu, ScrollingCopiesTheVisibleLinesUpByOne) {
+    MenuHarness h("list_scroll");
+    h.game.conf->stringDimmed = false;
+    const auto items = numberedItems(30);
+    h.select->clearScreen();
+    h.select->drawLines(items, kAt, kSpacing, 24, 0);
+    const auto secondRow = rowPixels(h, 1);
+    const auto lastRow = rowPixels(h, 23);
+    int cursor = 23;
+    unsigned top = 0;
+    h.script->add("d z");
+    EXPECT_EQ(Down, h.select->listMenu(items, kAt, kSpacing, cursor, top, 24));
+    EXPECT_EQ(secondRow, rowPixels(h, 0));
+    EXPECT_EQ(lastRow, rowPixels(h, 22));
+    EXPECT_EQ(0, h.count(Colors::white, 18, 20 + 23 * kSpacing, 70, 12)) << "the uncovered row is cleared";
+    EXPECT_EQ(Confirm, h.select->listMenu(items, kAt, kSpacing, cursor, top, 24));
+    EXPECT_GT(h.count(Colors::white, 18, 20 + 23 * kSpacing, 70, 12), 0) << "and drawn by the next call";
+}
+
+TEST(ListMenu, AFreshPressWaitsLongerThanAHeldKey) {
+    MenuHarness h("list_repeat");
+    const auto items = numberedItems(30);
+    int cursor = 0;
+    unsigned top = 0;
+    // DOWN held from the start: the first event still gets the guard pause
+    // (the wait before it needed more than one poll), the repeat does not.
+    h.script->add("hold-d hold-d hold-d");
+    repeatCounter = 2;
+    Uint32 before = h.clock.now;
+    EXPECT_EQ(Down, h.select->listMenu(items, kAt, kSpacing, cursor, top, 24));
+    EXPECT_EQ(100u + 50u, h.clock.now - before) << "guard pause, then the poll that found it";
+    before = h.clock.now;
+    EXPECT_EQ(Down, h.select->listMenu(items, kAt, kSpacing, cursor, top, 24));
+    EXPECT_EQ(50u, h.clock.now - before) << "held: no guard pause";
+    EXPECT_EQ(2, cursor);
+}

@@ -1,0 +1,114 @@
+// The drawing rules every menu shares: the English glosses, the text box's
+// line cutting, the dim halo of frames and texts.
+#include <gtest/gtest.h>
+
+#include "conf.h"
+#include "fixture.h"
+#include "screen.h"
+
+using testing_support::MenuHarness;
+
+TEST(Gloss, IsCutAtTheFirstOpeningBracket) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"セレクト (SELECT)", "セレクト "},
+        {"ノーマル()", "ノーマル"},
+        {"難易度(LEVEL)(x)", "難易度"},
+        {"plain", "plain"},
+        {"", ""},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(shown, withoutGloss(text)) << text;
+}
+
+TEST(TextBox, PiecesNeverEndInsideADoubleByteCharacter) {
+    const std::string kanji = "漢";  // two bytes in Shift-JIS
+    std::string doubles;
+    for (int i = 0; i < 50; ++i)
+        doubles += kanji;
+    ASSERT_EQ(100u, doubles.size());
+
+    auto sizes = [](const std::vector<std::string>& pieces) {
+        std::vector<std::size_t> s;
+        for (const auto& p : pieces)
+            s.push_back(p.size());
+        return s;
+    };
+    EXPECT_EQ((std::vector<std::size_t>{40, 40, 20}), sizes(splitTextBoxLines(doubles, 40)));
+
+    const std::string led = "a" + doubles;
+    const auto pieces = splitTextBoxLines(led, 40);
+    EXPECT_EQ((std::vector<std::size_t>{39, 40, 22}), sizes(pieces));
+    EXPECT_EQ(led.substr(39, 40), pieces[1]);
+    // Half a character at the end of a piece with an even count is what the
+    // rule leaves alone; ASCII only is cut at the width exactly.
+    EXPECT_EQ((std::vector<std::size_t>{4, 4, 2}), sizes(splitTextBoxLines("abcdefghij", 4)));
+    // Half-width katakana are one byte each, as the font draws them.
+    EXPECT_EQ((std::vector<std::size_t>{3, 2}), sizes(splitTextBoxLines("ｱ" + kanji + kanji, 4)));
+    EXPECT_TRUE(splitTextBoxLines("", 40).empty());
+    // A width of one byte still ends: a one-byte piece is never shortened to nothing.
+    EXPECT_EQ(3u, splitTextBoxLines("abc", 1).size());
+}
+
+TEST(Halo, IsADiamondOfThreeRingsDrawnOutsideIn) {
+    std::set<std::pair<int, int>> offsets;
+    int lastRing = 4;
+    for (const HaloCopy& c : haloCopies()) {
+        EXPECT_EQ(std::abs(c.dx) + std::abs(c.dy), c.ring);
+        EXPECT_LE(c.ring, lastRing) << "inner rings are drawn after the outer ones";
+        lastRing = c.ring;
+        EXPECT_TRUE(offsets.insert({c.dx, c.dy}).second);
+    }
+    // Radius 3 without the two points at |dy| = 3: 10 + 8 + 4 copies.
+    EXPECT_EQ(22u, offsets.size());
+    EXPECT_EQ(0u, offsets.count({0, 3}));
+
+    const SDL_Color ring1 = haloColour(Colors::white, 1), ring3 = haloColour(Colors::white, 3);
+    EXPECT_EQ(127, ring1.r);
+    EXPECT_EQ(102, haloColour(Colors::white, 2).g);
+    EXPECT_EQ(76, ring3.b);
+    EXPECT_EQ(0, haloColour(Colors::red, 1).g);
+}
+
+TEST(Halo, FramesAndTextsGetItOnlyWhenDimmingIsOn) {
+    MenuHarness h("halo");
+    Conf& conf = *h.game.conf;
+    for (bool dimmed : {false, true}) {
+        SCOPED_TRACE(dimmed ? "dimmed" : "plain");
+        conf.stringDimmed = dimmed;
+        h.select->clearScreen();
+        h.select->drawGlowFrame(50, 50, 100, 60, Colors::white);
+        EXPECT_EQ(h.colour(Colors::white), h.pixel(50, 80));
+        EXPECT_EQ(h.colour(Colors::white), h.pixel(149, 109));
+        const Uint32 black = h.colour(Colors::black);
+        // Outside the left edge: rings 1 to 3, and nothing beyond.
+        EXPECT_EQ(dimmed ? h.colour(haloColour(Colors::white, 1)) : black, h.pixel(49, 80));
+        EXPECT_EQ(dimmed ? h.colour(haloColour(Colors::white, 2)) : black, h.pixel(48, 80));
+        EXPECT_EQ(dimmed ? h.colour(haloColour(Colors::white, 3)) : black, h.pixel(47, 80));
+        EXPECT_EQ(black, h.pixel(46, 80));
+        // Above the top edge too (ring 2 copies lie two rows up), and inside.
+        EXPECT_EQ(dimmed ? h.colour(haloColour(Colors::white, 2)) : black, h.pixel(100, 48));
+        EXPECT_EQ(dimmed ? h.colour(haloColour(Colors::white, 1)) : black, h.pixel(100, 51));
+        EXPECT_EQ(black, h.pixel(100, 80));
+
+        h.select->clearScreen();
+        h.select->drawGlowText("AB", Vector2(20, 20), Colors::white);
+        const int plainInk = h.count(Colors::white, 14, 14, 30, 26);
+        const int haloInk = h.count(haloColour(Colors::white, 1), 14, 14, 30, 26);
+        EXPECT_GT(plainInk, 0);
+        EXPECT_EQ(dimmed, haloInk > 0);
+    }
+}
+
+TEST(Gloss, EnglishShowsTheWholeText) {
+    MenuHarness h("english");
+    Conf& conf = *h.game.conf;
+    conf.stringDimmed = false;
+    const int x = 10, y = 10, glossStart = x + 9 * Surface::charWidth();
+    for (bool english : {false, true}) {
+        conf.english = english;
+        h.select->clearScreen();
+        h.select->drawGlowText("セレクト (SELECT)", Vector2(x, y), Colors::white);
+        EXPECT_GT(h.count(Colors::white, x, y, glossStart - x, 12), 0);
+        EXPECT_EQ(english, h.count(Colors::white, glossStart, y, 8 * Surface::charWidth(), 12) > 0);
+    }
+}
