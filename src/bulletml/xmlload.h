@@ -26,7 +26,15 @@ std::unique_ptr<TiXmlDocument> parseXmlText(const std::string& text, const std::
 // BulletMLError path + ": Failed to open file", as TinyXML words it.
 std::unique_ptr<TiXmlDocument> loadXmlFile(const std::string& path);
 
-// The deepest element nesting of an XML text, as TinyXML would see it,
-// counting no further than limit + 1. Comments, CDATA sections, declarations
-// and quoted attribute values do not count.
+// The deepest element nesting TinyXML reaches in a text (the depth of the
+// tree it builds, broken or not; an element with no content counts as a
+// level), counting no further than limit + 1. The text is read in the
+// encoding the loader gives TinyXML.
 int xmlNestingDepth(const std::string& text, int limit = kMaxXmlDepth);
+
+// The loader reads a text as UTF-8 only when it starts with the byte order
+// mark; otherwise bytes are taken as they are.
+bool xmlTextIsUtf8(const std::string& text);
+
+// The text as TinyXML must be given it: with NULs after its end.
+std::string padForTinyXml(const std::string& text);
