@@ -1,3 +1,5 @@
+#include <SDL/SDL.h>  // on Windows, makes this main the one SDLmain calls
+
 #include "driver.h"
 #include "platform.h"
 

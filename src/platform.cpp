@@ -32,14 +32,34 @@ std::string folderOfCommand(const std::string& command) {
     return slash == std::string::npos ? text : text.substr(0, slash);
 }
 
-void enterProgramFolder() {
+std::optional<std::string> programFolder() {
+#ifdef _WIN32
     std::optional<std::string> command = readAssociationCommand();
     if (!command)
-        return;
-    std::string folder = folderOfCommand(*command);
-#ifdef _WIN32
-    (void)_chdir(folder.c_str());
+        return std::nullopt;
+    return folderOfCommand(*command);
 #else
-    (void)!chdir(folder.c_str());
+    // A desktop file starts the game from wherever the file manager is;
+    // the kernel knows where the program itself lies.
+    std::string path(4096, '\0');
+    ssize_t length = readlink("/proc/self/exe", &path[0], path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
+        return std::nullopt;
+    path.resize(static_cast<std::size_t>(length));
+    std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::nullopt;
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+#endif
+}
+
+void enterProgramFolder() {
+    std::optional<std::string> folder = programFolder();
+    if (!folder)
+        return;
+#ifdef _WIN32
+    (void)_chdir(folder->c_str());
+#else
+    (void)!chdir(folder->c_str());
 #endif
 }

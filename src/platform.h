@@ -14,6 +14,11 @@ std::optional<std::string> readAssociationCommand();
 // backslash is used whole).
 std::string folderOfCommand(const std::string& command);
 
-// Moves into the installed program's folder when an association exists;
-// a failed change is ignored and the game runs where it was started.
+// The installed program's folder: on Windows from the association, elsewhere
+// the folder of the running program itself; nothing when it cannot be told.
+std::optional<std::string> programFolder();
+
+// Moves into the installed program's folder, so that a game started on a
+// file from anywhere finds its data; a failed change is ignored and the game
+// runs where it was started.
 void enterProgramFolder();

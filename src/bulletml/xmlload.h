@@ -16,7 +16,7 @@ constexpr int kMaxXmlDepth = 1000;
 // Parses a document held in memory; name is the document's name in messages
 // and its TinyXML value. Line ends are read as TinyXML reads them from a file
 // (CR LF and lone CR become LF). Bytes are read as they are (the game's text
-// is Shift-JIS), unless the text starts with the UTF-8 byte order mark. Text
+// is Shift-JIS; UTF-8 passes unchanged), after a UTF-8 byte order mark. Text
 // has its white space condensed, except the text of "lua" elements and CDATA
 // sections, which keep theirs. Throws BulletMLError with the name, ": " and
 // TinyXML's error description, or the depth refusal.

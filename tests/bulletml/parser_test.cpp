@@ -265,7 +265,7 @@ TEST(XmlLoad, LineEndsReadAsFromAFile) {
 }
 
 // Pattern files are Shift-JIS, with no encoding declared or an XML
-// declaration that names none; a byte order mark says UTF-8.
+// declaration that names none; UTF-8 text passes as it is.
 TEST(XmlLoad, TextBytesAreReadAsTheyAre) {
     struct Case { std::string document, text; } cases[] = {
         {"<?xml version=\"1.0\" ?><a><t>ｱｲｳﾟ</t></a>", "ｱｲｳﾟ"},
@@ -274,6 +274,7 @@ TEST(XmlLoad, TextBytesAreReadAsTheyAre) {
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a><t>\xE5\xBC\xBE</t></a>", "\xE5\xBC\xBE"},
         {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><a><t>\xE5\xBC\xBE</t></a>", "\xE5\xBC\xBE"},
         {"\xEF\xBB\xBF<a><t>x</t></a>", "x"},
+        {"\xEF\xBB\xBF<a><t>\xE5\xBC\xBE\xF0</t></a>", "\xE5\xBC\xBE\xF0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document);

@@ -54,3 +54,23 @@ screenshot() { import -window root "$work/$1.png"; }
 ink_in() {
   convert "$work/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -threshold 1% -format '%[fx:int(mean*w*h+0.5)]' info:
 }
+
+# A header-layout pattern that fires upwards only, so the ship is never hit
+# and the field fills with bullets above the boss.
+write_upward_bml() {
+  cat >"$1" <<'BML'
+user
+Upward
+fires upwards only
+none
+<?xml version="1.0" ?>
+<bulletml>
+<action label="top">
+ <repeat><times>99999</times><action>
+  <fire><direction type="absolute">$rand*120-60</direction><speed>1</speed><bullet/></fire>
+  <wait>1</wait>
+ </action></repeat>
+</action>
+</bulletml>
+BML
+}

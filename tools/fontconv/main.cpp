@@ -2,6 +2,7 @@
 // a square-celled JIS X 0208 BDF font and a half-width JIS X 0201 one.
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -30,7 +31,11 @@ void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
             throw std::runtime_error("cannot write " + temporary);
         }
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    // std::rename will not replace an existing file on Windows, where the
+    // Windows build runs this tool too; the filesystem rename does.
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
         std::remove(temporary.c_str());
         throw std::runtime_error("cannot rename " + temporary + " to " + path);
     }

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# setup on Linux, in a temporary HOME with the real freedesktop.org tools:
+# ".bml" files get our MIME type and our desktop file as their default, and
+# the desktop file's Exec line, run from another folder as a file manager
+# runs it, starts the game in its own folder on a copy of the file.
+source "$(dirname "$0")/lib.sh"
+# A blank and a dollar in the folder: the Exec line must quote both.
+folder="$work/my \$games/torvex"
+mkdir -p "$work/my \$games" "$work/downloads" "$work/home"
+mv "$work/game" "$folder"
+export HOME=$work/home
+unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+desktop_file=$HOME/.local/share/applications/torvex.desktop
+
+for run in first second; do
+  out=$(cd "$work/downloads" && "$folder/setup") || fail "$run run: status $?"
+  [ "$out" = "たぶんうまくいきました。" ] || fail "$run run printed '$out'"
+done
+[ "$(grep -c '^application/x-torvex-bml=' "$HOME/.config/mimeapps.list")" -eq 1 ] || fail "not one default: $(cat "$HOME/.config/mimeapps.list")"
+
+write_upward_bml "$work/downloads/upward.bml"
+[ "$(xdg-mime query filetype "$work/downloads/upward.bml")" = application/x-torvex-bml ] ||
+  fail "filetype: $(xdg-mime query filetype "$work/downloads/upward.bml")"
+[ "$(xdg-mime query default application/x-torvex-bml)" = torvex.desktop ] ||
+  fail "default: $(xdg-mime query default application/x-torvex-bml)"
+
+# GLib reads the Exec line as GNOME's file manager does, quoting included.
+(cd "$work/downloads" && exec gio launch "$desktop_file" "$work/downloads/upward.bml" >"$work/stdout.txt" 2>"$work/stderr.txt")
+window=$(timeout 20 xdotool search --sync --name mirelune | head -n1) || fail "no window: $(cat "$work/stderr.txt")"
+game_pid=$(xdotool getwindowpid "$window")
+[ "$(readlink "/proc/$game_pid/cwd")" = "$folder" ] || fail "the game runs in $(readlink "/proc/$game_pid/cwd")"
+sleep 3
+screenshot opened
+ink=$(ink_in opened 0 0 300 200)
+# The boss alone leaves under 200 dots of ink there.
+[ "$ink" -gt 600 ] || fail "only $ink dots of ink: no bullets; $(cat "$work/stderr.txt")"
+cmp -s "$work/downloads/upward.bml" "$folder/user/upward.bml" || fail "the file was not copied into user/"
+grep -qxF "copy from '$work/downloads/upward.bml' to 'user/upward.bml'" "$work/stdout.txt" || fail "no copy line: $(cat "$work/stdout.txt")"
+python3 "$(dirname "$0")/close_window.py" "$window"
+for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "$game_pid" 2>/dev/null || fail "closing the window did not end the game"
+game_pid=""
+
+# Without a HOME there is nowhere to register: the failure text and status 1.
+set +e; err=$(cd "$work/downloads" && env -u HOME "$folder/setup" 2>&1 >/dev/null); status=$?; set -e
+[ "$status" -eq 1 ] || fail "no HOME: status $status"
+[ "$(tail -n1 <<<"$err")" = "なんか失敗しました。" ] || fail "no HOME: printed '$err'"
+echo "association: ok"

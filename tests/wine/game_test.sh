@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# torvex.exe under Wine: --version, a broken pattern reaching the error
+# screen, and the Windows forms of a ".bml" argument (a drive path and a
+# user\ path).
+source "$(dirname "$0")/lib.sh"
+game=$work/game
+
+set +e; (cd "$game" && wine torvex.exe --version); status=$?; set -e
+[ "$status" -eq 0 ] || fail "--version: status $status"
+[ "$(log "$game" stdout.txt)" = "torvex version ?" ] || fail "--version printed '$(log "$game" stdout.txt)'"
+
+printf '<?xml version="1.0" ?>\n<bulletml>\n<action label="top">\n' >"$game/bosses.d/broken.xml"
+start_wine_game bosses.d/broken.xml
+sleep 2
+still_running || fail "the error screen did not wait"
+screenshot error
+[ "$(ink_in error $wx $((wy + 50)) 300 12)" -gt 50 ] || fail "no kind line at y=50"
+[ "$(ink_in error $wx $((wy + 200)) 300 12)" -gt 50 ] || fail "no press-a-button line at y=200"
+grep -q "^BulletML Error occured$" <(log "$game" stderr.txt) || fail "not logged: $(log "$game" stderr.txt)"
+press z
+wait_exit 10 || fail "z did not end the error screen"
+[ "$exit_status" -eq 1 ] || fail "error screen: status $exit_status"
+
+# C:\dir\x.bml: read through the drive path, copied into user/.
+mkdir -p "$WINEPREFIX/drive_c/dir"
+write_upward_bml "$WINEPREFIX/drive_c/dir/x.bml"
+rm -f "$game/stdout.txt"
+start_wine_game 'C:\dir\x.bml'
+sleep 3
+screenshot drive
+[ "$(ink_in drive $wx $wy 300 200)" -gt 600 ] || fail "C:\\dir\\x.bml: no bullets; $(log "$game" stderr.txt)"
+cmp -s "$WINEPREFIX/drive_c/dir/x.bml" "$game/user/x.bml" || fail "C:\\dir\\x.bml was not copied into user/"
+grep -qxF "copy from 'C:/dir/x.bml' to 'user/x.bml'" <(log "$game" stdout.txt) || fail "no copy line: $(log "$game" stdout.txt)"
+close_game
+[ "$exit_status" -eq 0 ] || fail "C:\\dir\\x.bml: status $exit_status"
+
+# user\x.bml already is the copy: played where it is, nothing copied.
+rm -f "$game/stdout.txt"
+start_wine_game 'user\x.bml'
+sleep 3
+screenshot user
+[ "$(ink_in user $wx $wy 300 200)" -gt 600 ] || fail "user\\x.bml: no bullets; $(log "$game" stderr.txt)"
+! grep -q "^copy from" <(log "$game" stdout.txt) || fail "user\\x.bml was copied: $(log "$game" stdout.txt)"
+close_game
+[ "$exit_status" -eq 0 ] || fail "user\\x.bml: status $exit_status"
+echo "game: ok"
