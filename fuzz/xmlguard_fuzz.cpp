@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     TiXmlDocument document;
-    document.Parse(padForTinyXml(text).c_str(), nullptr,
-                   xmlTextIsUtf8(text) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
+    document.Parse(text.c_str() + byteOrderMarkLength(text), nullptr, TIXML_ENCODING_LEGACY);
     const int actual = treeDepth(document);
     const int guarded = xmlNestingDepth(text, 100000);
     if (guarded < actual) {

@@ -74,36 +74,17 @@ private:
     bool previous_;
 };
 
+}  // namespace
+
 // The game's text is Shift-JIS, and most pattern files declare no encoding,
 // or an XML declaration without one, which TinyXML would read as UTF-8: a
 // Shift-JIS byte that looks like a UTF-8 lead byte then swallows the "<" of
-<<<<<<< HEAD
-// the next tag. Bytes are therefore taken as they are. Only a file that
-// starts with the UTF-8 byte order mark is read as UTF-8, which is how
-// TinyXML knows to skip the mark.
-TiXmlEncoding encodingOf(const std::string& text) {
-    return xmlTextIsUtf8(text) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
-=======
 // the next tag, and one cut off at the end makes TinyXML read past the text.
 // So TinyXML takes the bytes as they are, which UTF-8 text survives too; of
 // a UTF-8 byte order mark, which TinyXML would then stumble on, the text is
 // relieved first.
 std::size_t byteOrderMarkLength(const std::string& text) {
     return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
->>>>>>> main
-}
-
-}  // namespace
-
-bool xmlTextIsUtf8(const std::string& text) { return text.compare(0, 3, "\xEF\xBB\xBF") == 0; }
-
-// In UTF-8 TinyXML steps over a whole sequence as its lead byte announces
-// it, even when the text ends inside it: the NULs keep that read within
-// the buffer, and it stops at them.
-std::string padForTinyXml(const std::string& text) {
-    std::string padded = text;
-    padded.append(8, '\0');
-    return padded;
 }
 
 std::unique_ptr<TiXmlDocument> parseXmlText(const std::string& text, const std::string& name) {
@@ -114,11 +95,7 @@ std::unique_ptr<TiXmlDocument> parseXmlText(const std::string& text, const std::
     auto document = std::make_unique<TiXmlDocument>(name);
     {
         KeepWhiteSpace keep;
-<<<<<<< HEAD
-        document->Parse(padForTinyXml(normalised).c_str(), nullptr, encodingOf(normalised));
-=======
         document->Parse(normalised.c_str() + byteOrderMarkLength(normalised), nullptr, TIXML_ENCODING_LEGACY);
->>>>>>> main
     }
     if (document->Error())
         throw BulletMLError(name + ": " + document->ErrorDesc());

@@ -4,6 +4,7 @@
 // overflows the stack on a deep enough file, so the nesting is measured
 // before TinyXML sees the text and a hostile file meets an error instead.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -28,13 +29,10 @@ std::unique_ptr<TiXmlDocument> loadXmlFile(const std::string& path);
 
 // The deepest element nesting TinyXML reaches in a text (the depth of the
 // tree it builds, broken or not; an element with no content counts as a
-// level), counting no further than limit + 1. The text is read in the
-// encoding the loader gives TinyXML.
+// level), counting no further than limit + 1. The text is read as the
+// loader gives it to TinyXML.
 int xmlNestingDepth(const std::string& text, int limit = kMaxXmlDepth);
 
-// The loader reads a text as UTF-8 only when it starts with the byte order
-// mark; otherwise bytes are taken as they are.
-bool xmlTextIsUtf8(const std::string& text);
-
-// The text as TinyXML must be given it: with NULs after its end.
-std::string padForTinyXml(const std::string& text);
+// TinyXML reads every text as bytes, from after a UTF-8 byte order mark:
+// the length of the mark the text starts with, or 0.
+std::size_t byteOrderMarkLength(const std::string& text);

@@ -6,8 +6,8 @@
 // than once: wherever the two disagree on where a tag, a comment, a quoted
 // value or a multi-byte character ends, TinyXML descends where the scanner
 // sees nothing. So this walk takes every step TinyXML takes (the same
-// character classes, the same entity and UTF-8 skipping, the same places
-// where it gives up), and gives up where TinyXML gives up: what TinyXML
+// character classes, the same entity skipping, the same places where it
+// gives up; TinyXML reads the text as bytes), and gives up where TinyXML gives up: what TinyXML
 // never reads cannot make it nest. The one check it leaves out is the
 // duplicate attribute, after which TinyXML stops and this walk goes on,
 // which can only count deeper. A fuzz harness compares the two.
@@ -23,7 +23,7 @@ namespace {
 
 class NestingWalk {
 public:
-    NestingWalk(const char* text, bool utf8, int limit) : start(text), utf8(utf8), limit(limit) {}
+    NestingWalk(const char* text, int limit) : start(text), limit(limit) {}
 
     int deepest = 0;
 
@@ -39,7 +39,6 @@ public:
 
 private:
     const char* start;
-    bool utf8;
     int limit;
     // The names of the open elements: an end tag must repeat its element's.
     std::vector<std::string> open;
@@ -67,35 +66,16 @@ private:
         return *tag == '\0';
     }
 
-    const char* skipWhiteSpace(const char* p) const {
+    static const char* skipWhiteSpace(const char* p) {
         if (p == nullptr || *p == '\0')
             return nullptr;
-        for (;;) {
-            const auto* u = reinterpret_cast<const unsigned char*>(p);
-            if (utf8 && u[0] == 0xEF &&
-                ((u[1] == 0xBB && u[2] == 0xBF) || (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF)))) {
-                p += 3;
-            } else if (*p != '\0' && isWhiteSpace(*p)) {
-                ++p;
-            } else {
-                return p;
-            }
-        }
+        while (*p != '\0' && isWhiteSpace(*p))
+            ++p;
+        return p;
     }
 
-    // One character of text or of a quoted value: an entity, or in UTF-8 a
-    // whole sequence as its lead byte announces it (which may step over a
-    // "<" or a quote, or past the end: the loader pads the text with NULs).
-    const char* nextChar(const char* p) const {
-        static const unsigned char lengths[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 4};
-        const auto u = static_cast<unsigned char>(*p);
-        int length = 1;
-        if (utf8 && u >= 0xC0)
-            length = u == 0xC0 || u == 0xC1 || u >= 0xF5 ? 1 : lengths[u >> 4];
-        if (length != 1)
-            return p + length;
-        return *p == '&' ? entityEnd(p) : p + 1;
-    }
+    // One character of text or of a quoted value: an entity or one byte.
+    static const char* nextChar(const char* p) { return *p == '&' ? entityEnd(p) : p + 1; }
 
     static const char* entityEnd(const char* p) {
         if (p[1] == '#' && p[2] != '\0') {
@@ -296,8 +276,7 @@ private:
 }  // namespace
 
 int xmlNestingDepth(const std::string& text, int limit) {
-    const std::string padded = padForTinyXml(text);
-    NestingWalk walk(padded.c_str(), xmlTextIsUtf8(text), limit);
+    NestingWalk walk(text.c_str() + byteOrderMarkLength(text), limit);
     walk.run();
     return walk.deepest;
 }

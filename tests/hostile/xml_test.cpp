@@ -34,7 +34,7 @@ int treeDepth(const TiXmlNode& node) {
 // What TinyXML itself builds from the text, read as the loader reads it.
 int tinyXmlDepth(const std::string& text) {
     TiXmlDocument document;
-    document.Parse(padForTinyXml(text).c_str(), nullptr, xmlTextIsUtf8(text) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
+    document.Parse(text.c_str() + byteOrderMarkLength(text), nullptr, TIXML_ENCODING_LEGACY);
     return treeDepth(document);
 }
 
@@ -45,8 +45,8 @@ TEST(XmlGuard, AgreesWithTinyXmlOnTrickyMarkup) {
     const std::string shapes[] = {
         // A byte 0x7F or above starts a name for TinyXML.
         repeat("<\x7f>", 5), repeat("<\xff>", 3), "<a><\x7f/><\x80 x='1'></\x80></a>",
-        // UTF-8 (after a byte order mark) steps over whole sequences, "</"
-        // and quotes included; bytes are taken one by one otherwise.
+        // Bytes are taken one by one, a byte order mark cut off first: no
+        // lead byte steps over a "</" or a quote.
         kBom + "<a>" + repeat("<a>\xe3</", 4), "<a>" + repeat("<a>\xe3</a>", 4) + "</a>",
         kBom + repeat("<a x='\xe3'>", 3) + "'>", kBom + "<?xml><s>\xd1</<\x7f><c", "<?xml><s>\xd1</<\x7f><c",
         // A declaration's values are quoted, so a ">" or "<!--" in one is text.
@@ -72,10 +72,8 @@ TEST(XmlGuard, BypassesOfTheOldScannerAreRefused) {
         std::string text;
     } cases[] = {
         {"0x7F names", repeat("<\x7f>", 40000)},
-        {"lead byte swallows the end tag",
-         kBom + "<?xml version=\"1.0\"?>\n<bulletml>" + repeat("<action>\xe3</", 40000)},
-        {"lead byte, bytes as they are", "<?xml version=\"1.0\"?>\n<bulletml>" + repeat("<action>\xe3</action>", 40000) +
-                                             repeat("<a>", 40000)},
+        {"lead byte after a byte order mark", kBom + "<?xml version=\"1.0\"?>\n<bulletml>" +
+                                                  repeat("<action>\xe3</action>", 40000) + repeat("<a>", 40000)},
         {"quoted markup in the declaration", "<?xml version=\"><!--\"?>\n<bulletml>" + repeat("<a>", 40000)},
     };
     for (const auto& c : cases) {
@@ -96,8 +94,8 @@ TEST(XmlGuard, BypassesOfTheOldScannerAreRefused) {
     }
 }
 
-// Text that ends inside a UTF-8 sequence: TinyXML steps past the end (the
-// padding keeps that read inside the buffer; valgrind showed it outside).
+// Text that ends inside a UTF-8 sequence: read as UTF-8, TinyXML stepped
+// past the end (valgrind showed the read); as bytes it meets the end.
 TEST(XmlGuard, TextEndingInsideASequenceIsAnError) {
     const std::string cut = regression("xmlload-3.bin");
     for (const std::string& text : {cut, kBom + cut, kBom + "<a x='\xf0", kBom + "<a>&#x"}) {
