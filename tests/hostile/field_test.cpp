@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -67,7 +68,7 @@ TEST(HostileField, SplittingPatternMeetsTheObjectCap) {
         "<fire><speed>0</speed><bullet><actionRef label=\"split\"/></bullet></fire>\n"
         "<vanish/></action>\n</bulletml>\n";
     const double before = residentMegabytes();
-    Outcome o = play(testName(), "split.xml", split, 45);
+    Outcome o = play(testName(), "split.xml", split, 40);
     EXPECT_EQ("", o.error);
     // Dying parents still count while their children are made.
     EXPECT_GE(o.mostObjects, Game::kMaxObjects / 2);
@@ -75,7 +76,11 @@ TEST(HostileField, SplittingPatternMeetsTheObjectCap) {
     const std::string warning = "warning: 100000 objects in the field; no more bullets are made\n";
     EXPECT_NE(std::string::npos, o.log.find(warning)) << o.log;
     EXPECT_EQ(o.log.find(warning), o.log.rfind(warning)) << "warned more than once";
-    EXPECT_LT(residentMegabytes() - before, 400.0);
+    const double grown = residentMegabytes() - before;
+    std::printf("resident memory grew by %.0f MB\n", grown);
+#ifndef __SANITIZE_ADDRESS__  // its shadow and quarantine say nothing of the game's own
+    EXPECT_LT(grown, 300.0);
+#endif
 }
 
 // A bullet whose first step fires the next one: every turn still ends, each

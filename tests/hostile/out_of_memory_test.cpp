@@ -39,11 +39,18 @@ void* operator new(std::size_t size) {
         return p;
     throw std::bad_alloc();
 }
-// The replacement above takes its memory from malloc, so free gives it back.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (failing(size))
+        return nullptr;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+// The replacements above take its memory from malloc, so free gives it back.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 namespace {
