@@ -248,6 +248,8 @@ void BM_FloorTurn(benchmark::State& state) {
              [&] { points = start; });
 }
 
+// 20,000 is the field's cap (Game::kMaxObjects): a pattern that fills it must still leave
+// the game its frame rate, a turn well inside 16 ms.
 BENCHMARK(BM_GameTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 

@@ -73,7 +73,8 @@ TEST(HostileField, SplittingPatternMeetsTheObjectCap) {
     // Dying parents still count while their children are made.
     EXPECT_GE(o.mostObjects, Game::kMaxObjects / 2);
     EXPECT_LE(o.mostObjects, Game::kMaxObjects);
-    const std::string warning = "warning: 100000 objects in the field; no more bullets are made\n";
+    const std::string warning =
+        "warning: " + std::to_string(Game::kMaxObjects) + " objects in the field; no more bullets are made\n";
     EXPECT_NE(std::string::npos, o.log.find(warning)) << o.log;
     EXPECT_EQ(o.log.find(warning), o.log.rfind(warning)) << "warned more than once";
     const double grown = residentMegabytes() - before;

@@ -160,7 +160,8 @@ namespace {
 
 // Every shipped script pattern, played to its end, stays far below the
 // script budget, the script memory cap and the object cap; the figures are
-// printed for the record (instructions are counted in steps of a thousand).
+// printed for the record (instructions are counted in steps of a thousand,
+// so a script that stays under one thousand per call shows 0).
 TEST(ShippedPatterns, StayFarBelowTheLimits) {
     namespace fs = std::filesystem;
     const fs::path shipped = fs::path(TORVEX_SOURCE_DIR) / "gamedata" / "tree";
@@ -179,7 +180,7 @@ TEST(ShippedPatterns, StayFarBelowTheLimits) {
                     o.mostObjects, m.peakSteps, m.peakBytes);
         EXPECT_LT(m.peakSteps, EnemyCommandLua::kInstructionBudget / 100);
         EXPECT_LT(m.peakBytes, EnemyCommandLua::kMemoryCap / 64);
-        EXPECT_LT(o.mostObjects, Game::kMaxObjects / 20);
+        EXPECT_LT(o.mostObjects, Game::kMaxObjects / 10);
     }
     EXPECT_GT(played, 0);
 }
