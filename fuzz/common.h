@@ -36,10 +36,12 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-// Moves into a fresh scratch folder laid out like the game's own.
+// Moves into a fresh scratch folder laid out like the game's own, below
+// TORVEX_FUZZ_SCRATCH (tools/fuzz sets it) or /tmp.
 inline void enterGameFolder() {
-    char folder[] = "/tmp/torvex-fuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr || chdir(folder) != 0)
+    const char* under = std::getenv("TORVEX_FUZZ_SCRATCH");
+    std::string folder = std::string(under != nullptr ? under : "/tmp") + "/torvex-fuzz-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr || chdir(folder.c_str()) != 0)
         std::abort();
     const std::string game = TORVEX_GAME_DIR;
     const std::string layout = "ln -s '" + game + "/fonts' fonts && ln -s '" + game + "/bmp' bmp && cp -r '" + game +
