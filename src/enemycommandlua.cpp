@@ -45,6 +45,11 @@ std::map<lua_State*, int>& stateUsers() {
 // coroutines and child commands share them.
 struct ScriptLimits {
     std::size_t bytes = 0;
+    // Only script code meets the cap. The game's own few values on the
+    // stack between calls (a function's name, an error message made text)
+    // may use a little more, since failing there would be outside every
+    // protected call, where Lua can only panic.
+    bool scriptRuns = false;
     std::size_t peakBytes = 0;
     long steps = 0;         // instructions of the running entry, in hook intervals
     bool ranTooLong = false;
@@ -52,6 +57,7 @@ struct ScriptLimits {
 };
 
 ScriptMeasures measures;
+constexpr std::size_t kHeadroom = std::size_t{1} << 20;
 
 void* limitedAlloc(void* ud, void* block, std::size_t oldSize, std::size_t newSize) {
     auto& limits = *static_cast<ScriptLimits*>(ud);
@@ -61,7 +67,8 @@ void* limitedAlloc(void* ud, void* block, std::size_t oldSize, std::size_t newSi
         return nullptr;
     }
     // Lua counts on a shrink never failing, so only growth is refused.
-    if (newSize > oldSize && limits.bytes - oldSize + newSize > EnemyCommandLua::kMemoryCap)
+    const std::size_t cap = EnemyCommandLua::kMemoryCap + (limits.scriptRuns ? 0 : kHeadroom);
+    if (newSize > oldSize && limits.bytes - oldSize + newSize > cap)
         return nullptr;
     void* moved = std::realloc(block, newSize);
     if (moved == nullptr)
@@ -106,6 +113,16 @@ void startEntry(lua_State* L) {
     limits.steps = 0;
     limits.ranTooLong = false;
     lua_sethook(L, countSteps, LUA_MASKCOUNT, kHookInterval);
+}
+
+// lua_pcall of code that may be the script's: the cap holds throughout.
+int callScript(lua_State* L, int arguments, int results) {
+    ScriptLimits& limits = limitsOf(L);
+    const bool outer = limits.scriptRuns;
+    limits.scriptRuns = true;
+    const int status = lua_pcall(L, arguments, results, 0);
+    limits.scriptRuns = outer;
+    return status;
 }
 
 void failIfRanTooLong(lua_State* L) {
@@ -160,7 +177,8 @@ void wrapBaseFunction(lua_State* L, const char* name, lua_CFunction wrapper) {
 
 // Runs under lua_pcall as the state closes: each proxy's finaliser in the
 // order the proxies were made (a finaliser may make more), none once the
-// budget is spent; then no proxy keeps one for lua_close to run unbudgeted.
+// budget is spent. Raw reads, as Lua's own: no metamethod of the script's
+// runs outside a budgeted call.
 int runFinalisers(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, kProxiesKey);
     if (!lua_istable(L, -1))
@@ -169,10 +187,11 @@ int runFinalisers(lua_State* L) {
     for (int i = 1; i <= static_cast<int>(lua_objlen(L, proxies)) && !limitsOf(L).ranTooLong; ++i) {
         lua_rawgeti(L, proxies, i);
         if (lua_getmetatable(L, -1)) {
-            lua_getfield(L, -1, "__gc");
+            lua_pushstring(L, "__gc");
+            lua_rawget(L, -2);
             if (lua_isfunction(L, -1)) {
                 lua_pushvalue(L, -3);
-                if (lua_pcall(L, 1, 0, 0) != 0)
+                if (callScript(L, 1, 0) != 0)
                     lua_pop(L, 1);  // a failing finaliser is ignored, as Lua does
             } else {
                 lua_pop(L, 1);
@@ -181,6 +200,16 @@ int runFinalisers(lua_State* L) {
         }
         lua_pop(L, 1);
     }
+    return 0;
+}
+
+// Then no proxy keeps a finaliser for lua_close to run unbudgeted. Needs no
+// memory, so it cannot fail even in a state that has used all of its own.
+int dropFinalisers(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kProxiesKey);
+    if (!lua_istable(L, -1))
+        return 0;
+    const int proxies = lua_gettop(L);
     for (int i = 1; i <= static_cast<int>(lua_objlen(L, proxies)); ++i) {
         lua_rawgeti(L, proxies, i);
         lua_pushnil(L);
@@ -197,9 +226,11 @@ std::string closingFailure;
 void closeState(lua_State* L) {
     ScriptLimits* limits = &limitsOf(L);
     startEntry(L);
-    lua_pushcfunction(L, runFinalisers);
-    if (lua_pcall(L, 0, 0, 0) != 0)
-        lua_pop(L, 1);
+    for (lua_CFunction step : {runFinalisers, dropFinalisers}) {
+        lua_pushcfunction(L, step);
+        if (lua_pcall(L, 0, 0, 0) != 0)
+            lua_pop(L, 1);
+    }
     lua_close(L);
     if (limits->ranTooLong && closingFailure.empty())
         closingFailure = limits->chunkName + ": script ran too long";
@@ -239,7 +270,7 @@ int panic(lua_State* L) {
 void runProtected(lua_State* L, lua_CFunction step, int arguments, int results) {
     lua_pushcfunction(L, step);
     lua_insert(L, -1 - arguments);
-    if (lua_pcall(L, arguments, results, 0) != 0) {
+    if (callScript(L, arguments, results) != 0) {
         failIfRanTooLong(L);
         fail("errored " + messageOf(L));
     }
@@ -687,7 +718,7 @@ EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string
     if (status != 0)
         fail(chunkName + loadFailure(status) + ": " + messageOf(L));
     startEntry(L);
-    const int ran = lua_pcall(L, 0, 0, 0);
+    const int ran = callScript(L, 0, 0);
     failIfRanTooLong(L);
     if (ran == LUA_ERRMEM)
         fail(chunkName + ": memory error: " + messageOf(L));
@@ -745,7 +776,7 @@ void EnemyCommandLua::runTurn() {
         lua_pushnumber(state, argument);
         arguments = 1;
     }
-    const int status = lua_pcall(state, arguments, 0, 0);
+    const int status = callScript(state, arguments, 0);
     scope.rethrowFailure();
     failIfRanTooLong(state);
     if (status != 0)
