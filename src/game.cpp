@@ -10,6 +10,8 @@
 #include "actionsource.h"
 #include "bulletinfo.h"
 #include "conf.h"
+#include "cpu/chairmancpu.h"
+#include "cpuinfotorvex.h"
 #include "bulletml/document.h"
 #include "enemy.h"
 #include "enemycommand.h"
@@ -32,6 +34,43 @@ const char* const kBallImageNames[6] = {
     "/ball_r.bmp", "/ball_g.bmp", "/ball_wg.bmp", "/ball_wr.bmp", "/ball_w.bmp", "/ball_wb.bmp",
 };
 
+// A crowded field does not fit the cache, and every phase of a turn walks
+// all of it: each loop asks for the object a few places ahead before it
+// works on the current one, so it does not wait on every object in turn.
+template <class List>
+void prefetchAhead(const List& list, std::size_t i) {
+    constexpr std::size_t kAhead = 16;
+    if (i + kAhead < list.size()) {
+        const auto* ahead = reinterpret_cast<const char*>(&*list[i + kAhead]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);  // an object's second line: its velocity, its command
+    }
+}
+
+template <class List, class F>
+void forEachObject(const List& list, F f) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        prefetchAhead(list, i);
+        f(*list[i]);
+    }
+}
+
+// Keeps the living in order and drops the dead, as std::remove_if and erase
+// would (an owning list deletes them on the way).
+template <class List>
+void dropDead(List& list) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        prefetchAhead(list, i);
+        if (!list[i]->alive)
+            continue;
+        if (kept != i)
+            list[kept] = std::move(list[i]);
+        ++kept;
+    }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
+}
+
 }  // namespace
 
 Game::Game() = default;
@@ -39,6 +78,10 @@ Game::Game() = default;
 // The view points into the screen's frame buffer and the images and font are
 // drawn with SDL, so they go before the screen and the joysticks.
 Game::~Game() {
+    cpuInput.reset();
+    if (cpuInfo == cpuView.get())
+        cpuInfo = nullptr;
+    cpuView.reset();
     selectScreen.reset();  // draws on the screen and holds its logo
     enemyList.clear();
     shotList.clear();
@@ -97,13 +140,16 @@ void Game::loadImages() {
     const std::string folder = "bmp/" + Singleton<Conf>::instance()->skin;
     for (int i = 0; i < 6; ++i)
         ballImages[i] = std::make_unique<Surface>(folder + kBallImageNames[i]);
-    for (auto& image : ballImages)
+    for (auto& image : ballImages) {
         image->setColorKey(Colors::magenta);
+        image->prepareSprite();
+    }
     if (selectScreen != nullptr)
         selectScreen->loadLogo();
 }
 
 void Game::setLayout(bool large) {
+    cpuInput.reset();  // its vote display is a view of the frame buffer about to go
     playfieldView.reset();
     const Conf& conf = *Singleton<Conf>::instance();
     Uint32 flags = conf.fullScreen ? SDL_FULLSCREEN : 0;
@@ -169,7 +215,9 @@ void Game::newGame() {
     objectList.clear();
     player = nullptr;
 
-    auto ship = std::make_unique<Player>(Vector2(150, 350), ballImages[0].get(), &drawingSurface(), input.get());
+    startComputerPlayers();
+    MSDL::InputBase* steering = cpuInput != nullptr ? static_cast<MSDL::InputBase*>(cpuInput.get()) : input.get();
+    auto ship = std::make_unique<Player>(Vector2(150, 350), ballImages[0].get(), &drawingSurface(), steering);
     player = ship.get();
     adopt(std::move(ship));
 
@@ -185,12 +233,25 @@ void Game::newGame() {
     screen->flip();
 }
 
+// Each computer-played game gets a fresh view and committee: voters keep
+// state (shot windows, plans) that must not leak into the next game.
+void Game::startComputerPlayers() {
+    cpuInput.reset();
+    if (!Singleton<Conf>::instance()->computerPlays)
+        return;
+    cpuView = std::make_unique<CpuInfoTorvex>();
+    cpuInfo = cpuView.get();
+    cpuInput = makeChairman(*this, cpuConfPath);
+}
+
 bool Game::playGame() {
     timer.restart(clock->ticks());
     playing = true;
     gameOver = false;
     while (!gameOver)
         turn();
+    if (cpuInput != nullptr)
+        cpuInput->onGameEnd();
     finishGame();
     if (quitProgram)
         return true;
@@ -266,14 +327,18 @@ void Game::spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique
     auto enemy = std::make_unique<Enemy>(point, velocity, ballImages[fires ? 2 : 3].get(), &drawingSurface(),
                                          !parent.oddGeneration);
     enemy->setCommand(std::make_unique<EnemyCommandBulletML>(std::move(state), *enemy));
-    addEnemy(std::move(enemy));
+    Enemy& made = addEnemy(std::move(enemy));
+    if (cpuInput != nullptr)
+        cpuInput->onEnemyCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
 }
 
 void Game::spawnShot(const Vector2& point, const Vector2& velocity, const Enemy& parent) {
     if (!roomForBullet())
         return;
-    addShot(std::make_unique<Shot>(point, velocity, ballImages[parent.oddGeneration ? 5 : 4].get(),
-                                   &drawingSurface()));
+    Shot& made = addShot(std::make_unique<Shot>(point, velocity, ballImages[parent.oddGeneration ? 5 : 4].get(),
+                                                &drawingSurface()));
+    if (cpuInput != nullptr)
+        cpuInput->onShotCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
 }
 
 void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, lua_State* luaState,
@@ -282,7 +347,9 @@ void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, lua_Stat
         return;
     auto enemy = std::make_unique<Enemy>(point, velocity, ballImages[2].get(), &drawingSurface(), !parent.oddGeneration);
     enemy->setCommand(std::make_unique<EnemyCommandLua>(luaState, functionName, *enemy, argument));
-    addEnemy(std::move(enemy));
+    Enemy& made = addEnemy(std::move(enemy));
+    if (cpuInput != nullptr)
+        cpuInput->onEnemyCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
 }
 
 void Game::turn() {
@@ -311,19 +378,23 @@ void Game::runScripts() {
     if (now == lastScriptTurn)
         return;
     const std::size_t steps = enemyList.size() + kFirstStepsPerPass;
-    for (std::size_t i = 0; i < enemyList.size() && i < steps; ++i)
+    for (std::size_t i = 0; i < enemyList.size() && i < steps; ++i) {
+        prefetchAhead(enemyList, i);
+        // An enemy's command lives apart from it: asked for once the enemy
+        // itself has had time to arrive.
+        if (i + 4 < enemyList.size())
+            __builtin_prefetch(enemyList[i + 4]->command.get());
         enemyList[i]->scriptStep();
+    }
     lastScriptTurn = now;
 }
 
 void Game::moveObjects() {
-    for (auto& object : objectList)
-        object->move(timeStep);
+    forEachObject(objectList, [this](Charactor& object) { object.move(timeStep); });
 }
 
 void Game::keepObjectsInField() {
-    for (auto& object : objectList)
-        object->keepInField();
+    forEachObject(objectList, [](Charactor& object) { object.keepInField(); });
 }
 
 void Game::drawObjects() {
@@ -331,9 +402,10 @@ void Game::drawObjects() {
         return;
     // What died this turn is gone from the field: it may lie far outside
     // it, or nowhere at all.
-    for (auto& object : objectList)
-        if (object->alive)
-            object->draw();
+    forEachObject(objectList, [](Charactor& object) {
+        if (object.alive)
+            object.draw();
+    });
     screen->flip();
 }
 
@@ -342,9 +414,10 @@ void Game::drawObjects() {
 void Game::eraseObjects() {
     if (timer.skip)
         return;
-    for (auto& object : objectList)
-        if (object->alive)
-            object->erase();
+    forEachObject(objectList, [](Charactor& object) {
+        if (object.alive)
+            object.erase();
+    });
 }
 
 void FrameTimer::step(Clock& clock) {
@@ -404,23 +477,21 @@ void Game::collide() {
         return within20(player->center.x, other.center.x) && within20(player->center.y, other.center.y);
     };
     auto testAll = [&](const auto& list) {
-        for (auto* other : list)
-            if (near(*other)) {
-                other->collide(*player);
-                player->collide(*other);
+        forEachObject(list, [&](Charactor& other) {
+            if (near(other)) {
+                other.collide(*player);
+                player->collide(other);
             }
+        });
     };
     testAll(shotList);
     testAll(enemyList);
 }
 
 void Game::removeDeadObjects() {
-    auto dead = [](const Charactor* c) { return !c->alive; };
-    shotList.erase(std::remove_if(shotList.begin(), shotList.end(), dead), shotList.end());
-    enemyList.erase(std::remove_if(enemyList.begin(), enemyList.end(), dead), enemyList.end());
-    objectList.erase(std::remove_if(objectList.begin(), objectList.end(),
-                                    [](const std::unique_ptr<Charactor>& c) { return !c->alive; }),
-                     objectList.end());
+    dropDead(shotList);
+    dropDead(enemyList);
+    dropDead(objectList);
 }
 
 void Game::specialModeStep() {
