@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bulletinfo.h"
 #include "conf.h"
 #include "enemy.h"
 #include "game.h"
@@ -149,7 +150,7 @@ LabResult LabSession::play(const std::string& pattern, const LabOptions& options
             if (game_->objectCount() > result.peakObjects) {
                 result.peakObjects = game_->objectCount();
                 result.peakTurn = t;
-                if (!options.shotFile.empty())
+                if (!options.shotFile.empty() || options.keepPicture)
                     peakPicture = drawField(*game_);
             }
             if (trails != nullptr)
@@ -165,11 +166,28 @@ LabResult LabSession::play(const std::string& pattern, const LabOptions& options
     game_->playing = false;
     if (played > 0)
         result.meanMs = totalMs / played;
-    if (peakPicture == nullptr && !options.shotFile.empty())
+    if (peakPicture == nullptr && (!options.shotFile.empty() || options.keepPicture))
         peakPicture = drawField(*game_);
-    if (peakPicture != nullptr)
-        saveHalfSize(*peakPicture, options.shotFile);
+    if (peakPicture != nullptr) {
+        std::shared_ptr<Surface> half = halfSize(*peakPicture);
+        if (!options.shotFile.empty())
+            saveBmp(*half, options.shotFile);
+        if (options.keepPicture)
+            result.picture = half;
+    }
     if (trails != nullptr)
         trails->save(options.trailsFile);
     return result;
+}
+
+std::vector<CatalogueEntry> LabSession::builtInPatterns() const {
+    std::vector<CatalogueEntry> out;
+    const PatternCatalogue& catalogue = *game_->getCatalogue();
+    for (const BulletDescription* entry : catalogue.entriesById()) {
+        if (entry->userDefined || entry->fileKey == "main" || entry->fileKey.empty())
+            continue;
+        out.push_back({absolutePath(entry->patternPath()), entry->fileKey, entry->title,
+                       catalogue.groupTitle(entry->group)});
+    }
+    return out;
 }

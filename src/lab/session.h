@@ -9,8 +9,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "clock.h"
+#include "lab/sheet.h"
 
 class Conf;
 class Game;
@@ -25,6 +27,7 @@ struct LabOptions {
     std::string shotFile;    // BMP of the field at peak density, half size
     std::string trailsFile;  // BMP of every object's path over the run
     bool untouchable = false;  // nothing hits the ship: the pattern plays to the end
+    bool keepPicture = false;  // keep the half-size peak picture in the result
 };
 
 // The five figures a pattern is rated by, as the inspecting computer player
@@ -46,6 +49,7 @@ struct LabResult {
     double meanMs = 0;
     double worstMs = 0;
     int turns = 0;            // asked for
+    std::shared_ptr<Surface> picture;  // the half-size peak field, when asked to keep it
     bool inspected = false;   // figures were measured
     LabFigures figures;
 };
@@ -67,6 +71,9 @@ public:
     void start(const std::string& pattern, double rank, bool untouchable = false);
     // One turn of the game started last; false once the game is over.
     bool turn();
+
+    // The built-in patterns of the game folder's catalogue, in record order.
+    std::vector<CatalogueEntry> builtInPatterns() const;
 
     // Who steers the ship from the next start on (none: it stands still).
     void setInput(std::unique_ptr<MSDL::InputBase> input);
