@@ -42,11 +42,11 @@ sleep 1
 screenshot later
 
 # The ship starts centred at (150, 350) of the field, which is drawn from
-# (10, 10): its middle pixel, of a colour (255, 203, 206) no other image has,
+# (10, 10): its middle pixel, of a colour (255, 170, 16) no other image has,
 # is then at (149, 349). Nobody has touched a key since, yet it has moved.
 ship_at() {
-  convert "$work/$1.png" -crop 300x400+10+10 +repage -fuzz 1% -fill black +opaque "rgb(255,203,206)" -fill white \
-    -opaque "rgb(255,203,206)" -trim -format '%X %Y' info: 2>/dev/null | tr -d '+'
+  convert "$work/$1.png" -crop 300x400+10+10 +repage -fuzz 1% -fill black +opaque "rgb(255,170,16)" -fill white \
+    -opaque "rgb(255,170,16)" -trim -format '%X %Y' info: 2>/dev/null | tr -d '+'
 }
 read -r x y <<<"$(ship_at later)"
 [ -n "$y" ] && [ "$y" -ge 0 ] || fail "no ship in the field"
