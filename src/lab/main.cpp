@@ -26,12 +26,16 @@ namespace {
 
 const char* const kUsage =
     "usage: torvex-lab [options] PATTERN...\n"
-    "  plays each pattern (.xml, .lua, .bml) on the game's turn and prints one line per pattern\n"
+    "  plays each pattern (.xml, .lua, .bml) on the game's turn, flown by the computer committee,\n"
+    "  and prints one line per pattern\n"
     "  --turns N          turns to play (default 3600)\n"
     "  --rank R           rank from 0 to 1 (default 0.5)\n"
     "  --json             one JSON object per line\n"
     "  --shot FILE.bmp    the field at peak density, at the size the details page shows\n"
     "  --trails FILE.bmp  every object's path over the run\n"
+    "  --model PREFIX     the committee's game as a replay with its -conf.dat\n"
+    "  --inspection FILE  the five lines of the pattern's inspection record\n"
+    "  --still            the ship stands still instead of the committee flying it\n"
     "  --untouchable      nothing hits the ship, so every pattern plays all its turns\n"
     "  --lint             report mistakes as file:line: message; exit status 1 when any\n"
     "  --watch PATTERN    play the pattern in a window and reload it whenever it is saved\n"
@@ -100,6 +104,12 @@ Arguments parseArguments(int argc, char** argv) {
             a.options.shotFile = value();
         } else if (arg == "--trails") {
             a.options.trailsFile = value();
+        } else if (arg == "--model") {
+            a.options.modelPrefix = value();
+        } else if (arg == "--inspection") {
+            a.options.inspectionFile = value();
+        } else if (arg == "--still") {
+            a.options.still = true;
         } else if (arg == "--untouchable") {
             a.options.untouchable = true;
         } else if (arg == "--lint") {
@@ -192,6 +202,8 @@ int main(int argc, char** argv) {
             options.shotFile = outputFor(a.options.shotFile, jobs[i].path, ".bmp");
             options.trailsFile = outputFor(a.options.trailsFile, jobs[i].path, ".bmp");
             options.keepPicture = !a.sheetFile.empty();
+            options.inspectionFile = outputFor(a.options.inspectionFile, jobs[i].path, ".dat");
+            options.modelPrefix = outputFor(a.options.modelPrefix, jobs[i].path, "");
             LabResult result = session.play(jobs[i].path, options);
             result.file = jobs[i].name;
             if (!a.table)
