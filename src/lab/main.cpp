@@ -173,6 +173,7 @@ int lintAll(const std::vector<std::string>& patterns) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    rememberStartFolder();
     Arguments a = parseArguments(argc, argv);
     if (a.lint)
         return lintAll(a.patterns);

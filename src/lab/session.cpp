@@ -77,10 +77,26 @@ void writeInspection(const InspectionReport& report, const std::string& path) {
 
 }  // namespace
 
-std::string absolutePath(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
+namespace {
+
+// Where the lab was started: the session moves into its scratch folder, but
+// the paths on the command line are the user's, relative to this.
+const fs::path& startFolder() {
+    static const fs::path folder = fs::current_path();
+    return folder;
+}
+
+}  // namespace
+
+void rememberStartFolder() { startFolder(); }
+
+std::string absolutePath(const std::string& path) {
+    const fs::path p(path);
+    return (p.is_absolute() ? p : startFolder() / p).lexically_normal().string();
+}
 
 LabSession::LabSession(const std::string& gameFolder, bool windowed) {
-    const fs::path data = fs::absolute(gameFolder);
+    const fs::path data = absolutePath(gameFolder);
     dataFolder = data.string();
     if (!windowed)
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -254,7 +270,7 @@ std::vector<CatalogueEntry> LabSession::builtInPatterns() const {
     for (const BulletDescription* entry : catalogue.entriesById()) {
         if (entry->userDefined || entry->fileKey == "main" || entry->fileKey.empty())
             continue;
-        out.push_back({absolutePath(entry->patternPath()), entry->fileKey, entry->title,
+        out.push_back({(fs::path(dataFolder) / entry->patternPath()).string(), entry->fileKey, entry->title,
                        catalogue.groupTitle(entry->group)});
     }
     return out;

@@ -110,5 +110,8 @@ private:
     std::unique_ptr<Game> game_;
 };
 
-// A path the lab was given, made absolute against the folder it started in.
+// A path the lab was given, made absolute against the folder it started in
+// (remembered by the first call of either, which must come before any
+// session moves into its scratch folder).
+void rememberStartFolder();
 std::string absolutePath(const std::string& path);
