@@ -1,6 +1,7 @@
 #include "game.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <ctime>
@@ -36,20 +37,36 @@ const char* const kBallImageNames[6] = {
 // A crowded field does not fit the cache, and every phase of a turn walks
 // all of it: each loop asks for the object a few places ahead before it
 // works on the current one, so it does not wait on every object in turn.
+constexpr std::size_t kAhead = 16;
+
+template <class Pointer>
+void prefetchObject(const Pointer& object) {
+    const auto* bytes = reinterpret_cast<const char*>(&*object);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);  // an object's second line: its velocity, its command
+}
+
 template <class List>
 void prefetchAhead(const List& list, std::size_t i) {
-    constexpr std::size_t kAhead = 16;
-    if (i + kAhead < list.size()) {
-        const auto* ahead = reinterpret_cast<const char*>(&*list[i + kAhead]);
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + 64);  // an object's second line: its velocity, its command
-    }
+    if (i + kAhead < list.size())
+        prefetchObject(list[i + kAhead]);
 }
 
 template <class List, class F>
 void forEachObject(const List& list, F f) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         prefetchAhead(list, i);
+        f(*list[i]);
+    }
+}
+
+// For a phase whose order nobody can see: run backwards after a pass that
+// went forwards, it starts among the objects still in the cache.
+template <class List, class F>
+void forEachObjectBackwards(const List& list, F f) {
+    for (std::size_t i = list.size(); i-- > 0;) {
+        if (i >= kAhead)
+            prefetchObject(list[i - kAhead]);
         f(*list[i]);
     }
 }
@@ -68,6 +85,22 @@ void dropDead(List& list) {
         ++kept;
     }
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
+}
+
+// The same, walking from the end: the living gather at the end, in order,
+// and move to the front once (a shift of pointers, touching no object).
+template <class List>
+void dropDeadBackwards(List& list) {
+    std::size_t kept = list.size();
+    for (std::size_t i = list.size(); i-- > 0;) {
+        if (i >= kAhead)
+            prefetchObject(list[i - kAhead]);
+        if (!list[i]->alive)
+            continue;
+        if (--kept != i)
+            list[kept] = std::move(list[i]);
+    }
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept));
 }
 
 }  // namespace
@@ -204,6 +237,7 @@ void Game::newGame() {
     score = 0;
     bossCount = 1;
     lastScriptTurn = -1;
+    warnedFieldFull = false;
     if (conf.mode != 2)  // in mode 2 the menus have chosen it
         currentPattern = nullptr;
     rank = conf.level * 0.01;
@@ -258,8 +292,11 @@ bool Game::playGame() {
     if (waitForButton() == -1)
         return true;
     drawingSurface().fillRect(Colors::black);
+    const Conf& conf = *Singleton<Conf>::instance();
+    if (selectScreen != nullptr && (conf.mode == 0 || conf.mode == 1 || (conf.special && conf.actionKind == 0)))
+        selectScreen->showRanking();
     waitForRelease();
-    return false;
+    return selectScreen != nullptr && selectScreen->afterGame() != 0;
 }
 
 void Game::finishGame() {
@@ -280,6 +317,8 @@ void Game::finishGame() {
     }
     if (!conf.fromCommandLine && catalogue != nullptr)
         catalogue->saveStatistics();
+    if (selectScreen != nullptr)
+        selectScreen->recordScore(score, conf.special);
 }
 
 int Game::builtInCount() const { return catalogue != nullptr ? catalogue->builtInCount() : 0; }
@@ -303,9 +342,21 @@ void Game::addBoss(const Vector2& centre) {
     addEnemy(std::make_unique<BossEnemy>(centre, ballImages[1].get(), &drawingSurface(), actionSource.get()));
 }
 
+bool Game::roomForBullet() {
+    if (objectList.size() < kMaxObjects)
+        return true;
+    if (!warnedFieldFull) {
+        warnedFieldFull = true;
+        std::cerr << "warning: " << kMaxObjects << " objects in the field; no more bullets are made\n" << std::flush;
+    }
+    return false;
+}
+
 // Enemies that can fire get the white-green image, the others white-red.
 void Game::spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique_ptr<BulletMLState> state,
                       const Enemy& parent) {
+    if (!roomForBullet())
+        return;
     bool fires = false;
     for (const BulletMLNode* start : state->getNode())
         fires = fires || start->subtreeContainsKind(NodeKind::fire) || start->subtreeContainsKind(NodeKind::fireRef) ||
@@ -319,6 +370,8 @@ void Game::spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique
 }
 
 void Game::spawnShot(const Vector2& point, const Vector2& velocity, const Enemy& parent) {
+    if (!roomForBullet())
+        return;
     Shot& made = addShot(std::make_unique<Shot>(point, velocity, ballImages[parent.oddGeneration ? 5 : 4].get(),
                                                 &drawingSurface()));
     if (cpuInput != nullptr)
@@ -327,6 +380,8 @@ void Game::spawnShot(const Vector2& point, const Vector2& velocity, const Enemy&
 
 void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, lua_State* luaState,
                          const std::string& functionName, const Enemy& parent, int argument) {
+    if (!roomForBullet())
+        return;
     auto enemy = std::make_unique<Enemy>(point, velocity, ballImages[2].get(), &drawingSurface(), !parent.oddGeneration);
     enemy->setCommand(std::make_unique<EnemyCommandLua>(luaState, functionName, *enemy, argument));
     Enemy& made = addEnemy(std::move(enemy));
@@ -344,6 +399,7 @@ void Game::turn() {
     frameStep();
     collide();
     removeDeadObjects();
+    EnemyCommandLua::raiseClosingFailure();
     handleEvents();
     specialModeStep();
     checkReplayEnd();
@@ -352,12 +408,14 @@ void Game::turn() {
 void Game::readPlayerInput() { player->readInput(); }
 
 // Enemies spawned during the pass are appended and get their first step
-// later in the same pass, so the loop re-reads the size every time.
+// later in the same pass, so the loop re-reads the size every time, up to
+// the budget of first steps.
 void Game::runScripts() {
     int now = currentTurn();
     if (now == lastScriptTurn)
         return;
-    for (std::size_t i = 0; i < enemyList.size(); ++i) {
+    const std::size_t steps = enemyList.size() + kFirstStepsPerPass;
+    for (std::size_t i = 0; i < enemyList.size() && i < steps; ++i) {
         prefetchAhead(enemyList, i);
         // An enemy's command lives apart from it: asked for once the enemy
         // itself has had time to arrive.
@@ -368,8 +426,10 @@ void Game::runScripts() {
     lastScriptTurn = now;
 }
 
+// Each object moves by itself alone, so the order is free; the scripts went
+// forwards.
 void Game::moveObjects() {
-    forEachObject(objectList, [this](Charactor& object) { object.move(timeStep); });
+    forEachObjectBackwards(objectList, [this](Charactor& object) { object.move(timeStep); });
 }
 
 void Game::keepObjectsInField() {
@@ -379,7 +439,12 @@ void Game::keepObjectsInField() {
 void Game::drawObjects() {
     if (timer.skip)
         return;
-    forEachObject(objectList, [](Charactor& object) { object.draw(); });
+    // What died this turn is gone from the field: it may lie far outside
+    // it, or nowhere at all.
+    forEachObject(objectList, [](Charactor& object) {
+        if (object.alive)
+            object.draw();
+    });
     screen->flip();
 }
 
@@ -388,7 +453,11 @@ void Game::drawObjects() {
 void Game::eraseObjects() {
     if (timer.skip)
         return;
-    forEachObject(objectList, [](Charactor& object) { object.erase(); });
+    // Every box goes black, so the order is free; the dead were not drawn.
+    forEachObjectBackwards(objectList, [](Charactor& object) {
+        if (object.alive)
+            object.erase();
+    });
 }
 
 void FrameTimer::step(Clock& clock) {
@@ -409,8 +478,24 @@ void FrameTimer::step(Clock& clock) {
 
 void Game::frameStep() {
     timer.step(*clock);
-    if (messageUntil < timer.next - timer.start)
+    statusLine();
+}
+
+// A pattern's name stays in the message bar until messageUntil; then the bar
+// shows the seconds survived, or the rank in special play, redrawn only when
+// the number changes. Only the large layout has a message bar.
+void Game::statusLine() {
+    const std::int64_t elapsed = timer.next - timer.start;
+    if (messageUntil < elapsed)
         messageUntil = 0;
+    if (messageUntil != 0 || !hasPlayfieldView() || selectScreen == nullptr)
+        return;
+    const bool special = Singleton<Conf>::instance()->special;
+    const int value = special ? static_cast<int>((bossCount + rank - 1.0) * 100) : static_cast<int>(elapsed / 1000);
+    if (value == score)
+        return;
+    score = value;
+    selectScreen->showMessage(std::to_string(value) + (special ? "rank. " : "sec. "));
 }
 
 int Game::currentTurn() const {
@@ -425,6 +510,9 @@ int Game::currentTurn() const {
 void Game::setCurrentPattern(int index) {
     const auto& byId = catalogue->entriesById();
     currentPattern = index >= 0 && static_cast<std::size_t>(index) < byId.size() ? byId[static_cast<std::size_t>(index)] : nullptr;
+    // The panels are there only in the large layout.
+    if (currentPattern != nullptr && selectScreen != nullptr && hasPlayfieldView())
+        selectScreen->showPatternInfo(*currentPattern);
     messageUntil = static_cast<int>(timer.next - timer.start) + 3000;
     const int mode = Singleton<Conf>::instance()->mode;
     if (currentPattern != nullptr && (mode == 0 || mode == 1))
@@ -433,11 +521,19 @@ void Game::setCurrentPattern(int index) {
 
 // A cheap integer box first; only objects within 20 pixels on both axes get
 // the exact test, which the ship does in its half of the double dispatch.
+// An object that died this turn can still be far outside the field (or at
+// NaN): truncating such a centre, or subtracting two, would overflow.
+namespace {
+bool within20(double a, double b) {
+    if (!(std::fabs(a) < 1e9 && std::fabs(b) < 1e9))
+        return false;
+    return std::abs(static_cast<long long>(a) - static_cast<long long>(b)) <= 20;
+}
+}  // namespace
+
 void Game::collide() {
     auto near = [this](const Charactor& other) {
-        int dx = static_cast<int>(player->center.x) - static_cast<int>(other.center.x);
-        int dy = static_cast<int>(player->center.y) - static_cast<int>(other.center.y);
-        return std::abs(dx) <= 20 && std::abs(dy) <= 20;
+        return within20(player->center.x, other.center.x) && within20(player->center.y, other.center.y);
     };
     auto testAll = [&](const auto& list) {
         forEachObject(list, [&](Charactor& other) {
@@ -451,10 +547,14 @@ void Game::collide() {
     testAll(enemyList);
 }
 
+// What each list keeps does not depend on the direction, so each walks the
+// way that starts where the previous pass ended (collisions end at the end
+// of the enemies; the scripts of the next turn start at the beginning). The
+// owning list goes last: the others point into it.
 void Game::removeDeadObjects() {
-    dropDead(shotList);
+    dropDeadBackwards(shotList);
     dropDead(enemyList);
-    dropDead(objectList);
+    dropDeadBackwards(objectList);
 }
 
 void Game::specialModeStep() {
