@@ -292,8 +292,11 @@ bool Game::playGame() {
     if (waitForButton() == -1)
         return true;
     drawingSurface().fillRect(Colors::black);
+    const Conf& conf = *Singleton<Conf>::instance();
+    if (selectScreen != nullptr && (conf.mode == 0 || conf.mode == 1 || (conf.special && conf.actionKind == 0)))
+        selectScreen->showRanking();
     waitForRelease();
-    return false;
+    return selectScreen != nullptr && selectScreen->afterGame() != 0;
 }
 
 void Game::finishGame() {
@@ -314,6 +317,8 @@ void Game::finishGame() {
     }
     if (!conf.fromCommandLine && catalogue != nullptr)
         catalogue->saveStatistics();
+    if (selectScreen != nullptr)
+        selectScreen->recordScore(score, conf.special);
 }
 
 int Game::builtInCount() const { return catalogue != nullptr ? catalogue->builtInCount() : 0; }
@@ -473,8 +478,24 @@ void FrameTimer::step(Clock& clock) {
 
 void Game::frameStep() {
     timer.step(*clock);
-    if (messageUntil < timer.next - timer.start)
+    statusLine();
+}
+
+// A pattern's name stays in the message bar until messageUntil; then the bar
+// shows the seconds survived, or the rank in special play, redrawn only when
+// the number changes. Only the large layout has a message bar.
+void Game::statusLine() {
+    const std::int64_t elapsed = timer.next - timer.start;
+    if (messageUntil < elapsed)
         messageUntil = 0;
+    if (messageUntil != 0 || !hasPlayfieldView() || selectScreen == nullptr)
+        return;
+    const bool special = Singleton<Conf>::instance()->special;
+    const int value = special ? static_cast<int>((bossCount + rank - 1.0) * 100) : static_cast<int>(elapsed / 1000);
+    if (value == score)
+        return;
+    score = value;
+    selectScreen->showMessage(std::to_string(value) + (special ? "rank. " : "sec. "));
 }
 
 int Game::currentTurn() const {
@@ -489,6 +510,9 @@ int Game::currentTurn() const {
 void Game::setCurrentPattern(int index) {
     const auto& byId = catalogue->entriesById();
     currentPattern = index >= 0 && static_cast<std::size_t>(index) < byId.size() ? byId[static_cast<std::size_t>(index)] : nullptr;
+    // The panels are there only in the large layout.
+    if (currentPattern != nullptr && selectScreen != nullptr && hasPlayfieldView())
+        selectScreen->showPatternInfo(*currentPattern);
     messageUntil = static_cast<int>(timer.next - timer.start) + 3000;
     const int mode = Singleton<Conf>::instance()->mode;
     if (currentPattern != nullptr && (mode == 0 || mode == 1))

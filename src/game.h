@@ -157,6 +157,7 @@ private:
     void drawObjects();
     void eraseObjects();
     void frameStep();
+    void statusLine();
     void collide();
     void removeDeadObjects();
     void specialModeStep();

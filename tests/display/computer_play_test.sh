@@ -66,6 +66,8 @@ mode_on_select() { red_at "$1" 150 240 110; }
 list_on_first() { red_at "$1" 22 22 200; }
 page_shown() { red_at "$1" 20 30 150; }
 
+# A player is known already, so the first screen is the title.
+echo "name = CPU" >>"$work/game/save/conf"
 start_game
 sleep 1.5
 advance z mode mode_on_select     # title: the saved mode is SELECT
