@@ -9,7 +9,9 @@ set +e; (cd "$game" && wine torvex.exe --version); status=$?; set -e
 [ "$status" -eq 0 ] || fail "--version: status $status"
 [ "$(log "$game" stdout.txt)" = "torvex version ?" ] || fail "--version printed '$(log "$game" stdout.txt)'"
 
-# No argument: the menus, starting with the title and its logo.
+# No argument: the menus, starting with the title and its logo. A player
+# is known already (a first start without one asks for a name first).
+echo "name = WIN" >>"$game/save/conf"
 start_wine_game
 sleep 2
 screenshot title
