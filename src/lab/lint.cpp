@@ -1,0 +1,423 @@
+#include "lab/lint.h"
+
+#include <tinyxml.h>
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "bulletml/expression.h"
+#include "bulletml/xmlload.h"
+#include "enemy.h"
+#include "enemycommandlua.h"
+#include "surface.h"
+#include "util/error.h"
+
+std::string LintFinding::text() const { return file + ":" + std::to_string(line) + ": " + message; }
+
+namespace {
+
+// The game writes progress lines while it loads; a lint prints findings only.
+class CaptureStreams {
+public:
+    CaptureStreams() : savedOut(std::cout.rdbuf(out.rdbuf())), savedErr(std::cerr.rdbuf(err.rdbuf())) {}
+    ~CaptureStreams() {
+        std::cout.rdbuf(savedOut);
+        std::cerr.rdbuf(savedErr);
+    }
+    CaptureStreams(const CaptureStreams&) = delete;
+    CaptureStreams& operator=(const CaptureStreams&) = delete;
+    std::ostringstream out, err;
+
+private:
+    std::streambuf* savedOut;  // not owned
+    std::streambuf* savedErr;  // not owned
+};
+
+const std::set<std::string> kElements = {
+    "bullet", "action", "fire", "changeDirection", "changeSpeed", "accel", "wait",
+    "repeat", "bulletRef", "actionRef", "fireRef", "vanish", "horizontal",
+    "vertical", "term", "times", "direction", "speed", "param", "bulletml"};
+
+const std::set<std::string> kTypes = {"aim", "absolute", "relative", "sequence"};
+
+// Label group of the definitions and references.
+const std::map<std::string, std::string> kLabelGroup = {
+    {"bullet", "bullet"}, {"bulletRef", "bullet"}, {"action", "action"},
+    {"actionRef", "action"}, {"fire", "fire"}, {"fireRef", "fire"}};
+
+// Elements whose text is an expression the runner evaluates.
+const std::set<std::string> kValued = {
+    "wait", "direction", "speed", "horizontal", "vertical", "term", "times", "param"};
+
+// Children an element cannot do without: each inner list needs one of its
+// names. Without them the runner reports an error mid-pattern or silently
+// runs the command with 0 (a repeat without times runs once).
+const std::map<std::string, std::vector<std::vector<std::string>>> kRequired = {
+    {"fire", {{"bullet", "bulletRef"}}},
+    {"repeat", {{"times"}, {"action", "actionRef"}}},
+    {"changeDirection", {{"direction"}, {"term"}}},
+    {"changeSpeed", {{"speed"}, {"term"}}},
+    {"accel", {{"term"}}}};
+
+bool isReference(const std::string& tag) { return tag == "bulletRef" || tag == "actionRef" || tag == "fireRef"; }
+
+// The highest $n an expression text names (0 when none).
+int highestParameter(const std::string& text) {
+    int highest = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '$' && text[i + 1] >= '1' && text[i + 1] <= '9')
+            highest = std::max(highest, text[i + 1] - '0');
+    return highest;
+}
+
+class DocumentLint {
+public:
+    DocumentLint(std::string name, int offset, std::vector<LintFinding>& findings)
+        : file(std::move(name)), lineOffset(offset), out(findings) {}
+
+    void check(const TiXmlElement& root) {
+        walk(root, nullptr, nullptr);
+        for (const Reference& r : references) {
+            auto definition = definitions.find({r.group, r.label});
+            if (definition == definitions.end()) {
+                report(*r.element, "<" + r.element->ValueStr() + " label=\"" + r.label + "\">: no " + r.group +
+                                       " has this label");
+                continue;
+            }
+            if (!definition->second.atTop) {
+                report(*r.element, "<" + r.element->ValueStr() + " label=\"" + r.label + "\">: the " + r.group +
+                                       " it names is not defined at the top of the document");
+                continue;
+            }
+            const int used = definition->second.highestParameter;
+            if (used > r.parameters)
+                report(*r.element, "<" + r.element->ValueStr() + " label=\"" + r.label + "\"> passes " +
+                                       std::to_string(r.parameters) + " parameter" + (r.parameters == 1 ? "" : "s") +
+                                       ", but the " + r.group + " uses $" + std::to_string(used));
+        }
+        if (!hasTopAction && root.ValueStr() == "bulletml")
+            report(root, "no action label begins with \"top\", so the pattern does nothing");
+    }
+
+private:
+    struct Definition {
+        bool atTop = false;
+        int highestParameter = 0;
+    };
+    struct Reference {
+        const TiXmlElement* element;  // not owned: the document's
+        std::string group;
+        std::string label;
+        int parameters;
+    };
+
+    std::string file;
+    int lineOffset;
+    std::vector<LintFinding>& out;
+    std::map<std::pair<std::string, std::string>, Definition> definitions;
+    std::vector<Reference> references;
+    bool hasTopAction = false;
+
+    void report(const TiXmlNode& node, const std::string& message) {
+        out.push_back({file, node.Row() + lineOffset, message});
+    }
+
+    // owner: the labelled definition whose parameters the element sees
+    // (none in a start action, where every $n is 0).
+    void walk(const TiXmlElement& element, const TiXmlElement* parent, Definition* owner) {
+        const std::string& tag = element.ValueStr();
+        if (kElements.count(tag) == 0) {
+            report(element, "unknown element <" + tag + ">");
+            return;
+        }
+        if (parent == nullptr && tag != "bulletml") {
+            report(element, "the document begins with <" + tag + ">, not <bulletml>");
+            return;
+        }
+        if (parent != nullptr && tag == "bulletml") {
+            report(element, "<bulletml> inside <" + parent->ValueStr() + ">");
+            return;
+        }
+        if (tag != "bulletml")
+            owner = checkAttributes(element, parent, owner);
+        if (kValued.count(tag) != 0)
+            checkValue(element, owner);
+        checkRequiredChildren(element);
+        for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
+             child = child->NextSiblingElement())
+            walk(*child, &element, owner);
+    }
+
+    Definition* checkAttributes(const TiXmlElement& element, const TiXmlElement* parent, Definition* owner) {
+        const std::string& tag = element.ValueStr();
+        const char* label = nullptr;
+        for (const TiXmlAttribute* a = element.FirstAttribute(); a != nullptr; a = a->Next()) {
+            const std::string name = a->Name();
+            if (name == "type" && kTypes.count(a->ValueStr()) == 0)
+                report(element, "unknown type \"" + a->ValueStr() + "\" on <" + tag + ">");
+            if (name == "label")
+                label = a->Value();
+        }
+        if (label == nullptr) {
+            if (isReference(tag))
+                report(element, "<" + tag + "> without a label");
+            return owner;
+        }
+        const auto group = kLabelGroup.find(tag);
+        if (group == kLabelGroup.end()) {
+            report(element, "<" + tag + "> cannot have a label");
+            return owner;
+        }
+        if (isReference(tag)) {
+            int parameters = 0;
+            for (const TiXmlElement* p = element.FirstChildElement("param"); p != nullptr;
+                 p = p->NextSiblingElement("param"))
+                ++parameters;
+            references.push_back({&element, group->second, label, parameters});
+            return owner;
+        }
+        Definition& definition = definitions[{group->second, label}];
+        definition = Definition{};
+        definition.atTop = parent != nullptr && parent->ValueStr() == "bulletml";
+        if (tag == "action" && std::string(label).compare(0, 3, "top") == 0) {
+            hasTopAction = true;
+            return nullptr;  // a start action gets no parameters
+        }
+        return &definition;
+    }
+
+    void checkValue(const TiXmlElement& element, Definition* owner) {
+        const std::string& tag = element.ValueStr();
+        const char* text = element.GetText();
+        if (text == nullptr || std::string(text).find_first_not_of(" \t\r\n") == std::string::npos) {
+            report(element, "<" + tag + "> has no value");
+            return;
+        }
+        std::string diagnostic;
+        {
+            CaptureStreams quiet;
+            if (parseExpression(text) == nullptr)
+                diagnostic = quiet.out.str();
+        }
+        if (!diagnostic.empty() || highestParameter(text) == 0) {
+            if (!diagnostic.empty()) {
+                while (!diagnostic.empty() && diagnostic.back() == '\n')
+                    diagnostic.pop_back();
+                const std::string prefix = "yyerror: ";
+                if (diagnostic.compare(0, prefix.size(), prefix) == 0)
+                    diagnostic.erase(0, prefix.size());
+                report(element, "<" + tag + "> \"" + text + "\" does not parse: " + diagnostic);
+            }
+            return;
+        }
+        const int used = highestParameter(text);
+        if (owner != nullptr)
+            owner->highestParameter = std::max(owner->highestParameter, used);
+        else
+            report(element, "<" + tag + "> \"" + text + "\" uses $" + std::to_string(used) +
+                                ", but a start action has no parameters");
+    }
+
+    void checkRequiredChildren(const TiXmlElement& element) {
+        const auto rule = kRequired.find(element.ValueStr());
+        if (rule == kRequired.end())
+            return;
+        for (const auto& oneOf : rule->second) {
+            const bool present = std::any_of(oneOf.begin(), oneOf.end(), [&](const std::string& name) {
+                return element.FirstChildElement(name) != nullptr;
+            });
+            if (!present)
+                report(element, "<" + element.ValueStr() + "> without <" + oneOf.front() + ">");
+        }
+    }
+};
+
+void lintBulletMLElement(const TiXmlElement& root, const std::string& name, int lineOffset,
+                         std::vector<LintFinding>& findings) {
+    DocumentLint lint(name, lineOffset, findings);
+    lint.check(root);
+}
+
+bool readWholeFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+std::string extensionOf(const std::string& path) {
+    const std::string::size_type dot = path.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+// A TinyXML parse that keeps rows, behind the game's own depth check.
+std::unique_ptr<TiXmlDocument> parseWithRows(const std::string& text, const std::string& name, int lineOffset,
+                                             std::vector<LintFinding>& findings) {
+    if (xmlNestingDepth(text) > kMaxXmlDepth) {
+        findings.push_back({name, 1 + lineOffset, "elements nested deeper than " + std::to_string(kMaxXmlDepth)});
+        return nullptr;
+    }
+    auto document = std::make_unique<TiXmlDocument>(name);
+    document->Parse(text.c_str());
+    if (document->Error()) {
+        findings.push_back({name, document->ErrorRow() + lineOffset, std::string("XML: ") + document->ErrorDesc()});
+        return nullptr;
+    }
+    return document;
+}
+
+// Rows of the header lines of a ".bml" file in header layout: the group,
+// title, description and capture lines, read as the game reads them.
+std::size_t headerLength(const std::string& text, int& rows) {
+    std::size_t at = 0;
+    rows = 0;
+    for (int line = 0; line < 4 && at < text.size(); ++line) {
+        while (at < text.size() && text[at] != '\r' && text[at] != '\n')
+            ++at;
+        if (at < text.size()) {
+            const char first = text[at++];
+            ++rows;
+            // CR LF, or two equal line ends, end one line.
+            if (at < text.size() && (text[at] == '\n' || text[at] == first)) {
+                if (text[at] == '\n' && first == '\n')
+                    ++rows;
+                ++at;
+            }
+        }
+    }
+    return at;
+}
+
+void lintBml(const std::string& text, const std::string& path, std::vector<LintFinding>& findings) {
+    if (text.compare(0, 5, "<?xml") != 0) {
+        int rows = 0;
+        const std::size_t start = headerLength(text, rows);
+        if (start >= text.size()) {
+            findings.push_back({path, 1, "the header needs four lines (group, title, description, capture) "
+                                         "before the document"});
+            return;
+        }
+        for (const LintFinding& f : lintBulletML(text.substr(start), path, rows))
+            findings.push_back(f);
+        return;
+    }
+    std::unique_ptr<TiXmlDocument> document = parseWithRows(text, path, 0, findings);
+    if (document == nullptr)
+        return;
+    const TiXmlElement* root = document->FirstChildElement();
+    if (root == nullptr) {
+        findings.push_back({path, 1, "no element in the document"});
+        return;
+    }
+    for (const TiXmlElement* child = root->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
+        if (child->ValueStr() == "bulletml") {
+            lintBulletMLElement(*child, path, 0, findings);
+            return;
+        }
+        if (child->ValueStr() == "lua") {
+            const char* script = child->GetText();
+            // The script's first line is the element's row when it follows
+            // the opening tag directly, as a CDATA section usually does.
+            for (const LintFinding& f : lintLua(script != nullptr ? script : "", path, child->Row() - 1))
+                findings.push_back(f);
+            return;
+        }
+    }
+    findings.push_back({path, root->Row(), "<" + root->ValueStr() + "> holds neither <bulletml> nor <lua>"});
+}
+
+// Lua writes its own place into a message as "chunk:line: text".
+LintFinding luaFinding(const std::string& name, int lineOffset, const std::string& luaMessage,
+                       const std::string& what) {
+    LintFinding f{name, 1 + lineOffset, what + ": " + luaMessage};
+    const std::string prefix = name + ":";
+    if (luaMessage.compare(0, prefix.size(), prefix) != 0)
+        return f;
+    std::size_t end = prefix.size();
+    while (end < luaMessage.size() && std::isdigit(static_cast<unsigned char>(luaMessage[end])))
+        ++end;
+    if (end == prefix.size() || end >= luaMessage.size() || luaMessage[end] != ':')
+        return f;
+    f.line = std::stoi(luaMessage.substr(prefix.size(), end - prefix.size())) + lineOffset;
+    std::string rest = luaMessage.substr(end + 1);
+    if (!rest.empty() && rest.front() == ' ')
+        rest.erase(0, 1);
+    f.message = what + ": " + rest;
+    return f;
+}
+
+}  // namespace
+
+std::vector<LintFinding> lintBulletML(const std::string& text, const std::string& name, int lineOffset) {
+    std::vector<LintFinding> findings;
+    std::unique_ptr<TiXmlDocument> document = parseWithRows(text, name, lineOffset, findings);
+    if (document == nullptr)
+        return findings;
+    const TiXmlElement* root = document->FirstChildElement();
+    if (root == nullptr) {
+        findings.push_back({name, 1 + lineOffset, "no element in the document"});
+        return findings;
+    }
+    lintBulletMLElement(*root, name, lineOffset, findings);
+    return findings;
+}
+
+// Loaded by the game's own Lua command, so that the lint sees exactly the
+// libraries, the limits and the loader a boss would.
+std::vector<LintFinding> lintLua(const std::string& text, const std::string& name, int lineOffset) {
+    std::vector<LintFinding> findings;
+    Surface dot(Vector2(1, 1), 16, 0);
+    Enemy holder(Vector2(0, 0), Vector2(0, 0), &dot, &dot, false);
+    std::unique_ptr<EnemyCommandLua> command;
+    try {
+        CaptureStreams quiet;
+        command = std::make_unique<EnemyCommandLua>("=" + name, text, holder);
+    } catch (const UserError& e) {
+        std::string message = e.what();
+        const std::string syntax = ": syntax error: ";
+        std::string::size_type at = message.find(syntax);
+        if (at != std::string::npos)
+            findings.push_back(luaFinding(name, lineOffset, message.substr(at + syntax.size()), "syntax error"));
+        else
+            findings.push_back({name, 1 + lineOffset, message});
+        return findings;
+    }
+    lua_State* L = command->luaState();
+    lua_getglobal(L, "top");
+    const bool hasTop = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    if (!hasTop)
+        findings.push_back({name, 1 + lineOffset, "no global function top, so the pattern does nothing"});
+    return findings;
+}
+
+std::vector<LintFinding> lintPatternFile(const std::string& path) {
+    std::string text;
+    if (!readWholeFile(path, text))
+        return {{path, 0, "cannot be read"}};
+    const std::string ext = extensionOf(path);
+    if (ext == ".lua")
+        return lintLua(text, path);
+    if (ext == ".bml") {
+        std::vector<LintFinding> findings;
+        lintBml(text, path, findings);
+        return findings;
+    }
+    return lintBulletML(text, path);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Pictures of a lab run: the field as the player sees it at one moment, at
+// the size the pattern details show it, and the trails of every object over
+// the whole run.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "util/vector2.h"
+
+class Charactor;
+class Game;
+class Surface;
+
+// The field redrawn from the game's objects (shots, then enemies, then the
+// ship on top) onto black, in the screen's pixel format. The game erases
+// what it drew at the end of every turn, so the picture is drawn anew.
+std::unique_ptr<Surface> drawField(Game& game);
+
+// Writes picture at half its size as a 16-bit BMP (150 x 200 for the field:
+// what the pattern details panel shows). Throws when it cannot be written.
+void saveHalfSize(const Surface& picture, const std::string& path);
+
+// Each object leaves a faint line of its image's colour along the path of
+// its centre; lines add up, so well-travelled paths shine.
+class TrailPicture {
+public:
+    explicit TrailPicture(const Vector2& fieldSize);
+    void add(Game& game);
+    // Writes the picture as a 24-bit BMP; throws when it cannot be written.
+    void save(const std::string& path) const;
+
+private:
+    int width;
+    int height;
+    std::vector<float> light;  // r, g, b per pixel, 0 to 1 and beyond
+    std::map<const Charactor*, Vector2> previous;  // centres a turn ago; not owned
+};
+
+// The mean colour of an image's visible (not magenta) pixels, 0 to 1 each.
+struct Rgb {
+    float r = 0, g = 0, b = 0;
+};
+Rgb imageColour(const Surface& image);

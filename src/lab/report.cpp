@@ -1,0 +1,69 @@
+#include "lab/report.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "lab/session.h"
+
+namespace {
+
+std::string milliseconds(double ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", ms);
+    return text;
+}
+
+}  // namespace
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string textLine(const LabResult& r) {
+    std::ostringstream s;
+    s << r.file << ":";
+    if (r.inspected)
+        s << " difficulty " << r.figures.difficulty << " density " << r.figures.density << " speed "
+          << r.figures.speed << " aim " << r.figures.aim << " tricky " << r.figures.tricky;
+    s << " survived " << r.survived << "/" << r.turns << " peak_objects " << r.peakObjects << " mean_ms "
+      << milliseconds(r.meanMs) << " worst_ms " << milliseconds(r.worstMs);
+    if (!r.error.empty())
+        s << " error";
+    return s.str();
+}
+
+std::string jsonLine(const LabResult& r) {
+    std::ostringstream s;
+    auto figure = [&](const char* key, int value) {
+        s << ", \"" << key << "\": ";
+        if (r.inspected)
+            s << value;
+        else
+            s << "null";
+    };
+    s << "{\"file\": " << jsonString(r.file);
+    figure("difficulty", r.figures.difficulty);
+    figure("density", r.figures.density);
+    figure("speed", r.figures.speed);
+    figure("aim", r.figures.aim);
+    figure("tricky", r.figures.tricky);
+    s << ", \"survived\": " << r.survived << ", \"peak_objects\": " << r.peakObjects
+      << ", \"mean_ms\": " << milliseconds(r.meanMs) << ", \"worst_ms\": " << milliseconds(r.worstMs);
+    if (!r.error.empty())
+        s << ", \"error\": " << jsonString(r.error);
+    s << "}";
+    return s.str();
+}

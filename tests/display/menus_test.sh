@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The menus as a player meets them on a fresh game folder: title, mode menu,
+# the pattern list in the large layout whose panels follow the cursor, the
+# CONFIG page, and a changed setting that is saved and shown again at the
+# next start.
+source "$(dirname "$0")/lib.sh"
+
+# count_colour SHOT X Y W H R,G,B: pixels of exactly that colour in the rectangle.
+count_colour() {
+  convert "$work/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -fill black +opaque "rgb($6)" \
+    -fill white -opaque "rgb($6)" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+# A held key repeats every poll (50 ms) once the first poll after the guard
+# pause saw it, so presses are short and come after each screen has settled;
+# on a loaded machine a press can still count twice, so lists are walked by
+# looking where the red cursor row is after every press.
+step() { xdotool keydown "$1"; sleep 0.08; xdotool keyup "$1"; sleep 0.35; }
+enter() { step "$1"; sleep 0.8; }
+# red_row SHOT X Y0 SPACING N: the index of the row drawn in red, or -1.
+red_row() {
+  for k in $(seq 0 $(($5 - 1))); do
+    if [ "$(count_colour "$1" "$2" $(($3 + k * $4)) 100 12 $red)" -gt 30 ]; then echo "$k"; return; fi
+  done
+  echo -1
+}
+# go_to_row X Y0 SPACING N TARGET: presses Down or Up until the cursor is there.
+go_to_row() {
+  for _ in $(seq 12); do
+    screenshot nav
+    local at
+    at=$(red_row nav "$1" "$2" "$3" "$4")
+    [ "$at" -ge 0 ] || fail "no cursor row in the list at $1,$2"
+    [ "$at" -eq "$5" ] && return 0
+    if [ "$at" -lt "$5" ]; then step Down; else step Up; fi
+  done
+  fail "the cursor did not reach row $5"
+}
+red=255,0,0
+white=255,255,255
+
+# A screenshot for one pattern, so the preview has something of its own to show.
+mkdir -p "$work/game/shots"
+convert -size 150x200 xc:"rgb(0,0,255)" "BMP3:$work/game/shots/needle-stream.bmp"
+
+start_game
+sleep 1.5
+screenshot title
+[ "$(ink_in title 75 100 150 60)" -gt 100 ] || fail "no logo on the title screen"
+
+enter z
+screenshot mode
+[ "$(count_colour mode 150 180 110 12 $red)" -gt 30 ] || fail "the cursor is not on NORMAL"
+[ "$(count_colour mode 150 210 110 12 $red)" -eq 0 ] || fail "a second cursor row"
+
+go_to_row 150 180 30 7 2
+enter z
+screenshot list
+[ "$(count_colour list 22 22 200 12 $red)" -gt 30 ] || fail "the cursor is not on the first pattern"
+for point in "321 60" "592 60" "400 8" "321 150" "321 300" "484 300" "100 417"; do
+  set -- $point
+  [ "$(count_colour list "$1" "$2" 1 1 $white)" -eq 1 ] || fail "no white panel frame at $1,$2"
+done
+[ "$(count_colour list 8 10 1 300 $white)" -gt 290 ] || fail "no frame around the playfield"
+logo_ink=$(ink_in list 322 237 150 100)
+[ "$(count_colour list 322 237 150 200 0,0,255)" -eq 0 ] || fail "the preview shows a screenshot on the first entry"
+
+go_to_row 22 22 16 12 1
+screenshot moved
+[ "$(count_colour moved 22 22 200 12 $red)" -eq 0 ] || fail "the old cursor row is still red"
+[ "$(count_colour moved 330 240 140 190 0,0,255)" -gt 20000 ] || fail "the preview did not change to the screenshot"
+compare -metric AE "$work/list.png[304x20+8+420]" "$work/moved.png[304x20+8+420]" null: 2>"$work/bar" && \
+  fail "the message bar did not change"
+compare -metric AE "$work/list.png[250x90+330+20]" "$work/moved.png[250x90+330+20]" null: 2>"$work/desc" && \
+  fail "the description did not change"
+
+enter x
+screenshot back
+[ "$(count_colour back 150 240 110 12 $red)" -gt 30 ] || fail "back on the mode menu the cursor is not on SELECT"
+go_to_row 150 180 30 7 4
+enter z
+screenshot config
+[ "$(count_colour config 20 30 150 12 $red)" -gt 30 ] || fail "the CONFIG page cursor is not on the first row"
+grep -q "^level = 50$" "$work/game/save/conf" || fail "the shipped settings do not start at level 50"
+step Right
+screenshot changed
+enter x
+level=$(sed -n 's/^level = //p' "$work/game/save/conf")
+[ "${level:-0}" -gt 50 ] || fail "RIGHT did not raise the saved level: $(cat "$work/game/save/conf")"
+grep -q "^mode = 4$" "$work/game/save/conf" || fail "the mode was not saved as CONFIG"
+python3 "$(dirname "$0")/close_window.py" "$window"
+wait_exit 5 || fail "closing the window did not end the program"
+[ "$exit_status" -eq 0 ] || fail "status $exit_status after closing the window"
+
+# The next start shows the saved value where the last one left it.
+start_game
+sleep 1.5
+enter z
+enter z
+screenshot again
+compare -metric AE "$work/changed.png[40x12+220+30]" "$work/again.png[40x12+220+30]" null: 2>"$work/value" || \
+  fail "the CONFIG page does not show the saved level ($(cat "$work/value") pixels differ)"
+compare -metric AE "$work/config.png[40x12+220+30]" "$work/again.png[40x12+220+30]" null: 2>/dev/null && \
+  fail "the value shown is still the old one"
+python3 "$(dirname "$0")/close_window.py" "$window"
+wait_exit 5 || fail "closing the window did not end the program"
+echo "menus: ok"
