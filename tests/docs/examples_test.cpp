@@ -34,11 +34,18 @@ std::vector<fs::path> exampleFiles() {
     return files;
 }
 
+// ctest runs the cases at once, each in the same scratch folder: every game
+// gets a folder named after its case too.
+std::string scratchName(const std::string& file, int level) {
+    return std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + file + "_" +
+           std::to_string(level);
+}
+
 // A game on one example, started from the command line as a player would;
 // the ship cannot be hit, so the pattern always plays to its end.
 struct ExampleGame {
     ExampleGame(const std::string& file, int level)
-        : h("example_" + file + "_" + std::to_string(level), {file},
+        : h(scratchName(file, level), {file},
             {{file, testing_support::readFile((examples / file).string())}}, [level](Conf& conf) {
                 conf.level = level;
                 conf.playerSize = 0;
@@ -134,7 +141,7 @@ TEST(DocsExamples, DoWhatTheGuideSays) {
              EXPECT_EQ(countWithSpeed(g.shots(), 180.0), 5);
              EXPECT_EQ(g.shots().size(), 8u);
          }},
-        {"bullet-actions.xml", 50, 110, "the first shell has burst into a ring of 12 at 120 px/s and vanished",
+        {"bullet-actions.xml", 50, 105, "the first shell has burst into a ring of 12 at 120 px/s and vanished",
          [](ExampleGame& g) {
              EXPECT_EQ(countWithSpeed(g.shots(), 120.0), 12);
              EXPECT_EQ(g.h.game->enemies().size(), 1u) << "only the boss is left";
