@@ -38,9 +38,11 @@ go_to_row() {
 red=255,0,0
 white=255,255,255
 
-# A screenshot for one pattern, so the preview has something of its own to show.
+# A screenshot for the first pattern after the all-patterns entry (the key on
+# line 9 of the catalogue), so the preview has something of its own to show.
 mkdir -p "$work/game/shots"
-convert -size 150x200 xc:"rgb(0,0,255)" "BMP3:$work/game/shots/needle-stream.bmp"
+first_key=$(sed -n 9p "$work/game/data/bosses.dat" | tr -d '\r')
+convert -size 150x200 xc:"rgb(0,0,255)" "BMP3:$work/game/shots/$first_key.bmp"
 
 start_game
 sleep 1.5
