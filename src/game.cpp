@@ -9,6 +9,8 @@
 #include "actionsource.h"
 #include "bulletinfo.h"
 #include "conf.h"
+#include "cpu/chairmancpu.h"
+#include "cpuinfotorvex.h"
 #include "bulletml/document.h"
 #include "enemy.h"
 #include "enemycommand.h"
@@ -38,6 +40,10 @@ Game::Game() = default;
 // The view points into the screen's frame buffer and the images and font are
 // drawn with SDL, so they go before the screen and the joysticks.
 Game::~Game() {
+    cpuInput.reset();
+    if (cpuInfo == cpuView.get())
+        cpuInfo = nullptr;
+    cpuView.reset();
     selectScreen.reset();  // draws on the screen and holds its logo
     enemyList.clear();
     shotList.clear();
@@ -167,7 +173,9 @@ void Game::newGame() {
     objectList.clear();
     player = nullptr;
 
-    auto ship = std::make_unique<Player>(Vector2(150, 350), ballImages[0].get(), &drawingSurface(), input.get());
+    startComputerPlayers();
+    MSDL::InputBase* steering = cpuInput != nullptr ? static_cast<MSDL::InputBase*>(cpuInput.get()) : input.get();
+    auto ship = std::make_unique<Player>(Vector2(150, 350), ballImages[0].get(), &drawingSurface(), steering);
     player = ship.get();
     adopt(std::move(ship));
 
@@ -183,12 +191,25 @@ void Game::newGame() {
     screen->flip();
 }
 
+// Each computer-played game gets a fresh view and committee: voters keep
+// state (shot windows, plans) that must not leak into the next game.
+void Game::startComputerPlayers() {
+    cpuInput.reset();
+    if (!Singleton<Conf>::instance()->computerPlays)
+        return;
+    cpuView = std::make_unique<CpuInfoTorvex>();
+    cpuInfo = cpuView.get();
+    cpuInput = makeChairman(*this, cpuConfPath);
+}
+
 bool Game::playGame() {
     timer.restart(clock->ticks());
     playing = true;
     gameOver = false;
     while (!gameOver)
         turn();
+    if (cpuInput != nullptr)
+        cpuInput->onGameEnd();
     finishGame();
     if (quitProgram)
         return true;
@@ -252,19 +273,25 @@ void Game::spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique
     auto enemy = std::make_unique<Enemy>(point, velocity, ballImages[fires ? 2 : 3].get(), &drawingSurface(),
                                          !parent.oddGeneration);
     enemy->setCommand(std::make_unique<EnemyCommandBulletML>(std::move(state), *enemy));
-    addEnemy(std::move(enemy));
+    Enemy& made = addEnemy(std::move(enemy));
+    if (cpuInput != nullptr)
+        cpuInput->onEnemyCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
 }
 
 void Game::spawnShot(const Vector2& point, const Vector2& velocity, const Enemy& parent) {
-    addShot(std::make_unique<Shot>(point, velocity, ballImages[parent.oddGeneration ? 5 : 4].get(),
-                                   &drawingSurface()));
+    Shot& made = addShot(std::make_unique<Shot>(point, velocity, ballImages[parent.oddGeneration ? 5 : 4].get(),
+                                                &drawingSurface()));
+    if (cpuInput != nullptr)
+        cpuInput->onShotCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
 }
 
 void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, lua_State* luaState,
                          const std::string& functionName, const Enemy& parent, int argument) {
     auto enemy = std::make_unique<Enemy>(point, velocity, ballImages[2].get(), &drawingSurface(), !parent.oddGeneration);
     enemy->setCommand(std::make_unique<EnemyCommandLua>(luaState, functionName, *enemy, argument));
-    addEnemy(std::move(enemy));
+    Enemy& made = addEnemy(std::move(enemy));
+    if (cpuInput != nullptr)
+        cpuInput->onEnemyCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
 }
 
 void Game::turn() {

@@ -20,6 +20,8 @@ class BulletMLState;
 class PatternCatalogue;
 struct BulletDescription;
 class Charactor;
+class ChairmanCpu;
+class CpuInfo;
 class Enemy;
 class Player;
 class ReplayRecord;
@@ -108,6 +110,8 @@ public:
     const FrameTimer& getTimer() const { return timer; }
     int builtInCount() const;
     PatternCatalogue* getCatalogue() const { return catalogue.get(); }  // none before init()
+    // The committee flying the current game; none while a person plays.
+    ChairmanCpu* getCpuInput() const { return cpuInput.get(); }
     Select* getSelect() const { return selectScreen.get(); }  // the current menus; none before selectGame()
     ActionSource* actionSourceForTesting() const { return actionSource.get(); }
 
@@ -125,6 +129,7 @@ public:
     int messageUntil = 0;
     int score = 0;
     BulletDescription* currentPattern = nullptr;  // the entry being played; not owned (the catalogue's)
+    std::string cpuConfPath = "save/cpuconf";     // the committee's voters; tools may name another list
 
 private:
     void wait(Uint32 ms);
@@ -144,6 +149,7 @@ private:
     void removeDeadObjects();
     void specialModeStep();
     void checkReplayEnd();
+    void startComputerPlayers();
 
     std::unique_ptr<MSDL::JoystickMgr> joystickManager;
     std::unique_ptr<MSDL::InputBase> input;
@@ -154,6 +160,8 @@ private:
     std::unique_ptr<ActionSource> actionSource;
     std::unique_ptr<ReplayRecord> recorder;
     std::unique_ptr<PatternCatalogue> catalogue;
+    std::unique_ptr<CpuInfo> cpuView;         // what cpuInfo points to once the computer has played
+    std::unique_ptr<ChairmanCpu> cpuInput;    // holds views of input and screen: goes before them
     std::unique_ptr<Select> selectScreen;  // a new one each time play returns to the menus
 
     std::vector<std::unique_ptr<Charactor>> objectList;  // owns every object, the ship first

@@ -38,10 +38,15 @@ void Select::showPatternInfo(const BulletDescription& entry) {
     drawLines(lines, Vector2(r.x + 12, r.y + 12), 20, 99, 0);
 }
 
-// The panels keep what the list showed; only the playfield is redrawn.
+// Every screen starts on a cleared frame buffer, so the panels are drawn
+// again for the chosen pattern; the game that follows keeps them.
 void Select::patternDetails() {
     screen.fillRect(playfieldRect, Colors::black);
     framePlayfield();
+    drawPanels();
+    const unsigned chosen = readUnsigned("bullet");
+    showPatternInfoAt(static_cast<int>(chosen));
+    drawPreview(static_cast<int>(chosen));
     const Vector2 labelPos(playfieldRect.x + 12, playfieldRect.y + 12);
     const int r = settingsPage("data/BulletDetail.dat", labelPos, Vector2(labelPos.x + 200, labelPos.y),
                                Vector2(labelPos.x, labelPos.y + 300), 20);

@@ -15,7 +15,6 @@ count_colour() {
 # on a loaded machine a press can still count twice, so lists are walked by
 # looking where the red cursor row is after every press.
 step() { xdotool keydown "$1"; sleep 0.08; xdotool keyup "$1"; sleep 0.35; }
-enter() { step "$1"; sleep 0.8; }
 # red_row SHOT X Y0 SPACING N: the index of the row drawn in red, or -1.
 red_row() {
   for k in $(seq 0 $(($5 - 1))); do
@@ -37,6 +36,21 @@ go_to_row() {
 }
 red=255,0,0
 white=255,255,255
+# until_red KEY SHOT X Y W: presses KEY until the screen shows a red cursor
+# row at X,Y (W wide), saved as SHOT. Key state is polled, so on a loaded
+# machine a short press can be missed; a press is repeated only after the
+# screen has had over a second to change.
+until_red() {
+  for _ in 1 2 3; do
+    step "$1"
+    for _ in 1 2 3 4 5; do
+      screenshot "$2"
+      [ "$(count_colour "$2" "$3" "$4" "$5" 12 $red)" -gt 30 ] && return 0
+      sleep 0.3
+    done
+  done
+  fail "after $1 no cursor row at $3,$4 (see $2.png)"
+}
 
 # A screenshot for the first pattern after the all-patterns entry (the key on
 # line 9 of the catalogue), so the preview has something of its own to show.
@@ -49,15 +63,11 @@ sleep 1.5
 screenshot title
 [ "$(ink_in title 75 100 150 60)" -gt 100 ] || fail "no logo on the title screen"
 
-enter z
-screenshot mode
-[ "$(count_colour mode 150 180 110 12 $red)" -gt 30 ] || fail "the cursor is not on NORMAL"
+until_red z mode 150 180 110
 [ "$(count_colour mode 150 210 110 12 $red)" -eq 0 ] || fail "a second cursor row"
 
 go_to_row 150 180 30 7 2
-enter z
-screenshot list
-[ "$(count_colour list 22 22 200 12 $red)" -gt 30 ] || fail "the cursor is not on the first pattern"
+until_red z list 22 22 200
 for point in "321 60" "592 60" "400 8" "321 150" "321 300" "484 300" "100 417"; do
   set -- $point
   [ "$(count_colour list "$1" "$2" 1 1 $white)" -eq 1 ] || fail "no white panel frame at $1,$2"
@@ -75,17 +85,16 @@ compare -metric AE "$work/list.png[304x20+8+420]" "$work/moved.png[304x20+8+420]
 compare -metric AE "$work/list.png[250x90+330+20]" "$work/moved.png[250x90+330+20]" null: 2>"$work/desc" && \
   fail "the description did not change"
 
-enter x
-screenshot back
-[ "$(count_colour back 150 240 110 12 $red)" -gt 30 ] || fail "back on the mode menu the cursor is not on SELECT"
+until_red x back 150 240 110
 go_to_row 150 180 30 7 4
-enter z
-screenshot config
-[ "$(count_colour config 20 30 150 12 $red)" -gt 30 ] || fail "the CONFIG page cursor is not on the first row"
+until_red z config 20 30 150
 grep -q "^level = 50$" "$work/game/save/conf" || fail "the shipped settings do not start at level 50"
-step Right
-screenshot changed
-enter x
+for _ in 1 2 3; do
+  step Right
+  screenshot changed
+  compare -metric AE "$work/config.png[40x12+220+30]" "$work/changed.png[40x12+220+30]" null: 2>/dev/null || break
+done
+until_red x left 150 300 110
 level=$(sed -n 's/^level = //p' "$work/game/save/conf")
 [ "${level:-0}" -gt 50 ] || fail "RIGHT did not raise the saved level: $(cat "$work/game/save/conf")"
 grep -q "^mode = 4$" "$work/game/save/conf" || fail "the mode was not saved as CONFIG"
@@ -96,9 +105,8 @@ wait_exit 5 || fail "closing the window did not end the program"
 # The next start shows the saved value where the last one left it.
 start_game
 sleep 1.5
-enter z
-enter z
-screenshot again
+until_red z mode2 150 300 110
+until_red z again 20 30 150
 compare -metric AE "$work/changed.png[40x12+220+30]" "$work/again.png[40x12+220+30]" null: 2>"$work/value" || \
   fail "the CONFIG page does not show the saved level ($(cat "$work/value") pixels differ)"
 compare -metric AE "$work/config.png[40x12+220+30]" "$work/again.png[40x12+220+30]" null: 2>/dev/null && \

@@ -112,3 +112,23 @@ TEST(Gloss, EnglishShowsTheWholeText) {
         EXPECT_EQ(english, h.count(Colors::white, glossStart, y, 8 * Surface::charWidth(), 12) > 0);
     }
 }
+
+// The box clears its inside (9 pixels in from the frame) and writes its
+// lines 12 pixels in, 14 apart; the frame around it stays.
+TEST(TextBox, ClearsItsInsideAndWritesTheLines) {
+    MenuHarness h("text_box");
+    h.game.conf->stringDimmed = false;
+    h.game.game->setLayout(true);
+    Screen& screen = *h.game.game->getScreen();
+    screen.fillRect(Colors::white);
+    h.select->drawTextBox(upperPanelRect, std::string(80, 'a'), 40);
+    const int x = upperPanelRect.x, y = upperPanelRect.y, w = upperPanelRect.w, hgt = upperPanelRect.h;
+    EXPECT_EQ(h.colour(Colors::white), h.pixel(x + 8, y + 50));
+    EXPECT_EQ(h.colour(Colors::black), h.pixel(x + 9, y + 50));
+    EXPECT_EQ(h.colour(Colors::black), h.pixel(x + w - 10, y + hgt - 10));
+    EXPECT_EQ(h.colour(Colors::white), h.pixel(x + w - 9, y + hgt - 10));
+    EXPECT_GT(h.count(Colors::white, x + 12, y + 12, 240, 12), 0) << "first line";
+    EXPECT_GT(h.count(Colors::white, x + 12, y + 26, 240, 12), 0) << "second line";
+    EXPECT_EQ(0, h.count(Colors::white, x + 12, y + 40, 240, 12)) << "no third line";
+    EXPECT_EQ(0, h.count(Colors::white, x + 12 + 40 * Surface::charWidth(), y + 12, 10, 26)) << "40 bytes a line";
+}

@@ -260,3 +260,31 @@ TEST(PlayerName, OnlyANameThatStaysInsideItsFolderCounts) {
     h.select->settings["name"] = "Tester";
     EXPECT_EQ("Tester", h.select->playerName());
 }
+
+// The details page and the game after it show the chosen pattern in the
+// panels, although every screen starts on a cleared frame buffer.
+TEST(PatternDetails, ShowsTheChosenPatternInThePanels) {
+    MenuHarness h("details_panels", thirtyPatterns());
+    h.game.conf->stringDimmed = false;
+    h.select->settings["bullet"] = "5";
+    h.game.game->setLayout(true);
+    EXPECT_EQ(std::nullopt, h.screen(PatternDetails, "z"));
+    EXPECT_EQ(StartGame, h.select->state);
+    EXPECT_EQ(h.colour(Colors::white), h.pixel(upperPanelRect.x, upperPanelRect.y + 20));
+    Screen& screen = *h.game.game->getScreen();
+    const int x = messageBarRect.x + 7, y = messageBarRect.y + 5;
+    EXPECT_GT(h.count(Colors::white, x, y, 200, 12), 0);
+    screen.drawText("Pattern 5", Vector2(x, y), Colors::black);
+    EXPECT_EQ(0, h.count(Colors::white, x, y, 200, 12)) << "the message bar holds the chosen title";
+}
+
+// A pattern given on the command line plays in select mode with the saved
+// settings read but not applied.
+TEST(SelectStates, CommandLinePlayReadsTheSettingsWithoutApplyingThem) {
+    MenuHarness h("command_line", {{"save/conf", "mode = 3\nbullet = 2\nlevel = 70\n"}});
+    h.select->prepareCommandLinePlay();
+    EXPECT_EQ(2, h.game.conf->mode);
+    EXPECT_EQ("70", h.select->settings.at("level"));
+    EXPECT_EQ(50, h.game.conf->level);
+    EXPECT_EQ(nullptr, h.game.game->currentPattern);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The committee that flies the ship: it owns the voters named in a word list
+// ("save/cpuconf"), sums their weighted votes every turn and moves where the
+// total is highest. It can draw each voter's votes as an octagon on a small
+// display beside the field.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cpu/cpuinputbase.h"
+
+struct VoteColour {
+    std::uint8_t r, g, b;
+};
+
+// Where the chairman draws: the game gives it a view of its frame buffer.
+class VoteDisplay {
+public:
+    virtual ~VoteDisplay();
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual void begin() = 0;  // lock and clear to black
+    virtual void line(int x1, int y1, int x2, int y2, const VoteColour& colour) = 0;
+    virtual void end() = 0;    // unlock
+};
+
+// What the game hands a new committee besides the word list.
+struct CpuSetup {
+    MSDL::InputBase* human = nullptr;     // the person's input for "human"; not owned
+    int humanInfluence = 100;             // weight while the person holds button 0
+    std::function<std::uint32_t()> ticks; // milliseconds, for the inspector's timing
+    std::unique_ptr<VoteDisplay> display; // none in the small layout
+};
+
+// Builds one voter for a word of the list; null for a word that names none.
+std::unique_ptr<CpuInputBase> makeVoter(const std::string& word, const CpuSetup& setup);
+
+class ChairmanCpu : public CpuInputBase {
+public:
+    static constexpr std::size_t maxVoters = 10;
+
+    // A file that cannot be opened gives a committee without voters.
+    ChairmanCpu(const std::string& confPath, CpuSetup setup);
+    // The same from words already at hand; `source` names them in warnings.
+    ChairmanCpu(std::istream& words, const std::string& source, CpuSetup setup);
+    ~ChairmanCpu() override;
+
+    void onShotCreated(const BulletState& shot) override;
+    void onEnemyCreated(const BulletState& enemy) override;
+    void onGameEnd() override;
+    // Ask each voter, weigh, pick, draw.
+    void think() override;
+
+    // Appends a voter after those of the list; false (and the voter dropped)
+    // once there are maxVoters.
+    bool addVoter(std::unique_ptr<CpuInputBase> voter);
+
+    std::size_t voterCount() const { return voters.size(); }
+    CpuInputBase& voter(std::size_t i) { return *voters.at(i); }
+    // The first voter of this name, or null.
+    CpuInputBase* findVoter(const std::string& voterName) const;
+    const std::array<int, 9>& weightedVotesOf(std::size_t i) const { return voterVotes.at(i); }
+
+private:
+    void readWords(std::istream& words, const std::string& source, const CpuSetup& setup);
+    void collectVotes();
+    void chooseDirection();
+    void drawVotes();
+
+    std::vector<std::unique_ptr<CpuInputBase>> voters;
+    std::array<std::array<int, 9>, maxVoters> voterVotes{};
+    std::unique_ptr<VoteDisplay> display;
+};

@@ -1,0 +1,70 @@
+#include "cpu/cpuinfo.h"
+
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+
+CpuInfo* cpuInfo = nullptr;
+
+CpuInfo::~CpuInfo() = default;
+
+namespace {
+constexpr double kDiagonal = 0.7071067811865475;
+
+bool fieldSizeKnown = false;
+Vector2 fieldSize;
+
+double clampInto(double value, double limit) {
+    if (std::isnan(value))
+        return 0;
+    if (value < 0)
+        return 0;
+    return value > limit ? limit : value;
+}
+}  // namespace
+
+const std::array<Vector2, 9> directionVector = {
+    Vector2(0, 0),          Vector2(0, -1),        Vector2(kDiagonal, -kDiagonal),
+    Vector2(1, 0),          Vector2(kDiagonal, kDiagonal), Vector2(0, 1),
+    Vector2(-kDiagonal, kDiagonal), Vector2(-1, 0), Vector2(-kDiagonal, -kDiagonal),
+};
+
+double aimError(const BulletState& shot) {
+    Vector2 toPlayer = cpuInfo->getPlayerPosition() - Vector2(shot.x, shot.y);
+    return std::fabs(std::fabs(angleOf(Vector2(shot.vx, shot.vy))) - std::fabs(angleOf(toPlayer)));
+}
+
+Vector2 predictPosition(const Vector2& position, MSDL::Axis direction) {
+    if (!fieldSizeKnown) {
+        fieldSize = cpuInfo->getFieldSize();
+        fieldSizeKnown = true;
+    }
+    const double step = cpuInfo->getPlayerSpeed() * cpuInfo->getTurnTime();
+    const double diagonal = step * kDiagonal;
+    Vector2 p = position;
+    switch (direction) {
+    case MSDL::NONE: break;
+    case MSDL::UP: p.y -= step; break;
+    case MSDL::DOWN: p.y += step; break;
+    case MSDL::RIGHT: p.x += step; break;
+    case MSDL::LEFT: p.x -= step; break;
+    case MSDL::UPRIGHT: p.x += diagonal; p.y -= diagonal; break;
+    case MSDL::DOWNRIGHT: p.x += diagonal; p.y += diagonal; break;
+    case MSDL::UPLEFT: p.x -= diagonal; p.y -= diagonal; break;
+    case MSDL::DOWNLEFT: p.x -= diagonal; p.y += diagonal; break;
+    default: throw std::runtime_error("unknow axis");
+    }
+    return Vector2(clampInto(p.x, fieldSize.x), clampInto(p.y, fieldSize.y));
+}
+
+void forgetPredictionFieldSize() { fieldSizeKnown = false; }
+
+int truncToInt(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}

@@ -1,0 +1,188 @@
+#include "cpu/strategies.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kDegree = 0.017453292222222222;
+
+enum Code { kStill, kUp, kUpRight, kRight, kDownRight, kDown, kDownLeft, kLeft, kUpLeft };
+
+// The wall push: 10 right at the wall, nothing from 10 pixels off.
+int push(double d) { return truncToInt(100 / (d * d + 10)); }
+
+}  // namespace
+
+void HumanCpu::think() {
+    if (human == nullptr) {
+        held = false;
+        return;
+    }
+    held = human->isPressed(0);
+    votes[static_cast<std::size_t>(MSDL::toSmallCode(human->getAxis()))] = 10;
+}
+
+// Keeps off the walls and out of the upper half. The +1 for the opposite
+// direction acts in the whole band, the push only right at the wall.
+void PositionCpu::think() {
+    const Vector2 p = cpuInfo->getPlayerPosition();
+    const Vector2 field = cpuInfo->getFieldSize();
+    auto& v = votes;
+    if (p.x < 30) {
+        v[kLeft] -= push(p.x);
+        v[kRight] += 1;
+    }
+    if (p.y < 100) {
+        v[kUp] -= push(p.y);
+        v[kDown] += 1;
+    }
+    if (field.x - p.x < 30) {
+        v[kRight] -= push(field.x - p.x);
+        v[kLeft] += 1;
+    }
+    if (field.y - p.y < 100) {
+        v[kDown] -= push(field.y - p.y);
+        v[kUp] += 1;
+    }
+    if (p.y < field.y * 0.5) {
+        int k = truncToInt(field.y * 0.5 - p.y);
+        v[kDown] += 1;
+        v[kUp] -= k / 10;
+    }
+    v[kUpRight] = (v[kUp] + v[kRight]) / 2;
+    v[kDownRight] = (v[kRight] + v[kDown]) / 2;
+    v[kDownLeft] = (v[kDown] + v[kLeft]) / 2;
+    v[kUpLeft] = (v[kLeft] + v[kUp]) / 2;
+    int sum = 0;
+    for (int code = kUp; code <= kUpLeft; ++code)
+        sum += v[static_cast<std::size_t>(code)];
+    v[kStill] = sum / 8;
+}
+
+// Exactly aimed shots do not count: against those the planner does better,
+// and sweeping only helps against a spread that leads the ship.
+void RoundtripCpu::onShotCreated(const BulletState& shot) {
+    const double e = aimError(shot);
+    const bool rough = e >= 1 * kDegree && e <= 60 * kDegree;
+    shotWindow.push_back({rough, cpuInfo->getTurn() + 120});
+    if (rough)
+        ++roughlyAimedCount;
+}
+
+void RoundtripCpu::dropExpired(int turn) {
+    while (windowStart < shotWindow.size() && shotWindow[windowStart].expiry < turn) {
+        if (shotWindow[windowStart].roughlyAimed)
+            --roughlyAimedCount;
+        ++windowStart;
+    }
+    if (windowStart > 64 && windowStart * 2 > shotWindow.size()) {
+        shotWindow.erase(shotWindow.begin(), shotWindow.begin() + static_cast<std::ptrdiff_t>(windowStart));
+        windowStart = 0;
+    }
+}
+
+// The left limit comes from the field's height on purpose: in the usual
+// field the sweep turns back 76 pixels from the left wall, the right turn
+// 58 pixels from the right one.
+void RoundtripCpu::think() {
+    if (!limitsKnown) {
+        const Vector2 field = cpuInfo->getFieldSize();
+        rightLimit = truncToInt(0.8 * field.x);
+        leftLimit = truncToInt(0.2 * field.y);
+        limitsKnown = true;
+    }
+    dropExpired(cpuInfo->getTurn());
+    const double px = cpuInfo->getPlayerPosition().x;
+    if (goingRight && px > rightLimit)
+        goingRight = false;
+    if (!goingRight && px < leftLimit)
+        goingRight = true;
+    if (remembered() <= 49)
+        return;
+    if (goingRight) {
+        votes[kUpRight] = 10;
+        votes[kRight] = 20;
+        votes[kDownRight] = 10;
+    } else {
+        votes[kDownLeft] = 10;
+        votes[kLeft] = 20;
+        votes[kUpLeft] = 10;
+    }
+}
+
+int RoundtripCpu::weight() {
+    const std::size_t n = remembered();
+    if (n < 50)
+        return 0;
+    return static_cast<int>(20u * static_cast<unsigned>(roughlyAimedCount) / static_cast<unsigned>(n));
+}
+
+// Danger at q: bullets that would reach q within half a second and head
+// within 45 degrees of it, the faster and the straighter the worse.
+double ReflectionCpu::danger(const Vector2& q) const {
+    double sum = 0;
+    for (const BulletState& b : bullets) {
+        const double dx = q.x - b.x;
+        const double dy = q.y - b.y;
+        const double f = (b.vx * b.vx + b.vy * b.vy) / (dx * dx + dy * dy);
+        if (!(f > 4))
+            continue;
+        const double m = 0.7853981633974483 -
+                         std::fabs(std::fabs(angleOf(Vector2(b.vx, b.vy))) - std::fabs(angleOf(Vector2(dx, dy))));
+        if (m > 0)
+            sum += f * m * m;
+    }
+    return sum;
+}
+
+void ReflectionCpu::think() {
+    const Vector2 p = cpuInfo->getPlayerPosition();
+    bullets.clear();
+    cpuInfo->getBullets(bullets);
+    std::array<double, 9> dangers{};
+    double total = 0;
+    for (int i = 0; i < 9; ++i) {
+        double d = danger(predictPosition(p, MSDL::createFromSmallCode(i)));
+        if (i == 0 && d != 0)
+            d *= 0.95;
+        dangers[static_cast<std::size_t>(i)] = d;
+        total += d;
+    }
+    bestCode = 0;
+    for (int i = 1; i < 9; ++i)
+        if (dangers[static_cast<std::size_t>(i)] < dangers[static_cast<std::size_t>(bestCode)])
+            bestCode = i;
+    decision = MSDL::createFromSmallCode(bestCode);
+    if (total == 0)
+        return;
+    for (std::size_t i = 0; i < 9; ++i)
+        votes[i] = 5 - truncToInt(dangers[i] / total * 100);
+}
+
+// A bullet where the ship would be after this turn's move vetoes the move
+// hard; one where the ship would be but that moves away, half as hard.
+void VetoCpu::think() {
+    const double r = cpuInfo->getPlayerSize();
+    const double r2 = r * r;
+    const double dt = cpuInfo->getTurnTime();
+    const Vector2 p = cpuInfo->getPlayerPosition();
+    bullets.clear();
+    cpuInfo->getBullets(bullets);
+    for (int i = 0; i < 9; ++i) {
+        const Vector2 q = predictPosition(p, MSDL::createFromSmallCode(i));
+        for (const BulletState& b : bullets) {
+            const double nx = q.x - (b.x + b.vx * dt);
+            const double ny = q.y - (b.y + b.vy * dt);
+            if (nx * nx + ny * ny < r2) {
+                votes[static_cast<std::size_t>(i)] = -10000;
+                break;
+            }
+            const double cx = q.x - b.x;
+            const double cy = q.y - b.y;
+            if (cx * cx + cy * cy < r2) {
+                votes[static_cast<std::size_t>(i)] = -5000;
+                break;
+            }
+        }
+    }
+}

@@ -1,0 +1,74 @@
+#include "cpuinfotorvex.h"
+
+#include "conf.h"
+#include "enemy.h"
+#include "game.h"
+#include "player.h"
+#include "screen.h"
+#include "shot.h"
+#include "surface.h"
+
+namespace {
+
+Game& game() { return *Singleton<Game>::instance(); }
+const Conf& conf() { return *Singleton<Conf>::instance(); }
+
+// The lower left panel less a 4-pixel margin on each side.
+const Rect kVotePanel(325, 238, 148, 200, true);
+
+}  // namespace
+
+double CpuInfoTorvex::getPlayerSize() { return conf().playerSize; }
+Vector2 CpuInfoTorvex::getPlayerPosition() { return game().getPlayer()->position; }
+double CpuInfoTorvex::getPlayerSpeed() { return conf().playerSpeed; }
+
+Vector2 CpuInfoTorvex::getFieldSize() {
+    const Player& ship = *game().getPlayer();
+    return ship.target->getSize() - ship.image->getSize();
+}
+
+void CpuInfoTorvex::getBullets(std::vector<BulletState>& list) {
+    for (const Enemy* e : game().enemies())
+        list.push_back({e->position.x, e->position.y, e->velocity.x, e->velocity.y});
+    for (const Shot* s : game().shots())
+        list.push_back({s->position.x, s->position.y, s->velocity.x, s->velocity.y});
+}
+
+double CpuInfoTorvex::getFps() { return conf().fps; }
+int CpuInfoTorvex::getTurn() { return static_cast<int>(game().getTimer().count); }
+double CpuInfoTorvex::getTurnTime() { return game().timeStep; }
+
+SurfaceVoteDisplay::SurfaceVoteDisplay(Surface& frameBuffer_)
+    : frameBuffer(frameBuffer_), view(std::make_unique<Surface>(frameBuffer_, kVotePanel)) {}
+
+SurfaceVoteDisplay::~SurfaceVoteDisplay() = default;
+int SurfaceVoteDisplay::width() const { return static_cast<int>(view->getSize().x); }
+int SurfaceVoteDisplay::height() const { return static_cast<int>(view->getSize().y); }
+
+// The view is a plain software surface over the frame buffer's pixels, so
+// it is the frame buffer that is locked while they are written.
+void SurfaceVoteDisplay::begin() {
+    locked = SDL_MUSTLOCK(frameBuffer.sdl()) && SDL_LockSurface(frameBuffer.sdl()) == 0;
+    view->fillRect(Colors::black);
+}
+
+void SurfaceVoteDisplay::line(int x1, int y1, int x2, int y2, const VoteColour& c) {
+    view->drawLine(static_cast<Sint16>(x1), static_cast<Sint16>(y1), static_cast<Sint16>(x2), static_cast<Sint16>(y2),
+                   SDL_Color{c.r, c.g, c.b, 0});
+}
+
+void SurfaceVoteDisplay::end() {
+    if (locked)
+        SDL_UnlockSurface(frameBuffer.sdl());
+    locked = false;
+}
+
+std::unique_ptr<ChairmanCpu> makeChairman(Game& g, const std::string& confPath) {
+    CpuSetup setup;
+    setup.human = g.getInput();
+    setup.humanInfluence = conf().cpuInfluence;
+    setup.ticks = [&g] { return static_cast<std::uint32_t>(g.getClock().ticks()); };
+    if (g.hasPlayfieldView())
+        setup.display = std::make_unique<SurfaceVoteDisplay>(*g.getScreen());
+    return std::make_unique<ChairmanCpu>(confPath, std::move(setup));
+}

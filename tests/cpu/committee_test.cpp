@@ -1,0 +1,243 @@
+// The committee: thinking once per turn, weighing and adding votes, the tie
+// rule, the word list, the notifications, the vote octagons, and the shared
+// geometry every voter relies on.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+#include "cpu/chairmancpu.h"
+#include "cpu/cpuinfo.h"
+#include "cpu/strategies.h"
+#include "fake_view.h"
+#include "support.h"
+#include "util/error.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::unique_ptr<ChairmanCpu> committeeOf(const std::string& words) {
+    std::istringstream in(words);
+    return std::make_unique<ChairmanCpu>(in, "save/cpuconf", CpuSetup{});
+}
+
+FixedVoter& addFixed(ChairmanCpu& chairman, std::array<int, 9> votes, int weight = 1) {
+    auto voter = std::make_unique<FixedVoter>(votes, weight);
+    FixedVoter& v = *voter;
+    EXPECT_TRUE(chairman.addVoter(std::move(voter)));
+    return v;
+}
+
+TEST(CpuGeometry, AngleOfTheListedVectors) {
+    struct Case { Vector2 v; double angle; } cases[] = {
+        {{0, -1}, 0.0}, {{1, 0}, 1.5707963}, {{0, 1}, 3.1415926}, {{-1, 0}, 4.7123889}, {{-1, -1}, -0.7853981633974483},
+        {{0, 0}, 4.7123889},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.angle, angleOf(c.v), 1e-9) << c.v.x << "," << c.v.y;
+}
+
+TEST(CpuGeometry, PredictionMovesOneTurnAndStaysInTheField) {
+    FakeView view;
+    view.field = {290, 380};
+    const double step = 165.0 / 60, diag = step * 0.7071067811865475;
+    const Vector2 p(100, 200);
+    struct Case { MSDL::Axis d; Vector2 expected; } cases[] = {
+        {MSDL::NONE, p}, {MSDL::UP, {100, 200 - step}}, {MSDL::DOWN, {100, 200 + step}},
+        {MSDL::RIGHT, {100 + step, 200}}, {MSDL::LEFT, {100 - step, 200}}, {MSDL::UPRIGHT, {100 + diag, 200 - diag}},
+        {MSDL::DOWNLEFT, {100 - diag, 200 + diag}}, {MSDL::UPLEFT, {100 - diag, 200 - diag}},
+        {MSDL::DOWNRIGHT, {100 + diag, 200 + diag}},
+    };
+    for (const auto& c : cases) {
+        Vector2 q = predictPosition(p, c.d);
+        EXPECT_DOUBLE_EQ(c.expected.x, q.x) << MSDL::axisName(c.d);
+        EXPECT_DOUBLE_EQ(c.expected.y, q.y) << MSDL::axisName(c.d);
+    }
+    EXPECT_EQ(Vector2(0, 380), predictPosition({1, 379}, MSDL::DOWNLEFT));
+    EXPECT_EQ(Vector2(290, 0), predictPosition({289, 1}, MSDL::UPRIGHT));
+    EXPECT_EQ(Vector2(0, 10), predictPosition({std::nan(""), 10}, MSDL::NONE));
+    try {
+        predictPosition(p, MSDL::UP | MSDL::DOWN);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("unknow axis", e.what());
+    }
+    // The field is learnt once: a view that later answers otherwise is not asked again.
+    view.field = {10, 10};
+    EXPECT_EQ(Vector2(200, 200), predictPosition({200, 200}, MSDL::NONE));
+}
+
+TEST(CpuGeometry, AimErrorComparesAbsoluteAngles) {
+    FakeView view;
+    view.position = {100, 300};
+    EXPECT_NEAR(0, aimError(aimedShot({100, 100}, view.position, 200)), 1e-9);
+    EXPECT_NEAR(0, aimError(aimedShot({10, 50}, view.position, 80)), 1e-9);
+    // Straight down while the ship lies 45 degrees down-right.
+    EXPECT_NEAR(0.7853981, aimError({0, 200, 0, 100}), 1e-6);
+    // Up-left and up-right have the same absolute angle: the error is 0.
+    view.position = {0, 0};
+    EXPECT_NEAR(0, aimError({10, 10, 1, -1}), 1e-9);
+}
+
+TEST(Chairman, ThinksOncePerTurnHoweverOftenAsked) {
+    FakeView view;
+    auto chairman = committeeOf("");
+    FixedVoter& voter = addFixed(*chairman, {0, 0, 0, 7, 0, 0, 0, 0, 0});
+    EXPECT_EQ(MSDL::RIGHT, chairman->getAxis());
+    EXPECT_EQ(MSDL::RIGHT, chairman->getAxis());
+    EXPECT_FALSE(chairman->isPressed(0));
+    EXPECT_FALSE(chairman->isPressed(1));
+    EXPECT_EQ(1, voter.thinks);
+    voter.fixed = {0, 0, 0, 0, 0, 0, 0, 9, 0};
+    EXPECT_EQ(MSDL::RIGHT, chairman->getAxis()) << "the same turn keeps its decision";
+    view.turn = 1;
+    EXPECT_EQ(MSDL::LEFT, chairman->getAxis());
+    EXPECT_EQ(2, voter.thinks);
+}
+
+TEST(Chairman, WeighsAddsAndBreaksTiesTowardsTheLowerCode) {
+    FakeView view;
+    struct Case { std::array<int, 9> a, b; int weightB; MSDL::Axis expected; } cases[] = {
+        {{0, 5, 5, 0, 0, 0, 0, 0, 0}, {}, 1, MSDL::UP},           // 0, 5, 5: up, not up-right
+        {{}, {}, 1, MSDL::NONE},                                  // nobody cares: stand still
+        {{-1, -1, -1, -1, -1, -1, -1, -1, -1}, {}, 1, MSDL::NONE},
+        {{0, 0, 0, 3, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 1, 0}, 4, MSDL::LEFT},  // weight 4 beats 3
+        {{0, 0, 0, 5, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 1, 0}, 4, MSDL::RIGHT},
+    };
+    for (const auto& c : cases) {
+        auto chairman = committeeOf("");
+        addFixed(*chairman, c.a);
+        addFixed(*chairman, c.b, c.weightB);
+        EXPECT_EQ(c.expected, chairman->getAxis()) << MSDL::axisName(c.expected);
+        EXPECT_EQ(c.b[7] * c.weightB, chairman->weightedVotesOf(1)[7]);
+    }
+}
+
+TEST(Chairman, TheVetoOutweighsEveryOtherVote) {
+    FakeView view;
+    view.position = {100, 100};
+    const double step = 165.0 / 60;
+    view.bullets = {{100, 100 - step, 0, 0}};  // right where moving up would go
+    auto chairman = committeeOf("veto");
+    // The strongest a person can push: 10 x 1000, for up.
+    addFixed(*chairman, {0, 10, 0, 0, 0, 0, 0, 0, 0}, 1000);
+    EXPECT_NE(MSDL::UP, chairman->getAxis());
+    EXPECT_EQ(-10000 * 100 + 10 * 1000, chairman->getVotes()[1]);
+}
+
+TEST(Chairman, WordListBuildsVotersInOrder) {
+    FakeView view;
+    view.position = {0, 200};
+    view.field = {290, 380};
+    auto chairman = committeeOf("position oblivion bogus\nposition\t veto  reflection roundtrip inspection human");
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < chairman->voterCount(); ++i)
+        names.push_back(chairman->voter(i).getName());
+    EXPECT_EQ((std::vector<std::string>{"position", "oblivion", "position", "veto", "reflection", "roundtrip",
+                                        "inspection", "human"}),
+              names);
+    chairman->getAxis();
+    // Two position voters add: left is -10 each, at weight 10.
+    EXPECT_EQ(-200, chairman->getVotes()[7]);
+    EXPECT_EQ(chairman->weightedVotesOf(0), chairman->weightedVotesOf(2));
+}
+
+TEST(Chairman, MissingListGivesAShipThatStandsStill) {
+    FakeView view;
+    ScratchFolder folder("missing_cpuconf");
+    ChairmanCpu chairman("save/cpuconf", CpuSetup{});
+    EXPECT_EQ(0u, chairman.voterCount());
+    EXPECT_EQ(MSDL::NONE, chairman.getAxis());
+    writeFile("cpuconf", "veto\nreflection\n");
+    EXPECT_EQ(2u, ChairmanCpu("cpuconf", CpuSetup{}).voterCount());
+}
+
+TEST(Chairman, TheEleventhVoterAndLaterAreIgnoredWithOneWarning) {
+    FakeView view;
+    testing::internal::CaptureStderr();
+    auto chairman = committeeOf("veto veto veto veto veto veto veto veto veto veto veto position human");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(10u, chairman->voterCount());
+    EXPECT_EQ("veto", chairman->voter(9).getName());
+    EXPECT_EQ("warn: save/cpuconf names more than 10 voters; the rest are ignored.\n", err);
+    EXPECT_FALSE(chairman->addVoter(std::make_unique<VetoCpu>()));
+}
+
+TEST(Chairman, PassesEveryNotificationToEveryVoterInOrder) {
+    FakeView view;
+    auto chairman = committeeOf("");
+    std::vector<std::string> log;
+    for (const char* tag : {"a-", "b-"}) {
+        FixedVoter& v = addFixed(*chairman, {});
+        v.log = &log;
+        v.tag = tag;
+    }
+    chairman->onShotCreated({});
+    chairman->onEnemyCreated({});
+    chairman->onGameEnd();
+    EXPECT_EQ((std::vector<std::string>{"a-shot", "b-shot", "a-enemy", "b-enemy", "a-end", "b-end"}), log);
+}
+
+// Records what the chairman draws.
+class RecordingDisplay : public VoteDisplay {
+public:
+    struct Line { int x1, y1, x2, y2; VoteColour c; };
+    int width() const override { return 148; }
+    int height() const override { return 200; }
+    void begin() override { lines.clear(); ++frames; }
+    void line(int x1, int y1, int x2, int y2, const VoteColour& c) override { lines.push_back({x1, y1, x2, y2, c}); }
+    void end() override {}
+    std::vector<Line> lines;
+    int frames = 0;
+};
+
+TEST(Chairman, DrawsOneOctagonPerVoterInItsColour) {
+    FakeView view;
+    auto display = std::make_unique<RecordingDisplay>();
+    RecordingDisplay& shown = *display;
+    CpuSetup setup;
+    setup.display = std::move(display);
+    std::istringstream none("");
+    ChairmanCpu chairman(none, "cpuconf", std::move(setup));
+    // Weighted votes 0 give radius 20; -400 gives 0; 2000 would reach past the
+    // panel and is held at cx - 1 = 73. Still is never drawn.
+    addFixed(chairman, {999, 0, 2000, 0, -400, 0, 0, 0, 0});
+    for (int i = 1; i < 10; ++i)
+        addFixed(chairman, {});
+    chairman.getAxis();
+    ASSERT_EQ(1, shown.frames);
+    ASSERT_EQ(9u * 8, shown.lines.size()) << "the tenth voter has no colour and is not drawn";
+    const auto& l = shown.lines;
+    // P8 to P1 first: up-left at radius 20, then up at radius 20.
+    EXPECT_EQ(74 + static_cast<int>(20 * -0.7071067811865475), l[0].x1);
+    EXPECT_EQ(100 + static_cast<int>(-0.7071067811865475 * 20), l[0].y1);
+    EXPECT_EQ(74, l[0].x2);
+    EXPECT_EQ(80, l[0].y2);
+    EXPECT_EQ(74 + static_cast<int>(73 * 0.7071067811865475), l[1].x2);  // P2 held at 73
+    EXPECT_EQ(74 + 20, l[2].x2);                                          // P3
+    EXPECT_EQ(74, l[3].x2);                                               // P4 at radius 0
+    EXPECT_EQ(100, l[3].y2);
+    EXPECT_EQ(255, l[0].c.r);
+    EXPECT_EQ(0, l[0].c.g);
+    EXPECT_EQ(127, l[8].c.g) << "the second voter is orange";
+    EXPECT_EQ(255, l[8 * 8].c.b) << "the ninth is sky blue";
+    EXPECT_EQ(127, l[8 * 8].c.g);
+}
+
+TEST(CpuInputBase, VoteAndButtonsByDirection) {
+    FakeView view;
+    FixedVoter voter({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    voter.update();
+    const MSDL::Axis byCode[] = {MSDL::NONE, MSDL::UP, MSDL::UPRIGHT, MSDL::RIGHT, MSDL::DOWNRIGHT,
+                                 MSDL::DOWN, MSDL::DOWNLEFT, MSDL::LEFT, MSDL::UPLEFT};
+    for (int code = 0; code < 9; ++code)
+        EXPECT_EQ(code + 1, voter.vote(byCode[code]));
+    EXPECT_EQ(1, voter.vote(MSDL::UP | MSDL::DOWN)) << "an impossible combination reads as standing still";
+    EXPECT_TRUE(voter.getButtons().empty());
+    EXPECT_EQ(100, VetoCpu().weight()) << "the default weight";
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Is the shipped committee any good? Whole games at rank 0.5 on every
+// shipped pattern, on the manual clock and from one fixed random seed, so
+// the figures are the same on every machine: the committee must outlive a
+// ship that stands still five times over, and last 3,000 turns (50 s) on at
+// least half of the patterns. A game that has shown both stops there.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "game/harness.h"
+
+using testing_support::GameHarness;
+using testing_support::readFile;
+
+namespace {
+
+const std::filesystem::path kTree = std::filesystem::path(TORVEX_SOURCE_DIR) / "gamedata/tree";
+
+int turnsSurvived(const std::string& file, bool computer, int cap) {
+    GameHarness h("survive_" + file + (computer ? "_cpu" : "_still"), {"bosses.d/" + file},
+                  {{"bosses.d/" + file, readFile((kTree / "bosses.d" / file).string())},
+                   {"save/cpuconf", readFile((kTree / "save/cpuconf").string())}},
+                  [computer](Conf& conf) {
+                      conf.level = 50;
+                      conf.computerPlays = computer;
+                  });
+    std::srand(1);
+    h.newGame();
+    testing::internal::CaptureStdout();
+    int turns = 0;
+    while (!h.game->gameOver && turns < cap) {
+        h.game->turn();
+        ++turns;
+    }
+    testing::internal::GetCapturedStdout();
+    return turns;
+}
+
+TEST(Survival, ShippedCommitteeOutlivesAStillShip) {
+    std::vector<std::string> patterns;
+    for (const auto& entry : std::filesystem::directory_iterator(kTree / "bosses.d"))
+        if (entry.path().extension() == ".xml" || entry.path().extension() == ".lua")
+            patterns.push_back(entry.path().filename().string());
+    std::sort(patterns.begin(), patterns.end());
+    ASSERT_GE(patterns.size(), 5u);
+    int longGames = 0;
+    for (const auto& file : patterns) {
+        const int still = turnsSurvived(file, false, 3000);
+        const int committee = turnsSurvived(file, true, std::max(3000, 5 * still));
+        std::cout << file << "\tstill " << still << "\tcommittee " << committee << std::endl;
+        EXPECT_GE(committee, 5 * still) << file;
+        if (committee >= 3000)
+            ++longGames;
+    }
+    EXPECT_GE(2 * longGames, static_cast<int>(patterns.size()));
+}
+
+}  // namespace

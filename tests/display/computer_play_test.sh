@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The computer at the controls: with "player_input" = "cpu" a pattern chosen
+# from the list plays in the large layout, the ship moves with nobody at the
+# keys, and the committee's vote octagons show in the lower left panel in
+# its voters' colours.
+source "$(dirname "$0")/lib.sh"
+
+# count_colour SHOT X Y W H R,G,B: pixels of that colour in the rectangle,
+# allowing for the rounding of a 16-bit screen (127 reads as 125).
+count_colour() {
+  convert "$work/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -fuzz 1% -fill black +opaque "rgb($6)" \
+    -fill white -opaque "rgb($6)" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+step() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; sleep 0.35; }
+enter() { step "$1"; sleep 0.8; }
+
+sed -i 's/^player_input = .*/player_input = cpu/' "$work/game/save/conf"
+grep -q '^player_input = cpu$' "$work/game/save/conf" || fail "no player_input line to change"
+# The human votes first (red), the position voter second (orange, and it
+# lifts the ship out of the bottom band), the veto last (yellow): with no
+# bullet near, the veto's and the position voter's octagons coincide and
+# the one drawn last shows.
+printf 'human\nposition\nveto\n' >"$work/game/save/cpuconf"
+
+# The bosses of "all patterns" play one that never fires: nothing can hit
+# the ship or hide it while the test looks.
+cat >"$work/game/bosses.d/quiet.xml" <<'XML'
+<?xml version="1.0" ?>
+<bulletml><action label="top"><wait>100000</wait></action></bulletml>
+XML
+printf 'Commands List\nbosses.d/quiet.xml\n' >"$work/game/bosses.d/main.act"
+
+start_game
+sleep 1.5
+enter z        # title
+step Down
+step Down
+enter z        # SELECT: the pattern list
+enter z        # the first entry: its settings page
+enter z        # the game
+sleep 1
+screenshot later
+
+# The ship starts centred at (150, 350) of the field, which is drawn from
+# (10, 10): its middle pixel, of a colour (255, 203, 206) no other image has,
+# is then at (149, 349). Nobody has touched a key since, yet it has moved.
+ship_at() {
+  convert "$work/$1.png" -crop 300x400+10+10 +repage -fuzz 1% -fill black +opaque "rgb(255,203,206)" -fill white \
+    -opaque "rgb(255,203,206)" -trim -format '%X %Y' info: 2>/dev/null | tr -d '+'
+}
+read -r x y <<<"$(ship_at later)"
+[ -n "$y" ] && [ "$y" -ge 0 ] || fail "no ship in the field"
+[ "$x $y" != "149 349" ] || fail "the ship did not move by itself"
+
+# The panel's inner rectangle (325, 238, 148 x 200) shows the veto's octagon;
+# holding button 0 and a direction gives the human voter its say, and its
+# octagon reaches out beyond the others.
+[ "$(count_colour later 325 238 148 200 255,255,0)" -gt 20 ] || fail "no yellow octagon (veto) in the lower left panel"
+xdotool keydown z keydown Right
+sleep 0.5
+screenshot pushed
+xdotool keyup Right keyup z
+[ "$(count_colour pushed 325 238 148 200 255,0,0)" -gt 20 ] || fail "no red octagon (human) in the lower left panel"
+[ "$(count_colour pushed 325 238 148 200 255,255,0)" -gt 20 ] || fail "the veto's octagon is gone"
+read -r px py <<<"$(ship_at pushed)"
+[ "$px" -gt "$x" ] || fail "the human voter did not push the ship right ($x -> $px)"
+python3 "$(dirname "$0")/close_window.py" "$window"
+wait_exit 5 || fail "closing the window did not end the program"
+echo "computer play: ok"
