@@ -4,9 +4,10 @@
 # the desktop file's Exec line, run from another folder as a file manager
 # runs it, starts the game in its own folder on a copy of the file.
 source "$(dirname "$0")/lib.sh"
-# A blank and a dollar in the folder: the Exec line must quote both.
-folder="$work/my \$games/torvex"
-mkdir -p "$work/my \$games" "$work/downloads" "$work/home"
+# Blanks, a dollar, a quote and a backslash in the folder:
+# the Exec line must quote every one of them.
+folder="$work/my \$games \"100\" \\ x/torvex"
+mkdir -p "$(dirname "$folder")" "$work/downloads" "$work/home"
 mv "$work/game" "$folder"
 export HOME=$work/home
 unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
