@@ -52,12 +52,10 @@ void Charactor::keepInField() {
     }
 }
 
-void Charactor::draw() { target->blit(*image, position); }
+void Charactor::draw() { target->drawSprite(*image, position); }
 
-void Charactor::erase() {
-    target->fillRect(Rect(static_cast<int>(position.x), static_cast<int>(position.y), imageWidth, imageHeight, true),
-                     Colors::black);
-}
+// The box is the image's: an object keeps the image it was made with.
+void Charactor::erase() { target->eraseSprite(*image, position); }
 
 void Charactor::setCenter(const Vector2& point) {
     center = point;

@@ -35,13 +35,16 @@ public:
     // are learnt once, from the first object clamped.
     static void forgetFieldLimits() { limitsKnown = false; }
 
+    // Every phase of a turn walks all objects, and most read only these: they
+    // come first, to share the object's first cache line (pooled objects
+    // start on one).
     Vector2 position;          // top-left corner of the image
-    Vector2 velocity;          // pixels per second
     Vector2 center;
     Surface* image;            // not owned
-    bool alive = true;
     Surface* target;           // not owned: the game's drawing surface
+    bool alive = true;
     bool vanishAtBorder = false;
+    Vector2 velocity;          // pixels per second
 
 protected:
     void updateCenter();

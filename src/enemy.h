@@ -1,16 +1,19 @@
 #pragma once
 // Scripted objects: an Enemy runs one command (a BulletML runner or a Lua
 // script) and owns it; a BossEnemy plays one pattern after the other from
-// the game's action source, resting 60 turns in between.
+// the game's action source, resting 60 turns in between. Scripted bullets
+// are Enemies made and dropped by the thousand, so Enemies are pooled (a
+// BossEnemy, of another size, is not).
 
 #include <memory>
 
 #include "charactor.h"
 #include "enemycommand.h"
+#include "util/pool.h"
 
 class ActionSource;
 
-class Enemy : public Charactor {
+class Enemy : public Charactor, public Pooled<Enemy> {
 public:
     Enemy(const Vector2& centre, const Vector2& velocity, Surface* image, Surface* target, bool oddGeneration);
     void collide(Charactor& other) override;

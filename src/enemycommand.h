@@ -17,7 +17,8 @@ public:
 };
 
 // Speeds are document units: one unit is a velocity of 100 pixels per second.
-class EnemyCommandBulletML : public BulletMLRunner, public EnemyCommand {
+// Every scripted bullet has one, so they are pooled.
+class EnemyCommandBulletML : public BulletMLRunner, public EnemyCommand, public Pooled<EnemyCommandBulletML> {
 public:
     // A boss starting a pattern: writes the pattern's name and " is next".
     EnemyCommandBulletML(const BulletMLParser& parser, Enemy& enemy);

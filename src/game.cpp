@@ -33,6 +33,43 @@ const char* const kBallImageNames[6] = {
     "/ball_r.bmp", "/ball_g.bmp", "/ball_wg.bmp", "/ball_wr.bmp", "/ball_w.bmp", "/ball_wb.bmp",
 };
 
+// A crowded field does not fit the cache, and every phase of a turn walks
+// all of it: each loop asks for the object a few places ahead before it
+// works on the current one, so it does not wait on every object in turn.
+template <class List>
+void prefetchAhead(const List& list, std::size_t i) {
+    constexpr std::size_t kAhead = 16;
+    if (i + kAhead < list.size()) {
+        const auto* ahead = reinterpret_cast<const char*>(&*list[i + kAhead]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);  // an object's second line: its velocity, its command
+    }
+}
+
+template <class List, class F>
+void forEachObject(const List& list, F f) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        prefetchAhead(list, i);
+        f(*list[i]);
+    }
+}
+
+// Keeps the living in order and drops the dead, as std::remove_if and erase
+// would (an owning list deletes them on the way).
+template <class List>
+void dropDead(List& list) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        prefetchAhead(list, i);
+        if (!list[i]->alive)
+            continue;
+        if (kept != i)
+            list[kept] = std::move(list[i]);
+        ++kept;
+    }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
+}
+
 }  // namespace
 
 Game::Game() = default;
@@ -102,13 +139,16 @@ void Game::loadImages() {
     const std::string folder = "bmp/" + Singleton<Conf>::instance()->skin;
     for (int i = 0; i < 6; ++i)
         ballImages[i] = std::make_unique<Surface>(folder + kBallImageNames[i]);
-    for (auto& image : ballImages)
+    for (auto& image : ballImages) {
         image->setColorKey(Colors::magenta);
+        image->prepareSprite();
+    }
     if (selectScreen != nullptr)
         selectScreen->loadLogo();
 }
 
 void Game::setLayout(bool large) {
+    cpuInput.reset();  // its vote display is a view of the frame buffer about to go
     playfieldView.reset();
     const Conf& conf = *Singleton<Conf>::instance();
     Uint32 flags = conf.fullScreen ? SDL_FULLSCREEN : 0;
@@ -317,26 +357,29 @@ void Game::runScripts() {
     int now = currentTurn();
     if (now == lastScriptTurn)
         return;
-    for (std::size_t i = 0; i < enemyList.size(); ++i)
+    for (std::size_t i = 0; i < enemyList.size(); ++i) {
+        prefetchAhead(enemyList, i);
+        // An enemy's command lives apart from it: asked for once the enemy
+        // itself has had time to arrive.
+        if (i + 4 < enemyList.size())
+            __builtin_prefetch(enemyList[i + 4]->command.get());
         enemyList[i]->scriptStep();
+    }
     lastScriptTurn = now;
 }
 
 void Game::moveObjects() {
-    for (auto& object : objectList)
-        object->move(timeStep);
+    forEachObject(objectList, [this](Charactor& object) { object.move(timeStep); });
 }
 
 void Game::keepObjectsInField() {
-    for (auto& object : objectList)
-        object->keepInField();
+    forEachObject(objectList, [](Charactor& object) { object.keepInField(); });
 }
 
 void Game::drawObjects() {
     if (timer.skip)
         return;
-    for (auto& object : objectList)
-        object->draw();
+    forEachObject(objectList, [](Charactor& object) { object.draw(); });
     screen->flip();
 }
 
@@ -345,8 +388,7 @@ void Game::drawObjects() {
 void Game::eraseObjects() {
     if (timer.skip)
         return;
-    for (auto& object : objectList)
-        object->erase();
+    forEachObject(objectList, [](Charactor& object) { object.erase(); });
 }
 
 void FrameTimer::step(Clock& clock) {
@@ -398,23 +440,21 @@ void Game::collide() {
         return std::abs(dx) <= 20 && std::abs(dy) <= 20;
     };
     auto testAll = [&](const auto& list) {
-        for (auto* other : list)
-            if (near(*other)) {
-                other->collide(*player);
-                player->collide(*other);
+        forEachObject(list, [&](Charactor& other) {
+            if (near(other)) {
+                other.collide(*player);
+                player->collide(other);
             }
+        });
     };
     testAll(shotList);
     testAll(enemyList);
 }
 
 void Game::removeDeadObjects() {
-    auto dead = [](const Charactor* c) { return !c->alive; };
-    shotList.erase(std::remove_if(shotList.begin(), shotList.end(), dead), shotList.end());
-    enemyList.erase(std::remove_if(enemyList.begin(), enemyList.end(), dead), enemyList.end());
-    objectList.erase(std::remove_if(objectList.begin(), objectList.end(),
-                                    [](const std::unique_ptr<Charactor>& c) { return !c->alive; }),
-                     objectList.end());
+    dropDead(shotList);
+    dropDead(enemyList);
+    dropDead(objectList);
 }
 
 void Game::specialModeStep() {

@@ -16,6 +16,12 @@ public:
     double nextRandom();                 // in [0, 1]
     int randomInt(int n) { return static_cast<int>(nextRandom() * n); }  // 0 to n
     bool playbackUsedUp() const;
+    // Room for this many more input bytes and random draws: the record then
+    // takes them without growing (a benchmark sizes it before timed turns).
+    void reserve(std::size_t moreInputs, std::size_t moreRandoms) {
+        inputs.reserve(inputs.size() + moreInputs);
+        randoms.reserve(randoms.size() + moreRandoms);
+    }
 
     // Each file replaces the old one whole or not at all; false when any of
     // them could not be written.

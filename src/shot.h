@@ -1,10 +1,11 @@
 #pragma once
 // A plain bullet: flies straight at the velocity it was given and dies at the
-// border.
+// border. Made and dropped by the thousand, so pooled.
 
 #include "charactor.h"
+#include "util/pool.h"
 
-class Shot : public Charactor {
+class Shot : public Charactor, public Pooled<Shot> {
 public:
     Shot(const Vector2& centre, const Vector2& velocity, Surface* image, Surface* target);
     void collide(Charactor& other) override;

@@ -1,6 +1,7 @@
 #include "surface.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "font.h"
 #include "util/error.h"
@@ -182,6 +183,152 @@ void Surface::drawLine(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, const SDL_Col
 void Surface::setColorKey(const SDL_Color& colour) {
     raiseErrorUnless(SDL_SetColorKey(surface, SDL_SRCCOLORKEY | SDL_RLEACCEL, mapColour(surface, colour)) == 0,
                      "SurfacesetColorKey", "surface", __LINE__);
+}
+
+void Surface::prepareSprite() {
+    sprite.reset();
+    if (surface == nullptr)
+        return;
+    // Locking hands back the pixels of an image SDL has run-length encoded.
+    if (SDL_LockSurface(surface) != 0)
+        return;
+    sprite = SpriteSpans::build(surface);
+    SDL_UnlockSurface(surface);
+}
+
+void Surface::drawSprite(const Surface& image, const Vector2& position) {
+    Sint16 x = static_cast<Sint16>(position.x);
+    Sint16 y = static_cast<Sint16>(position.y);
+    if (image.sprite != nullptr && image.sprite->canDrawOn(surface))
+        image.sprite->draw(surface, x, y);
+    else
+        blit(image, position);
+}
+
+void Surface::eraseSprite(const Surface& image, const Vector2& position) {
+    Rect box(static_cast<int>(position.x), static_cast<int>(position.y), static_cast<int>(image.size.x),
+             static_cast<int>(image.size.y), true);
+    if (image.sprite != nullptr && image.sprite->canDrawOn(surface))
+        image.sprite->erase(surface, box.x, box.y);
+    else
+        fillRect(box, Colors::black);
+}
+
+std::unique_ptr<SpriteSpans> SpriteSpans::build(SDL_Surface* image) {
+    const SDL_PixelFormat& format = *image->format;
+    if (format.BytesPerPixel != 2 || image->pixels == nullptr)
+        return nullptr;
+    auto spans = std::make_unique<SpriteSpans>();
+    spans->width = image->w;
+    spans->height = image->h;
+    spans->rmask = format.Rmask;
+    spans->gmask = format.Gmask;
+    spans->bmask = format.Bmask;
+    spans->amask = format.Amask;
+    spans->black = static_cast<Uint16>(SDL_MapRGB(image->format, 0, 0, 0));
+    const bool keyed = (image->flags & SDL_SRCCOLORKEY) != 0;
+    for (int row = 0; row < image->h; ++row) {
+        const auto* line = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(image->pixels) + row * image->pitch);
+        int runStart = -1;
+        for (int column = 0; column <= image->w; ++column) {
+            bool opaque = column < image->w && !(keyed && line[column] == format.colorkey);
+            if (column < image->w)
+                spans->pixels.push_back(line[column]);
+            if (opaque && runStart < 0)
+                runStart = column;
+            if (!opaque && runStart >= 0) {
+                spans->runs.push_back({row, runStart, column - runStart});
+                runStart = -1;
+            }
+        }
+    }
+    return spans;
+}
+
+bool SpriteSpans::canDrawOn(const SDL_Surface* target) const {
+    const SDL_PixelFormat& format = *target->format;
+    return format.BytesPerPixel == 2 && format.Rmask == rmask && format.Gmask == gmask && format.Bmask == bmask &&
+           format.Amask == amask &&
+           !SDL_MUSTLOCK(target) && target->pixels != nullptr;
+}
+
+namespace {
+
+// The part of [from, from + length) inside [low, high), as SDL clips.
+bool clipSpan(int& from, int& length, int low, int high) {
+    int end = std::min(from + length, high);
+    from = std::max(from, low);
+    length = end - from;
+    return length > 0;
+}
+
+Uint16* rowOf(SDL_Surface* target, int y) {
+    return reinterpret_cast<Uint16*>(static_cast<Uint8*>(target->pixels) + y * target->pitch);
+}
+
+// A run is a handful of pixels: moved in pieces of eight, four, two and one
+// bytes, each a single store, where a call to memmove or a store per pixel
+// would cost more than the pixels.
+void copyPixels(Uint16* to, const Uint16* from, int n) {
+    for (; n >= 4; n -= 4, to += 4, from += 4)
+        std::memcpy(to, from, 8);
+    if (n >= 2) {
+        std::memcpy(to, from, 4);
+        to += 2;
+        from += 2;
+        n -= 2;
+    }
+    if (n > 0)
+        *to = *from;
+}
+
+void fillPixels(Uint16* to, Uint16 value, int n) {
+    const Uint32 two = value * 0x10001u;
+    const Uint64 four = two * 0x100000001ull;
+    for (; n >= 4; n -= 4, to += 4)
+        std::memcpy(to, &four, 8);
+    if (n >= 2) {
+        std::memcpy(to, &two, 4);
+        to += 2;
+        n -= 2;
+    }
+    if (n > 0)
+        *to = value;
+}
+
+}  // namespace
+
+// Most objects lie wholly inside the field: those skip clipping run by run.
+void SpriteSpans::draw(SDL_Surface* target, int x, int y) const {
+    const SDL_Rect& clip = target->clip_rect;
+    if (x >= clip.x && y >= clip.y && x + width <= clip.x + clip.w && y + height <= clip.y + clip.h) {
+        auto* corner = static_cast<Uint8*>(target->pixels) + y * target->pitch + x * 2;
+        for (const Run& run : runs)
+            copyPixels(reinterpret_cast<Uint16*>(corner + run.row * target->pitch) + run.first,
+                       &pixels[static_cast<std::size_t>(run.row * width + run.first)], run.length);
+        return;
+    }
+    int top = y, rows = height;
+    if (!clipSpan(top, rows, clip.y, clip.y + clip.h))
+        return;
+    for (const Run& run : runs) {
+        int ty = y + run.row;
+        if (ty < top || ty >= top + rows)
+            continue;
+        int tx = x + run.first, length = run.length;
+        if (!clipSpan(tx, length, clip.x, clip.x + clip.w))
+            continue;
+        copyPixels(rowOf(target, ty) + tx, &pixels[static_cast<std::size_t>(run.row * width + (tx - x))], length);
+    }
+}
+
+void SpriteSpans::erase(SDL_Surface* target, int x, int y) const {
+    const SDL_Rect& clip = target->clip_rect;
+    int top = y, rows = height, left = x, columns = width;
+    if (!clipSpan(top, rows, clip.y, clip.y + clip.h) || !clipSpan(left, columns, clip.x, clip.x + clip.w))
+        return;
+    for (int ty = top; ty < top + rows; ++ty)
+        fillPixels(rowOf(target, ty) + left, black, columns);
 }
 
 void Surface::drawText(const char* text, const Vector2& position, const SDL_Color& colour) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "util/vector2.h"
 
@@ -46,6 +47,40 @@ constexpr SDL_Color blue{0, 0, 255, 0};
 constexpr SDL_Color magenta{255, 0, 255, 0};  // transparent colour of the bullet images
 }  // namespace Colors
 
+// A colour-keyed image taken apart for fast drawing: per row, the runs of
+// pixels that are not transparent, in the image's own 16-bit format. The
+// moving objects are drawn and erased tens of thousands of times a turn, and
+// SDL's blit and fill cost more in setting up each call than in copying a
+// few dozen pixels; these loops only clip and copy. Built by its Surface.
+class SpriteSpans {
+public:
+    // From a 16-bit image (returns none for any other depth); the colour key,
+    // when the image has one, is what stays transparent.
+    static std::unique_ptr<SpriteSpans> build(SDL_Surface* image);
+
+    // Whether these loops can write to the target: unlocked 16-bit pixels in
+    // exactly the image's format. Otherwise SDL must do it.
+    bool canDrawOn(const SDL_Surface* target) const;
+    // As SDL_BlitSurface of the whole image with its corner at (x, y),
+    // clipped to the target's clip rectangle.
+    void draw(SDL_Surface* target, int x, int y) const;
+    // As SDL_FillRect of the image-sized box at (x, y) with black.
+    void erase(SDL_Surface* target, int x, int y) const;
+
+private:
+    struct Run {
+        int row;
+        int first;   // column of the run's first pixel
+        int length;  // pixels
+    };
+    int width = 0;
+    int height = 0;
+    Uint32 rmask = 0, gmask = 0, bmask = 0, amask = 0;
+    Uint16 black = 0;
+    std::vector<Uint16> pixels;  // width x height, row by row
+    std::vector<Run> runs;       // row by row, left to right
+};
+
 class Surface {
 public:
     explicit Surface(const std::string& bmpPath);  // raises path + " not found"
@@ -70,6 +105,15 @@ public:
     void drawFrame(int x1, int y1, int x2, int y2, const SDL_Color& colour);
     void drawLine(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, const SDL_Color& colour);
     void setColorKey(const SDL_Color& colour);
+    // Takes the image apart for drawSprite and eraseSprite; again after its
+    // pixels or colour key change.
+    void prepareSprite();
+    // The moving objects' blit and erase: as blit(image, position) and as
+    // filling the image-sized box at the truncated position with black, but
+    // with the image's spans when it has them and this surface takes them.
+    void drawSprite(const Surface& image, const Vector2& position);
+    void eraseSprite(const Surface& image, const Vector2& position);
+    const SpriteSpans* spriteSpans() const { return sprite.get(); }  // none until prepareSprite
     void drawText(const char* text, const Vector2& position, const SDL_Color& colour);
     void drawText(const std::string& text, const Vector2& position, const SDL_Color& colour) {
         drawText(text.c_str(), position, colour);
@@ -90,6 +134,7 @@ protected:
     SDL_Surface* surface = nullptr;
     bool ownsSurface = false;  // false for the display surface, which SDL owns
     Vector2 size;
+    std::unique_ptr<SpriteSpans> sprite;  // none until prepareSprite
 
 private:
     static inline const BitmapFont* textFont = nullptr;

@@ -2,12 +2,19 @@
 // same number of bare points moved, blitted and erased in the same surface.
 // The game runs on SDL's dummy driver with a clock that only moves when the
 // frame timer waits, so every turn is drawn and none is slept through.
+//
+// Two kinds of field: a still one (BM_GameTurn, objects drifting far from
+// the ship and never firing) and a living one (BM_RealisticTurn): emitters
+// fire every turn through references with parameters, shots and scripted
+// bullets stream down past the ship and leave at the bottom, so objects are
+// made and removed every turn at a steady population.
 
 #include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +33,7 @@
 #include "enemycommand.h"
 #include "game.h"
 #include "input/input.h"
+#include "replay.h"
 #include "screen.h"
 #include "shot.h"
 #include "surface.h"
@@ -77,6 +85,52 @@ const char* const kDriftPattern = R"(<?xml version="1.0" ?>
 </action>
 </bulletml>
 )";
+
+// An emitter of the living field: every turn one plain shot and one
+// scripted bullet, both reached through three levels of references that
+// carry parameters. Everything flies down and leaves at the bottom, the
+// scripted bullets swaying on the way; a share passes the ship.
+const char* const kStreamPattern = R"(<?xml version="1.0" ?>
+<bulletml>
+<action label="top">
+  <repeat><times>999999</times><action>
+    <actionRef label="volley"><param>$rand*16-8</param><param>1.4+$rank*0.4</param></actionRef>
+    <wait>1</wait>
+  </action></repeat>
+</action>
+<action label="volley">
+  <fireRef label="needle"><param>$1</param><param>$2</param></fireRef>
+  <fireRef label="curl"><param>$1*0.5</param><param>$2*0.9</param></fireRef>
+</action>
+<fire label="needle">
+  <direction type="absolute">180+$1</direction><speed>$2</speed><bullet/>
+</fire>
+<fire label="curl">
+  <direction type="absolute">180-$1</direction><speed>$2</speed>
+  <bulletRef label="curler"><param>$1</param><param>30</param></bulletRef>
+</fire>
+<bullet label="curler"><action>
+  <changeDirection><direction type="relative">$1</direction><term>$2</term></changeDirection>
+  <wait>$2</wait>
+  <changeDirection><direction type="relative">0-$1</direction><term>$2</term></changeDirection>
+  <wait>9999</wait>
+</action></bullet>
+</bulletml>
+)";
+
+// Where the living field's emitters stand: a staggered row across the top.
+// One emitter keeps about kObjectsPerEmitter objects alive (its stream of
+// shots and scripted bullets on their way down, and itself).
+constexpr int kObjectsPerEmitter = 290;
+constexpr int kStreamWarmUpTurns = 200;  // longer than the slowest bullet's flight
+
+std::vector<Vector2> emitterSpots(int objects) {
+    int count = std::max(1, (objects + kObjectsPerEmitter / 2) / kObjectsPerEmitter);
+    std::vector<Vector2> spots;
+    for (int i = 0; i < count; ++i)
+        spots.emplace_back(15 + 270.0 * (i + 0.5) / count, 20 + 30.0 * ((i * 7) % 11) / 10);
+    return spots;
+}
 
 // Where an object starts: centre and velocity in pixels and pixels per
 // second, kept 30 pixels inside the field and 50 above the ship at (150, 350).
@@ -130,8 +184,12 @@ public:
         game->setInputForTesting(std::make_unique<IdleInput>());
         drift = std::make_unique<BulletMLParserTinyXML>("drift.xml");
         drift->load();
+        std::ofstream("stream.xml") << kStreamPattern;
+        stream = std::make_unique<BulletMLParserTinyXML>("stream.xml");
+        stream->load();
     }
     ~BenchGame() {
+        stream.reset();
         drift.reset();
         game.reset();
         conf.reset();
@@ -163,11 +221,42 @@ public:
             game->turn();
     }
 
+    // A new game whose emitters keep about `objects` alive, run until the
+    // population is steady. The same game goes on for every later run of the
+    // same size, so the warm-up is paid once.
+    void buildStream(int objects) {
+        if (streamSize == objects)
+            return;
+        QuietCout quiet;
+        game->newGame();
+        game->playing = true;
+        std::srand(1);  // the recorder's generator: the same field every time
+        Surface* field = &game->drawingSurface();
+        for (const Vector2& spot : emitterSpots(objects)) {
+            auto enemy = std::make_unique<Enemy>(spot, Vector2(0, 0), &game->ballImage(2), field, false);
+            enemy->setCommand(std::make_unique<EnemyCommandBulletML>(*stream, *enemy));
+            game->addEnemy(std::move(enemy));
+        }
+        std::size_t drawsBefore = game->getRecorder().recordedRandoms().size();
+        for (int i = 0; i < kStreamWarmUpTurns; ++i)
+            game->turn();
+        drawsPerTurn = (game->getRecorder().recordedRandoms().size() - drawsBefore) / kStreamWarmUpTurns + 1;
+        streamSize = objects;
+    }
+
+    // The record of a game grows with every turn by doubling, which is no
+    // cost per turn but would show as a stray allocation now and then in a
+    // short run; it is sized for the coming turns beforehand instead.
+    void reserveRecord(std::size_t turns) { game->getRecorder().reserve(turns, 2 * turns * drawsPerTurn); }
+
     std::filesystem::path folder;
+    int streamSize = 0;  // emitters' target of the running living field; 0 when none runs
+    std::size_t drawsPerTurn = 0;  // random numbers the living field draws in a turn
     ManualClock clock;
     std::unique_ptr<Conf> conf;
     std::unique_ptr<Game> game;
     std::unique_ptr<BulletMLParserTinyXML> drift;
+    std::unique_ptr<BulletMLParserTinyXML> stream;
 };
 
 std::unique_ptr<BenchGame> g_bench;  // made in main, before any benchmark runs
@@ -205,6 +294,7 @@ void BM_GameTurn(benchmark::State& state) {
     bool built = false;
     runTurns(state, [&game] { game.turn(); },
              [&] {
+                 g_bench->streamSize = 0;
                  if (built)
                      steady = steady && game.objectCount() == expected && !game.gameOver;
                  g_bench->build(count);
@@ -215,17 +305,16 @@ void BM_GameTurn(benchmark::State& state) {
 }
 
 // The same work with nothing around it: bare points in one array, moved,
-// blitted with the game's shot image, one flip, then erased as the game does.
-void BM_FloorTurn(benchmark::State& state) {
+// drawn with the game's shot image, one flip, then erased as the game does.
+// `draw` and `erase` put one point's image at its corner and take it away.
+template <class Draw, class Erase>
+void floorTurns(benchmark::State& state, Draw draw, Erase erase) {
     struct Point {
         double x, y, vx, vy;
     };
     Game& game = *g_bench->game;
-    SDL_Surface* target = game.drawingSurface().sdl();
     SDL_Surface* display = game.getScreen()->display();
-    SDL_Surface* image = game.ballImage(4).sdl();
-    const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
-    const double half = image->w * 0.5;
+    const double half = game.ballImage(4).getSize().x * 0.5;
     std::vector<Point> start;
     for (const Spot& s : spreadOut(static_cast<int>(state.range(0))))
         start.push_back({s.centre.x - half, s.centre.y - half, s.velocity.x, s.velocity.y});
@@ -235,24 +324,197 @@ void BM_FloorTurn(benchmark::State& state) {
                  for (Point& p : points) {
                      p.x += p.vx * kTurnSeconds;
                      p.y += p.vy * kTurnSeconds;
-                     SDL_Rect to{static_cast<Sint16>(p.x), static_cast<Sint16>(p.y), 0, 0};
-                     SDL_BlitSurface(image, nullptr, target, &to);
+                     draw(p.x, p.y);
                  }
                  SDL_Flip(display);
-                 for (const Point& p : points) {
-                     SDL_Rect area{static_cast<Sint16>(p.x), static_cast<Sint16>(p.y),
-                                   static_cast<Uint16>(image->w), static_cast<Uint16>(image->h)};
-                     SDL_FillRect(target, &area, black);
-                 }
+                 for (const Point& p : points)
+                     erase(p.x, p.y);
              },
              [&] { points = start; });
 }
 
+// SDL's colour-key blit and fill, called straight.
+void BM_FloorTurn(benchmark::State& state) {
+    Game& game = *g_bench->game;
+    SDL_Surface* target = game.drawingSurface().sdl();
+    SDL_Surface* image = game.ballImage(4).sdl();
+    const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+    floorTurns(
+        state,
+        [&](double x, double y) {
+            SDL_Rect to{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+            SDL_BlitSurface(image, nullptr, target, &to);
+        },
+        [&](double x, double y) {
+            SDL_Rect area{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(image->w),
+                          static_cast<Uint16>(image->h)};
+            SDL_FillRect(target, &area, black);
+        });
+}
+
+// The game's own path for moving objects: the image's spans, clipped.
+void BM_SpanFloorTurn(benchmark::State& state) {
+    Game& game = *g_bench->game;
+    Surface& field = game.drawingSurface();
+    Surface& image = game.ballImage(4);
+    if (image.spriteSpans() == nullptr || !image.spriteSpans()->canDrawOn(field.sdl()))
+        state.SkipWithError("the shot image has no spans for this screen");
+    floorTurns(
+        state, [&](double x, double y) { field.drawSprite(image, Vector2(x, y)); },
+        [&](double x, double y) { field.eraseSprite(image, Vector2(x, y)); });
+}
+
+// The least any drawing can cost: the image's pixels written by one inline
+// loop per point, with no call, clipping or colour look-up (every point is
+// well inside the field).
+void BM_RawFloorTurn(benchmark::State& state) {
+    Game& game = *g_bench->game;
+    SDL_Surface* target = game.drawingSurface().sdl();
+    SDL_Surface* image = game.ballImage(4).sdl();
+    constexpr int kMaxSide = 16;
+    const int w = std::min(image->w, kMaxSide), h = std::min(image->h, kMaxSide);
+    Uint16 pixels[kMaxSide][kMaxSide];
+    bool opaque[kMaxSide][kMaxSide];
+    SDL_LockSurface(image);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            pixels[y][x] = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(image->pixels) + y * image->pitch)[x];
+            opaque[y][x] = pixels[y][x] != image->format->colorkey;
+        }
+    SDL_UnlockSurface(image);
+    auto rowAt = [target](int x, int y) {
+        return reinterpret_cast<Uint16*>(static_cast<Uint8*>(target->pixels) + y * target->pitch) + x;
+    };
+    floorTurns(
+        state,
+        [&](double px, double py) {
+            for (int y = 0; y < h; ++y) {
+                Uint16* row = rowAt(static_cast<int>(px), static_cast<int>(py) + y);
+                for (int x = 0; x < w; ++x)
+                    row[x] = opaque[y][x] ? pixels[y][x] : row[x];
+            }
+        },
+        [&](double px, double py) {
+            for (int y = 0; y < h; ++y) {
+                Uint16* row = rowAt(static_cast<int>(px), static_cast<int>(py) + y);
+                for (int x = 0; x < w; ++x)
+                    row[x] = 0;
+            }
+        });
+}
+
 BENCHMARK(BM_GameTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpanFloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawFloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
-// The usual table, then each size's game turn over its floor (the medians
-// when the runs are repeated).
+// Mean live objects and time per object of the timed turns.
+void reportPopulation(benchmark::State& state, double objectTurns) {
+    double turns = static_cast<double>(state.iterations());
+    state.counters["objects"] = objectTurns / turns;
+    state.counters["ns_per_object"] = benchmark::Counter(
+        objectTurns / turns, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The living field, in steady state: every turn made and removed objects,
+// fired references, scripted bullets running, the exact hit test for those
+// passing the ship. Whether the ship is hit does not matter here.
+void BM_RealisticTurn(benchmark::State& state) {
+    Game& game = *g_bench->game;
+    g_bench->buildStream(static_cast<int>(state.range(0)));
+    g_bench->reserveRecord(static_cast<std::size_t>(state.max_iterations));
+    double objectTurns = 0;
+    unsigned long long start = allocationCount();
+    for (auto _ : state) {
+        game.turn();
+        objectTurns += static_cast<double>(game.objectCount());
+    }
+    state.counters["allocs_per_turn"] =
+        static_cast<double>(allocationCount() - start) / static_cast<double>(state.iterations());
+    reportPopulation(state, objectTurns);
+}
+
+// The living field's work with nothing around it: the emitters' streams as
+// bare points in one array, made at the same rate with the same speeds and
+// directions, moved, drawn and erased the way the game draws its objects,
+// and dropped once their centre leaves the field.
+void BM_RealisticFloor(benchmark::State& state) {
+    struct Point {
+        double x, y, vx, vy;  // top-left corner, pixels; pixels per second
+        Surface* image;       // not owned: the game's
+    };
+    Game& game = *g_bench->game;
+    g_bench->streamSize = 0;  // the field is ours now
+    Surface& field = game.drawingSurface();
+    Screen& screen = *game.getScreen();
+    const Vector2 size = field.getSize();
+    Surface* emitterImage = &game.ballImage(2);
+    Surface* shotImage = &game.ballImage(4);
+    Surface* bulletImage = &game.ballImage(3);
+    const std::vector<Vector2> emitters = emitterSpots(static_cast<int>(state.range(0)));
+    const int half = static_cast<int>(shotImage->getSize().x) / 2;
+    std::vector<Point> points;
+    points.reserve(static_cast<std::size_t>(state.range(0)) * 2);
+    unsigned seed = 1;
+    auto uniform = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>(seed >> 8) / 16777216.0;
+    };
+    auto launch = [&](const Vector2& from, double speed, double degrees, Surface* image) {
+        Vector2 v = polarVector(speed * 100.0, degrees * kDegToRad);
+        points.push_back({from.x - 3.5, from.y - 3.5, v.x, v.y, image});
+    };
+    auto turn = [&] {
+        for (const Vector2& e : emitters) {
+            double spread = uniform() * 16 - 8;
+            launch(e, 1.6, 180 + spread, shotImage);
+            launch(e, 1.44, 180 - spread * 0.5, bulletImage);
+        }
+        for (Point& p : points) {
+            p.x += p.vx * kTurnSeconds;
+            p.y += p.vy * kTurnSeconds;
+        }
+        for (const Vector2& e : emitters)
+            field.drawSprite(*emitterImage, e - Vector2(3.5, 3.5));
+        for (const Point& p : points)
+            field.drawSprite(*p.image, Vector2(p.x, p.y));
+        screen.flip();
+        for (const Vector2& e : emitters)
+            field.eraseSprite(*emitterImage, e - Vector2(3.5, 3.5));
+        for (const Point& p : points)
+            field.eraseSprite(*p.image, Vector2(p.x, p.y));
+        points.erase(std::remove_if(points.begin(), points.end(),
+                                    [&](const Point& p) {
+                                        double cx = p.x + half, cy = p.y + half;
+                                        return cx < 0 || cx > size.x || cy < 0 || cy > size.y;
+                                    }),
+                     points.end());
+    };
+    for (int i = 0; i < kStreamWarmUpTurns; ++i)
+        turn();
+    double objectTurns = 0;
+    unsigned long long start = allocationCount();
+    for (auto _ : state) {
+        turn();
+        objectTurns += static_cast<double>(points.size() + emitters.size());
+    }
+    state.counters["allocs_per_turn"] =
+        static_cast<double>(allocationCount() - start) / static_cast<double>(state.iterations());
+    reportPopulation(state, objectTurns);
+}
+
+// Each size's game turn right before its floor, so the two see the machine
+// in the same mood.
+void livingFieldSizes() {
+    for (int size : {1000, 5000, 20000, 50000}) {
+        benchmark::RegisterBenchmark("BM_RealisticTurn", BM_RealisticTurn)->Arg(size)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_RealisticFloor", BM_RealisticFloor)->Arg(size)->Unit(benchmark::kMicrosecond);
+    }
+}
+
+// The usual table, then each size's game turn over its floor and the living
+// field's time per object against that at 5,000 (the medians when the runs
+// are repeated).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
@@ -263,26 +525,47 @@ public:
             if (run.error_occurred)
                 continue;
             bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median)
-                (median ? medians : times)[std::stol(run.run_name.args)][run.run_name.function_name] =
-                    run.GetAdjustedRealTime();
+            if (run.run_type != Run::RT_Iteration && !median)
+                continue;
+            long size = std::stol(run.run_name.args);
+            const std::string& name = run.run_name.function_name;
+            (median ? medians : times)[size][name] = run.GetAdjustedRealTime();
+            auto perObject = run.counters.find("ns_per_object");
+            if (perObject != run.counters.end())
+                (median ? medians : times)[size][name + " per object"] = perObject->second.value;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (auto& [size, byName] : medians)
             times[size] = byName;
-        for (const auto& [size, byName] : times) {
-            auto turn = byName.find("BM_GameTurn");
-            auto floor = byName.find("BM_FloorTurn");
-            if (turn != byName.end() && floor != byName.end() && floor->second > 0)
-                GetOutputStream() << "objects " << size << ": game turn / floor = " << std::fixed
-                                  << std::setprecision(2) << turn->second / floor->second << "\n";
-        }
+        std::ostream& out = GetOutputStream();
+        out << std::fixed << std::setprecision(2);
+        for (const auto& [size, byName] : times)
+            for (const auto& [turnName, floorName] : kPairs) {
+                auto turn = byName.find(turnName);
+                auto floor = byName.find(floorName);
+                if (turn != byName.end() && floor != byName.end() && floor->second > 0)
+                    out << "objects " << size << ": " << turnName << " / " << floorName << " = "
+                        << turn->second / floor->second << "\n";
+            }
+        const std::string perObject = "BM_RealisticTurn per object";
+        auto base = times.find(5000);
+        if (base != times.end() && base->second.count(perObject) != 0)
+            for (const auto& [size, byName] : times)
+                if (size > 5000 && byName.count(perObject) != 0)
+                    out << "objects " << size << ": BM_RealisticTurn time per object / at 5000 = "
+                        << byName.at(perObject) / base->second.at(perObject) << "\n";
     }
 
 private:
     using Table = std::map<long, std::map<std::string, double>>;  // size -> benchmark -> time
+    static inline const std::pair<const char*, const char*> kPairs[] = {
+        {"BM_GameTurn", "BM_FloorTurn"},
+        {"BM_FloorTurn", "BM_SpanFloorTurn"},
+        {"BM_SpanFloorTurn", "BM_RawFloorTurn"},
+        {"BM_RealisticTurn", "BM_RealisticFloor"},
+    };
     Table times;
     Table medians;
 };
@@ -294,6 +577,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     g_bench = std::make_unique<BenchGame>();
+    livingFieldSizes();
     RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_ColorTabular : RatioReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     g_bench.reset();

@@ -21,22 +21,23 @@ const BulletMLNode* BulletMLNode::firstChildOfKind(NodeKind kind) const {
     return nullptr;
 }
 
-void BulletMLNode::childrenOfKind(NodeKind kind, std::vector<const BulletMLNode*>& list) const {
-    for (const auto& child : children())
-        if (child->kind() == kind)
-            list.push_back(child.get());
-}
-
-// Depth first, with an explicit stack: the tree is as deep as its document.
+// Depth first along the parent and sibling links, with no stack at all: the
+// tree is as deep as its document, and the game asks this for every
+// scripted bullet it spawns, so it must neither recurse nor allocate.
 bool BulletMLNode::subtreeContainsKind(NodeKind kind) const {
-    std::vector<const BulletMLNode*> pending{this};
-    while (!pending.empty()) {
-        const BulletMLNode* node = pending.back();
-        pending.pop_back();
+    const BulletMLNode* node = this;
+    for (;;) {
         if (node->kind() == kind)
             return true;
-        for (auto it = node->children().rbegin(); it != node->children().rend(); ++it)
-            pending.push_back(it->get());
+        if (const BulletMLNode* child = node->firstChild()) {
+            node = child;
+            continue;
+        }
+        // Climb until a node with a later sibling, never above this one.
+        while (node != this && node->followingSibling() == nullptr)
+            node = node->parentNode();
+        if (node == this)
+            return false;
+        node = node->followingSibling();
     }
-    return false;
 }

@@ -74,7 +74,13 @@ public:
     void setValueText(const std::string& text);
 
     const BulletMLNode* firstChildOfKind(NodeKind kind) const;
-    void childrenOfKind(NodeKind kind, std::vector<const BulletMLNode*>& list) const;
+    // Appends to any list with push_back (a std::vector, the runner's StartList).
+    template <class List>
+    void childrenOfKind(NodeKind kind, List& list) const {
+        for (const auto& child : children())
+            if (child->kind() == kind)
+                list.push_back(child.get());
+    }
     bool subtreeContainsKind(NodeKind kind) const;
 
 private:

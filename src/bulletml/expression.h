@@ -4,13 +4,39 @@
 // document loads and evaluated each time an interpreter needs the number.
 // The root of a parsed expression is owned by the element whose text it was.
 
+#include <array>
+#include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <string>
-#include <vector>
 
 // Entry 0 is always 0.0; entries 1, 2, ... are the "param" values of the
-// reference that made the list. Shared between the interpreters it reaches.
-using ParameterList = std::vector<double>;
+// reference that made the list; an empty list is no list at all. Only $0 to
+// $9 can be read, so the list keeps its first ten entries and passes over the
+// rest. It is held by value: every reference and every scripted bullet takes
+// a copy, which costs less than sharing one through the heap.
+class ParameterList {
+public:
+    static constexpr std::size_t kCapacity = 10;
+
+    ParameterList() = default;
+    ParameterList(std::initializer_list<double> values) {
+        for (double v : values)
+            push_back(v);
+    }
+
+    void push_back(double value) {
+        if (count_ < kCapacity)
+            values_[count_++] = value;
+    }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    double operator[](std::size_t index) const { return values_[index]; }
+
+private:
+    std::array<double, kCapacity> values_{};
+    std::size_t count_ = 0;
+};
 
 // Where $rand draws from; the interpreter forwards to its runner.
 class RandomSource {

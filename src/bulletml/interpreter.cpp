@@ -76,8 +76,9 @@ BulletMLRunnerImpl::~BulletMLRunnerImpl() = default;
 void BulletMLRunnerImpl::step() {
     if (ended_)
         return;
-    applyChanges();
+    // Asked once: applying a change does not move the clock.
     stepTurn_ = runner_->turnNow();
+    applyChanges(stepTurn_);
     if (current_ != nullptr) {
         if (scheduledTurn_ == -1)
             scheduledTurn_ = stepTurn_;
@@ -89,31 +90,25 @@ void BulletMLRunnerImpl::step() {
     if (current_ == nullptr) {
         if (ended_ || stepTurn_ < scheduledTurn_)
             return;
-        bool changing = false;
-        for (const auto& change : changes_)
-            changing = changing || change.has_value();
-        if (!changing)
+        if (changing_ == 0)
             ended_ = true;
     }
 }
 
-void BulletMLRunnerImpl::applyChanges() {
-    bool any = false;
-    for (const auto& change : changes_)
-        any = any || change.has_value();
-    if (!any)
+void BulletMLRunnerImpl::applyChanges(long long t) {
+    if (changing_ == 0)
         return;
-    long long t = runner_->turnNow();
     for (int slot = 0; slot < slotCount; ++slot) {
-        std::optional<LinearChange>& change = changes_[static_cast<std::size_t>(slot)];
-        if (!change)
+        const unsigned bit = 1u << slot;
+        if ((changing_ & bit) == 0)
             continue;
+        const LinearChange& change = changes_[static_cast<std::size_t>(slot)];
         double value;
-        if (t < change->endTurn) {
-            value = change->startValue + static_cast<double>(t - change->startTurn) * change->slope;
+        if (t < change.endTurn) {
+            value = change.startValue + static_cast<double>(t - change.startTurn) * change.slope;
         } else {
-            value = change->endValue;
-            change.reset();
+            value = change.endValue;
+            changing_ &= ~bit;
         }
         switch (slot) {
         case heading: runner_->setHeading(value); break;
@@ -151,7 +146,7 @@ void BulletMLRunnerImpl::moveOnFrom(const BulletMLNode* done) {
         if (!references_.empty() && references_.back().definition == prev) {
             ReferenceFrame& frame = references_.back();
             prev = frame.reference;
-            parameters_ = std::move(frame.savedParameters);
+            parameters_ = frame.savedParameters;
             references_.pop_back();
         }
         if (prev == startElements_[startIndex_]) {
@@ -203,7 +198,7 @@ double BulletMLRunnerImpl::valueOf(const BulletMLNode* element) {
         return 0.0;
     EvaluationContext context;
     context.rank = runner_->rankValue();
-    context.parameters = parameters_.get();
+    context.parameters = &parameters_;
     context.random = &random_;
     return element->value()->evaluate(context);
 }
@@ -262,14 +257,14 @@ void BulletMLRunnerImpl::runBullet(const BulletMLNode& element) {
     if (!fireDirection_)
         fireDirection_ = previousDirection_ = runner_->bearingToPlayer();
 
-    std::vector<const BulletMLNode*> actions;
+    StartList actions;
     element.childrenOfKind(NodeKind::action, actions);
     element.childrenOfKind(NodeKind::actionRef, actions);
     if (actions.empty()) {
         runner_->spawnPlainBullet(*fireDirection_, *fireSpeed_);
         return;
     }
-    auto state = std::make_unique<BulletMLState>(parser_, std::move(actions), parameters_);
+    auto state = std::make_unique<BulletMLState>(parser_, actions, parameters_);
     runner_->spawnScriptedBullet(std::move(state), *fireDirection_, *fireSpeed_);
 }
 
@@ -333,12 +328,14 @@ void BulletMLRunnerImpl::runRepeat(const BulletMLNode& element) {
 }
 
 void BulletMLRunnerImpl::runReference(const BulletMLNode& element) {
-    std::shared_ptr<ParameterList> list;
+    // Every param is evaluated, even those past the tenth that no $ reads:
+    // each $rand among them draws from the recorded stream.
+    ParameterList list;
     if (element.firstChildOfKind(NodeKind::param) != nullptr) {
-        list = std::make_shared<ParameterList>(1, 0.0);
+        list.push_back(0.0);
         for (const auto& child : element.children())
             if (child->kind() == NodeKind::param)
-                list->push_back(valueOf(child.get()));
+                list.push_back(valueOf(child.get()));
     }
     const BulletMLNode* definition;
     switch (element.kind()) {
@@ -352,9 +349,9 @@ void BulletMLRunnerImpl::runReference(const BulletMLNode& element) {
         if (references_.size() >= kMaxReferenceDepth)
             throw BulletMLError("BulletML runner: references nest deeper than " +
                                 std::to_string(kMaxReferenceDepth) + " levels.");
-        references_.push_back({&element, definition, std::move(parameters_)});
+        references_.push_back({&element, definition, parameters_});
     }
-    parameters_ = std::move(list);
+    parameters_ = list;
     current_ = definition;
 }
 
@@ -368,6 +365,7 @@ void BulletMLRunnerImpl::setUpChange(Slot slot, double startValue, double endVal
     change.endValue = endValue;
     change.slope = term != 0 ? (endValue - startValue) / term : 0.0;
     changes_[slot] = change;
+    changing_ |= 1u << slot;
 }
 
 // Turns the shorter way round unless the change is a steady "sequence" turn.

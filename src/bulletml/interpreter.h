@@ -1,12 +1,16 @@
 #pragma once
 // One interpreter of a BulletML runner: walks its start elements one after
 // another, waits, and drives the four linear changes (heading, speed and
-// the two velocity components). Owned by its BulletMLRunner.
+// the two velocity components). Owned by its BulletMLRunner. Every scripted
+// bullet has one, so interpreters are pooled, and their stacks keep the
+// usual few levels in place instead of on the heap.
+
+#include <boost/container/small_vector.hpp>
 
 #include <array>
 #include <memory>
+#include <cstddef>
 #include <optional>
-#include <vector>
 
 #include "bulletml/document.h"
 #include "bulletml/runner.h"
@@ -23,7 +27,7 @@ constexpr std::size_t kMaxReferenceDepth = 100000;
 // months of play) before they become integers.
 constexpr int kMaxTurnCount = 1000000000;
 
-class BulletMLRunnerImpl {
+class BulletMLRunnerImpl : public Pooled<BulletMLRunnerImpl> {
 public:
     // Takes the state apart. runner: not owned, the runner this belongs to.
     BulletMLRunnerImpl(std::unique_ptr<BulletMLState> state, BulletMLRunner* runner);
@@ -65,7 +69,7 @@ private:
     struct ReferenceFrame {
         const BulletMLNode* reference = nullptr;   // the element that was followed
         const BulletMLNode* definition = nullptr;  // where it led; leaving it returns
-        std::shared_ptr<const ParameterList> savedParameters;
+        ParameterList savedParameters;
     };
     // Forwards $rand to the runner's random01.
     struct RunnerRandom : RandomSource {
@@ -75,7 +79,7 @@ private:
     using Command = void (BulletMLRunnerImpl::*)(const BulletMLNode&);
     static const std::array<Command, kNodeKindCount> kCommands;
 
-    void applyChanges();
+    void applyChanges(long long turn);
     void runCommands();
     void moveOnFrom(const BulletMLNode* done);
     bool isTailReference(const BulletMLNode& reference) const;
@@ -96,21 +100,24 @@ private:
     void runReference(const BulletMLNode& element);
     void runNothing(const BulletMLNode& element);
 
-    BulletMLRunner* runner_;          // not owned
-    const BulletMLParser* parser_;    // not owned
-    RunnerRandom random_;
-    std::vector<const BulletMLNode*> startElements_;  // not owned
-    std::size_t startIndex_ = 0;
+    // What every step reads comes first, so an interpreter that is only
+    // waiting costs one cache line; the stacks behind are for commands.
+    BulletMLRunner* runner_;                 // not owned
     const BulletMLNode* current_ = nullptr;  // next to run; none when idle
     long long scheduledTurn_ = -1;           // the next command may run then
     long long stepTurn_ = 0;
+    std::size_t startIndex_ = 0;
+    unsigned changing_ = 0;  // bit (1 << slot) for every slot holding a change
     bool ended_ = false;
     bool horizontal_ = false;
+    std::array<LinearChange, slotCount> changes_;  // those whose bit is set
 
+    const BulletMLParser* parser_;    // not owned
+    RunnerRandom random_;
+    StartList startElements_;
     std::optional<double> fireSpeed_, fireDirection_;  // cleared at every "fire"
     std::optional<double> previousSpeed_, previousDirection_;  // what "sequence" adds to
-    std::shared_ptr<const ParameterList> parameters_;
-    std::array<std::optional<LinearChange>, slotCount> changes_;
-    std::vector<RepeatFrame> repeats_;
-    std::vector<ReferenceFrame> references_;
+    ParameterList parameters_;  // empty outside references
+    boost::container::small_vector<RepeatFrame, 4> repeats_;
+    boost::container::small_vector<ReferenceFrame, 4> references_;
 };

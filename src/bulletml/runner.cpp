@@ -9,7 +9,7 @@
 // effect while the base is being built.
 BulletMLRunner::BulletMLRunner(const BulletMLParser& parser) {
     for (const BulletMLNode* action : parser.topLevelActions()) {
-        auto state = std::make_unique<BulletMLState>(&parser, std::vector<const BulletMLNode*>{action}, nullptr);
+        auto state = std::make_unique<BulletMLState>(&parser, StartList{action}, ParameterList());
         interpreters_.push_back(BulletMLRunner::newInterpreter(std::move(state)));
     }
 }

@@ -4,32 +4,39 @@
 // callbacks below, which a subclass binds to its object. One interpreter
 // (bulletml/interpreter.h) runs per start action, side by side.
 
+#include <boost/container/small_vector.hpp>
+
 #include <memory>
-#include <vector>
 
 #include "bulletml/expression.h"
+#include "util/pool.h"
 
 class BulletMLNode;
 class BulletMLParser;
 class BulletMLRunnerImpl;
 
+// Start elements of a runner (not owned; in the parser's tree). A bullet
+// rarely has more than a few actions, so they are kept in place, with no
+// heap allocation for each bullet fired.
+using StartList = boost::container::small_vector<const BulletMLNode*, 4>;
+
 // Where a runner starts: elements run one after another, and the parameters
 // of the reference that reached them. Handed to exactly one owner: from
 // spawnScriptedBullet to the new runner, whose interpreter takes it apart.
-class BulletMLState {
+// One is made for every scripted bullet fired, so they are pooled.
+class BulletMLState : public Pooled<BulletMLState> {
 public:
-    BulletMLState(const BulletMLParser* parser, std::vector<const BulletMLNode*> nodes,
-                  std::shared_ptr<const ParameterList> parameters)
-        : parser_(parser), nodes_(std::move(nodes)), parameters_(std::move(parameters)) {}
+    BulletMLState(const BulletMLParser* parser, const StartList& nodes, const ParameterList& parameters)
+        : parser_(parser), nodes_(nodes), parameters_(parameters) {}
 
     const BulletMLParser* getParser() const { return parser_; }
-    const std::vector<const BulletMLNode*>& getNode() const { return nodes_; }
-    const std::shared_ptr<const ParameterList>& getParameters() const { return parameters_; }
+    const StartList& getNode() const { return nodes_; }
+    const ParameterList& getParameters() const { return parameters_; }  // empty when absent
 
 private:
-    const BulletMLParser* parser_;              // not owned; outlives every runner
-    std::vector<const BulletMLNode*> nodes_;    // not owned; in the parser's tree
-    std::shared_ptr<const ParameterList> parameters_;  // possibly absent
+    const BulletMLParser* parser_;  // not owned; outlives every runner
+    StartList nodes_;
+    ParameterList parameters_;
 };
 
 class BulletMLRunner {
@@ -69,5 +76,6 @@ public:
     bool finished() const;
 
 private:
-    std::vector<std::unique_ptr<BulletMLRunnerImpl>> interpreters_;
+    // A bullet's runner has one; only a boss's pattern has several.
+    boost::container::small_vector<std::unique_ptr<BulletMLRunnerImpl>, 1> interpreters_;
 };

@@ -62,6 +62,10 @@ TEST(Parser, BuildsTheTreeWithKindsTypesAndValues) {
     EXPECT_EQ(nullptr, root->followingSibling());
     EXPECT_TRUE(root->subtreeContainsKind(NodeKind::bullet));
     EXPECT_FALSE(top->subtreeContainsKind(NodeKind::vanish));
+    // Only the subtree: the wait after the fire is not in it.
+    EXPECT_TRUE(fire->subtreeContainsKind(NodeKind::bullet));
+    EXPECT_FALSE(fire->subtreeContainsKind(NodeKind::wait));
+    EXPECT_TRUE(wait->subtreeContainsKind(NodeKind::wait));
     EXPECT_FALSE(parser->horizontalMode());
     EXPECT_EQ(fixture::path("Parser.BuildsTheTree.xml"), parser->sourceName());
 }

@@ -174,6 +174,40 @@ TEST(Runner, ReferencesPassParametersAndRestoreTheCallers) {
     EXPECT_EQ((Log{"t0 fire 10 3", "t0 fire 5 1", "t0 fire 1 1"}), play.runner.log);
 }
 
+// Only $0 to $9 can be read, but every param is evaluated: a $rand past the
+// tenth still draws, or a replay would fall out of step.
+TEST(Runner, ParametersPastTheTenthStillDraw) {
+    std::string params;
+    for (int i = 1; i <= 11; ++i)
+        params += "<param>" + std::string(i == 11 ? "$rand" : std::to_string(i * 10)) + "</param>";
+    Play play("<action label=\"top\"><fireRef label=\"f\">" + params + "</fireRef>"
+              "<fire><direction type=\"absolute\">$rand</direction><bullet/></fire></action>"
+              "<fire label=\"f\"><direction type=\"absolute\">$9</direction><speed>$0+$1</speed><bullet/></fire>");
+    play.runner.randoms = {0.25, 0.75};
+    play.runner.run(1);
+    EXPECT_EQ((Log{"t0 fire 90 10", "t0 fire 0.75 1"}), play.runner.log);
+    EXPECT_EQ(2u, play.runner.randomsDrawn);
+}
+
+// A scripted bullet takes the parameters of the reference that fired it and
+// keeps them after the firing runner has moved on and changed its own.
+TEST(Runner, ScriptedBulletsKeepTheParametersTheyWereFiredWith) {
+    Play play(R"(
+<action label="top"><repeat><times>2</times><action>
+  <fireRef label="f"><param>$rand*100</param></fireRef><wait>1</wait></action></repeat></action>
+<fire label="f"><bullet><action><fire><direction type="absolute">$1</direction><bullet/></fire></action></bullet></fire>)");
+    play.runner.randoms = {0.1, 0.2};
+    play.runner.run(2);
+    ASSERT_EQ(2u, play.runner.spawnedStates.size());
+    Log fired;
+    for (auto& state : play.runner.spawnedStates) {
+        RecordingRunner bullet(std::move(state));
+        bullet.run(1);
+        fired.insert(fired.end(), bullet.log.begin(), bullet.log.end());
+    }
+    EXPECT_EQ((Log{"t0 fire 10 1", "t0 fire 20 1"}), fired);
+}
+
 TEST(Runner, RepeatCountsAreTruncatedAndRunAtLeastOnce) {
     struct Case { const char* times; std::size_t fires; } cases[] = {
         {"<times>0</times>", 1}, {"<times>2.9</times>", 2}, {"<times>-3</times>", 1},

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 #include <sstream>
 
 #include "screen.h"
@@ -130,6 +133,106 @@ TEST_F(SdlVideo, ScreenFrameBufferFollowsTheDisplayAspect) {
     EXPECT_EQ(red, pixelAt(display, 3, 3));
     EXPECT_EQ(0, pixelAt(display, 4, 4));
     EXPECT_EQ(0, pixelAt(display, 1, 1));
+}
+
+// A field to draw on in the image's own format, every pixel different, so a
+// pixel written wrongly or not at all shows.
+std::unique_ptr<Surface> patterned(const Surface& like, int w, int h) {
+    const SDL_PixelFormat& f = *like.sdl()->format;
+    auto s = std::make_unique<Surface>(Vector2(w, h), 16, 0, f.Rmask, f.Gmask, f.Bmask, f.Amask);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            reinterpret_cast<Uint16*>(static_cast<Uint8*>(s->sdl()->pixels) + y * s->sdl()->pitch)[x] =
+                static_cast<Uint16>(0x1234 + 97 * x + 1013 * y);
+    return s;
+}
+
+bool samePixels(Surface& a, Surface& b) {
+    for (int y = 0; y < a.sdl()->h; ++y)
+        for (int x = 0; x < a.sdl()->w; ++x)
+            if (pixelAt(a.sdl(), x, y) != pixelAt(b.sdl(), x, y)) {
+                ADD_FAILURE() << "pixel " << x << "," << y;
+                return false;
+            }
+    return true;
+}
+
+// The six shipped bullet images and one with holes in its rows and a fully
+// transparent row, which give rows of several runs and of none.
+std::vector<std::unique_ptr<Surface>> spriteImages() {
+    std::vector<std::unique_ptr<Surface>> images;
+    for (const char* name : {"ball_r", "ball_g", "ball_wg", "ball_wr", "ball_w", "ball_wb"})
+        images.push_back(std::make_unique<Surface>(std::string(TORVEX_SOURCE_DIR) + "/gamedata/tree/bmp/default/" + name + ".bmp"));
+    const SDL_PixelFormat& f = *images[0]->sdl()->format;
+    auto holes = std::make_unique<Surface>(Vector2(6, 5), 16, 0, f.Rmask, f.Gmask, f.Bmask, f.Amask);
+    holes->fillRect(Colors::yellow);
+    for (const Rect& gap : {Rect(1, 0, 1, 1, true), Rect(3, 0, 2, 1, true), Rect(0, 2, 6, 1, true),
+                            Rect(0, 4, 1, 1, true), Rect(5, 4, 1, 1, true), Rect(2, 3, 2, 1, true)})
+        holes->fillRect(gap, Colors::magenta);
+    images.push_back(std::move(holes));
+    for (auto& image : images) {
+        image->setColorKey(Colors::magenta);
+        image->prepareSprite();
+    }
+    return images;
+}
+
+// The spans draw and erase exactly what SDL's colour-key blit and fill do,
+// wherever the image lands: inside, cut by any edge, outside, at fractional
+// and negative positions; on a surface and on a view into a larger one.
+TEST_F(SdlVideo, SpritesDrawAndEraseAsSdlDoes) {
+    const Vector2 positions[] = {{4, 3},     {0, 0},     {-3, 2},   {2, -4},   {27, 5},  {5, 17},
+                                 {26.9, 16.9}, {-0.5, -0.7}, {-6.5, 1}, {-7, -7}, {30, 20}, {12.25, 9.75}};
+    for (auto& image : spriteImages()) {
+        ASSERT_NE(nullptr, image->spriteSpans());
+        for (bool throughView : {false, true}) {
+            for (const Vector2& at : positions) {
+                auto byBaseSdl = patterned(*image, 40, 30);
+                auto byBaseSpans = patterned(*image, 40, 30);
+                Surface viewSdl(*byBaseSdl, Rect(6, 4, 30, 20, true));
+                Surface viewSpans(*byBaseSpans, Rect(6, 4, 30, 20, true));
+                Surface& bySdl = throughView ? viewSdl : *byBaseSdl;
+                Surface& bySpans = throughView ? viewSpans : *byBaseSpans;
+                ASSERT_TRUE(image->spriteSpans()->canDrawOn(bySpans.sdl()));
+                SCOPED_TRACE(testing::Message() << "image " << image->getSize().x << "x" << image->getSize().y
+                                                << " at " << at.x << "," << at.y << (throughView ? " in a view" : ""));
+                bySdl.blit(*image, at);
+                bySpans.drawSprite(*image, at);
+                ASSERT_TRUE(samePixels(*byBaseSdl, *byBaseSpans));
+                bySdl.fillRect(Rect(static_cast<int>(at.x), static_cast<int>(at.y), static_cast<int>(image->getSize().x),
+                                    static_cast<int>(image->getSize().y), true),
+                               Colors::black);
+                bySpans.eraseSprite(*image, at);
+                ASSERT_TRUE(samePixels(*byBaseSdl, *byBaseSpans));
+            }
+        }
+    }
+}
+
+// A target in another format is left to SDL, which converts; so is an image
+// never taken apart.
+TEST_F(SdlVideo, SpritesFallBackToSdlWhereSpansCannotDraw) {
+    auto images = spriteImages();
+    Surface& image = *images[4];
+    Surface wide(Vector2(20, 20), 32, 0);
+    EXPECT_FALSE(image.spriteSpans()->canDrawOn(wide.sdl()));
+    Surface plain(std::string(TORVEX_SOURCE_DIR) + "/gamedata/tree/bmp/default/ball_w.bmp");
+    plain.setColorKey(Colors::magenta);
+    EXPECT_EQ(nullptr, plain.spriteSpans());
+    for (Surface* source : {&image, &plain}) {
+        Surface bySdl(Vector2(20, 20), 32, 0), bySprite(Vector2(20, 20), 32, 0);
+        bySdl.fillRect(Colors::blue);
+        bySprite.fillRect(Colors::blue);
+        bySdl.blit(*source, Vector2(3, 4));
+        bySprite.drawSprite(*source, Vector2(3, 4));
+        bySdl.fillRect(Rect(10, 10, 7, 7, true), Colors::black);
+        bySprite.eraseSprite(*source, Vector2(10.5, 10.5));
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(reinterpret_cast<Uint32*>(static_cast<Uint8*>(bySdl.sdl()->pixels) + y * bySdl.sdl()->pitch)[x],
+                          reinterpret_cast<Uint32*>(static_cast<Uint8*>(bySprite.sdl()->pixels) + y * bySprite.sdl()->pitch)[x])
+                    << x << "," << y;
+    }
 }
 
 }  // namespace

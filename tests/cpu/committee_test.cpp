@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -238,6 +239,41 @@ TEST(CpuInputBase, VoteAndButtonsByDirection) {
     EXPECT_EQ(1, voter.vote(MSDL::UP | MSDL::DOWN)) << "an impossible combination reads as standing still";
     EXPECT_TRUE(voter.getButtons().empty());
     EXPECT_EQ(100, VetoCpu().weight()) << "the default weight";
+}
+
+}  // namespace
+
+namespace {
+
+// Scripts can fire bullets with NaN, infinite or absurd velocities, and a
+// bullet can sit exactly where the ship would move. The whole committee must
+// go on voting with ordinary integers and never take a wrong turn number.
+TEST(Chairman, HostileBulletsLeaveTheCommitteeSane) {
+    FakeView view;
+    view.position = {100, 300};
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const double step = 165.0 / 60;
+    view.bullets = {{nan, nan, nan, nan},       {100, 200, inf, -inf}, {100, 200, 1e300, 1e300},
+                    {100 + step, 300, 0, 0},    {100, 300 - step, 0, 50}, {100, 290, 0, 1e-300}};
+    std::uint32_t now = 0;
+    CpuSetup setup;
+    setup.ticks = [&now] { return now; };
+    std::istringstream words("veto reflection position roundtrip oblivion inspection");
+    ChairmanCpu chairman(words, "cpuconf", std::move(setup));
+    for (int turn = 0; turn < 200; ++turn) {
+        view.turn = turn;
+        for (const BulletState& b : view.bullets)
+            chairman.onShotCreated(b);
+        const MSDL::Axis d = chairman.getAxis();
+        EXPECT_EQ(d, MSDL::createFromSmallCode(MSDL::toSmallCode(d)));
+        for (int v : chairman.getVotes())
+            EXPECT_LE(std::abs(static_cast<long long>(v)), 100LL * 10000 * 6) << "turn " << turn;
+        now += 16;
+    }
+    testing::internal::CaptureStdout();
+    chairman.onGameEnd();
+    const std::string report = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0u, report.find("difficulty:\t")) << report;
 }
 
 }  // namespace

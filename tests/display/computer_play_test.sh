@@ -42,15 +42,26 @@ sleep 1
 screenshot later
 
 # The ship starts centred at (150, 350) of the field, which is drawn from
-# (10, 10): its middle pixel, of a colour (255, 203, 206) no other image has,
-# is then at (149, 349). Nobody has touched a key since, yet it has moved.
+# (10, 10). It is found by the middle pixel of its image, whose colour no
+# bullet image has (checked here). Nobody has touched a key since the game
+# began, yet it has moved.
+images="$work/game/bmp/default"
+read -r w h <<<"$(identify -format '%w %h' "$images/ball_r.bmp")"
+ship_colour=$(convert "$images/ball_r.bmp" -format "%[pixel:p{$((w / 2)),$((h / 2))}]" info:)
+ship_hex=$(convert "$images/ball_r.bmp" -format "%[hex:p{$((w / 2)),$((h / 2))}]" info:)
+for other in "$images"/ball_*.bmp; do
+  [ "$other" = "$images/ball_r.bmp" ] && continue
+  ! convert "$other" txt:- | grep -qi "#$ship_hex" || fail "$(basename "$other") has the ship's middle colour"
+done
 ship_at() {
-  convert "$work/$1.png" -crop 300x400+10+10 +repage -fuzz 1% -fill black +opaque "rgb(255,203,206)" -fill white \
-    -opaque "rgb(255,203,206)" -trim -format '%X %Y' info: 2>/dev/null | tr -d '+'
+  convert "$work/$1.png" -crop 300x400+10+10 +repage -fuzz 1% -fill black +opaque "$ship_colour" -fill white \
+    -opaque "$ship_colour" -trim -format '%X %Y' info: 2>/dev/null | tr -d '+'
 }
+start_x=$(( (300 - w) / 2 + w / 2 ))
+start_y=$(( (700 - h) / 2 + h / 2 ))
 read -r x y <<<"$(ship_at later)"
 [ -n "$y" ] && [ "$y" -ge 0 ] || fail "no ship in the field"
-[ "$x $y" != "149 349" ] || fail "the ship did not move by itself"
+[ "$x $y" != "$start_x $start_y" ] || fail "the ship did not move by itself"
 
 # The panel's inner rectangle (325, 238, 148 x 200) shows the veto's octagon;
 # holding button 0 and a direction gives the human voter its say, and its
