@@ -20,6 +20,7 @@
 #include "bulletml/xmlload.h"
 #include "conf.h"
 #include "dir_ite.h"
+#include "platform.h"
 #include "surface.h"
 #include "util/bmlline.h"
 #include "util/error.h"
@@ -107,7 +108,7 @@ bool isPlainFileName(const std::string& name) {
 
 std::optional<std::string> nameAsGiven(const std::string& path) {
     std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+    if (std::filesystem::exists(std::filesystem::symlink_status(pathOfName(path), error)))
         return path;
     return std::nullopt;
 }
@@ -128,7 +129,7 @@ void renameAfterDeclaredName(BulletDescription& entry, const std::string& declar
     // removing it first would lose the pattern, so it is renamed in place.
     const std::optional<std::string> target = fileLookup(newPath);
     std::error_code error;
-    if (target && !std::filesystem::equivalent(*target, entry.fileKey, error) && std::remove(target->c_str()) != 0) {
+    if (target && !std::filesystem::equivalent(pathOfName(*target), pathOfName(entry.fileKey), error) && std::remove(target->c_str()) != 0) {
         std::perror("remove failed in BulletDescription");
         raiseError("remove " + newPath + " failed", "bulletinfo", 150);
     }
@@ -501,7 +502,7 @@ bool writeFileAtomically(const std::string& path, const std::string& content) {
     written = std::fclose(out) == 0 && written;
     std::error_code error;
     if (written)
-        std::filesystem::rename(temporary, path, error);
+        std::filesystem::rename(pathOfName(temporary), pathOfName(path), error);
     if (!written || error) {
         std::remove(temporary.c_str());
         return false;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "platform.h"
 #include "util/error.h"
 #include "util/sjis.h"
 
@@ -47,7 +48,7 @@ namespace {
 // is asked about first.
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& why) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
+    if (std::filesystem::is_directory(pathOfName(path), error)) {
         why = std::strerror(EISDIR);
         return false;
     }

@@ -36,20 +36,36 @@ const char* const kBallImageNames[6] = {
 // A crowded field does not fit the cache, and every phase of a turn walks
 // all of it: each loop asks for the object a few places ahead before it
 // works on the current one, so it does not wait on every object in turn.
+constexpr std::size_t kAhead = 16;
+
+template <class Pointer>
+void prefetchObject(const Pointer& object) {
+    const auto* bytes = reinterpret_cast<const char*>(&*object);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);  // an object's second line: its velocity, its command
+}
+
 template <class List>
 void prefetchAhead(const List& list, std::size_t i) {
-    constexpr std::size_t kAhead = 16;
-    if (i + kAhead < list.size()) {
-        const auto* ahead = reinterpret_cast<const char*>(&*list[i + kAhead]);
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + 64);  // an object's second line: its velocity, its command
-    }
+    if (i + kAhead < list.size())
+        prefetchObject(list[i + kAhead]);
 }
 
 template <class List, class F>
 void forEachObject(const List& list, F f) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         prefetchAhead(list, i);
+        f(*list[i]);
+    }
+}
+
+// For a phase whose order nobody can see: run backwards after a pass that
+// went forwards, it starts among the objects still in the cache.
+template <class List, class F>
+void forEachObjectBackwards(const List& list, F f) {
+    for (std::size_t i = list.size(); i-- > 0;) {
+        if (i >= kAhead)
+            prefetchObject(list[i - kAhead]);
         f(*list[i]);
     }
 }
@@ -68,6 +84,22 @@ void dropDead(List& list) {
         ++kept;
     }
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
+}
+
+// The same, walking from the end: the living gather at the end, in order,
+// and move to the front once (a shift of pointers, touching no object).
+template <class List>
+void dropDeadBackwards(List& list) {
+    std::size_t kept = list.size();
+    for (std::size_t i = list.size(); i-- > 0;) {
+        if (i >= kAhead)
+            prefetchObject(list[i - kAhead]);
+        if (!list[i]->alive)
+            continue;
+        if (--kept != i)
+            list[kept] = std::move(list[i]);
+    }
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept));
 }
 
 }  // namespace
@@ -368,8 +400,10 @@ void Game::runScripts() {
     lastScriptTurn = now;
 }
 
+// Each object moves by itself alone, so the order is free; the scripts went
+// forwards.
 void Game::moveObjects() {
-    forEachObject(objectList, [this](Charactor& object) { object.move(timeStep); });
+    forEachObjectBackwards(objectList, [this](Charactor& object) { object.move(timeStep); });
 }
 
 void Game::keepObjectsInField() {
@@ -388,7 +422,8 @@ void Game::drawObjects() {
 void Game::eraseObjects() {
     if (timer.skip)
         return;
-    forEachObject(objectList, [](Charactor& object) { object.erase(); });
+    // Every box goes black, so the order is free.
+    forEachObjectBackwards(objectList, [](Charactor& object) { object.erase(); });
 }
 
 void FrameTimer::step(Clock& clock) {
@@ -451,10 +486,14 @@ void Game::collide() {
     testAll(enemyList);
 }
 
+// What each list keeps does not depend on the direction, so each walks the
+// way that starts where the previous pass ended (collisions end at the end
+// of the enemies; the scripts of the next turn start at the beginning). The
+// owning list goes last: the others point into it.
 void Game::removeDeadObjects() {
-    dropDead(shotList);
+    dropDeadBackwards(shotList);
     dropDead(enemyList);
-    dropDead(objectList);
+    dropDeadBackwards(objectList);
 }
 
 void Game::specialModeStep() {

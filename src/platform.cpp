@@ -53,6 +53,35 @@ std::optional<std::string> programFolder() {
 #endif
 }
 
+std::filesystem::path pathOfName(const std::string& name) {
+#ifdef _WIN32
+    if (name.empty())
+        return {};
+    const int length = static_cast<int>(name.size());
+    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.data(), length, &wide[0], static_cast<int>(wide.size()));
+    return std::filesystem::path(wide);
+#else
+    return std::filesystem::path(name);
+#endif
+}
+
+std::string nameOfPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const std::wstring& wide = path.native();
+    if (wide.empty())
+        return {};
+    const int length = static_cast<int>(wide.size());
+    std::string name(
+        static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr)),
+        '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), length, &name[0], static_cast<int>(name.size()), nullptr, nullptr);
+    return name;
+#else
+    return path.string();
+#endif
+}
+
 void enterProgramFolder() {
     std::optional<std::string> folder = programFolder();
     if (!folder)

@@ -167,4 +167,31 @@ TEST(ComputerPlay, VoteOctagonsInTheLowerLeftPanel) {
     EXPECT_EQ(0, outside);
 }
 
+// The committee's moves are recorded like a person's: its game plays back
+// exactly, turn by turn, with the computer still set to play (the replay's
+// bytes steer; the fresh committee only watches).
+TEST(ComputerPlay, ACommitteeGamePlaysBackExactly) {
+    const char* spray =
+        "<?xml version=\"1.0\" ?>\n<bulletml><action label=\"top\"><repeat><times>100000</times><action>"
+        "<fire><direction type=\"aim\">$rand*40-20</direction><speed>1+$rand</speed><bullet/></fire>"
+        "<wait>1+$rand*3</wait></action></repeat></action></bulletml>\n";
+    GameHarness h("cpu_replay", {"spray.xml"},
+                  {{"spray.xml", spray}, {"save/cpuconf", "veto reflection position oblivion oblivion\n"}},
+                  [](Conf& conf) { conf.computerPlays = true; });
+    h.newGame();
+    testing::internal::CaptureStdout();
+    std::vector<std::vector<Vector2>> recorded;
+    while (!h.game->gameOver && recorded.size() < 600) {
+        h.game->turn();
+        recorded.push_back(testing_support::field(*h.game));
+    }
+    h.game->saveReplay("cpu");
+    auto played = testing_support::playBack(h, "replay/cpu");
+    testing::internal::GetCapturedStdout();
+    ASSERT_GE(played.size(), recorded.size());
+    ASSERT_GT(recorded.size(), 100u);
+    for (std::size_t i = 0; i < recorded.size(); ++i)
+        ASSERT_EQ(recorded[i], played[i]) << "turn " << i;
+}
+
 }  // namespace

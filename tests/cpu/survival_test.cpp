@@ -41,6 +41,12 @@ int turnsSurvived(const std::string& file, bool computer, int cap) {
 }
 
 TEST(Survival, ShippedCommitteeOutlivesAStillShip) {
+#ifdef __SANITIZE_ADDRESS__
+    // How well the committee plays does not depend on the build; how long the
+    // games take does, ten times over. The committee's memory use is watched
+    // by the shorter computer-play games.
+    GTEST_SKIP() << "long games: left to the plain build";
+#endif
     std::vector<std::string> patterns;
     for (const auto& entry : std::filesystem::directory_iterator(kTree / "bosses.d"))
         if (entry.path().extension() == ".xml" || entry.path().extension() == ".lua")

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# torvex.exe under Wine: --version, a broken pattern reaching the error
-# screen, and the Windows forms of a ".bml" argument (a drive path and a
-# user\ path).
+# torvex.exe under Wine: --version, the title screen, a broken pattern
+# reaching the error screen, and the Windows forms of a ".bml" argument (a
+# drive path, a user\ path, and a Shift-JIS name on a Japanese system).
 source "$(dirname "$0")/lib.sh"
 game=$work/game
 
 set +e; (cd "$game" && wine torvex.exe --version); status=$?; set -e
 [ "$status" -eq 0 ] || fail "--version: status $status"
 [ "$(log "$game" stdout.txt)" = "torvex version ?" ] || fail "--version printed '$(log "$game" stdout.txt)'"
+
+# No argument: the menus, starting with the title and its logo.
+start_wine_game
+sleep 2
+screenshot title
+[ "$(ink_in title $((wx + 75)) $((wy + 100)) 150 60)" -gt 100 ] || fail "no logo on the title screen; $(log "$game" stderr.txt)"
+close_game
+[ "$exit_status" -eq 0 ] || fail "title screen: status $exit_status"
 
 printf '<?xml version="1.0" ?>\n<bulletml>\n<action label="top">\n' >"$game/bosses.d/broken.xml"
 start_wine_game bosses.d/broken.xml
@@ -43,4 +51,26 @@ screenshot user
 ! grep -q "^copy from" <(log "$game" stdout.txt) || fail "user\\x.bml was copied: $(log "$game" stdout.txt)"
 close_game
 [ "$exit_status" -eq 0 ] || fail "user\\x.bml: status $exit_status"
+# A Japanese Windows passes names in code page 932, where "ソ" is 0x83 0x5C:
+# that second byte separates no folders, and the catalogue must find the copy
+# under the same name when it lists user/. Wine takes its code page from the
+# locale, made here from Debian's locale sources into a private folder.
+mkdir -p "$work/locale"
+localedef -i ja_JP -f UTF-8 "$work/locale/ja_JP.UTF-8" >/dev/null 2>&1 || true
+[ -d "$work/locale/ja_JP.UTF-8" ] || fail "cannot make the ja_JP.UTF-8 locale"
+export LOCPATH=$work/locale LC_ALL=ja_JP.UTF-8
+wineserver -k; wineserver -w
+mkdir -p "$WINEPREFIX/drive_c/ソフト"
+write_upward_bml "$WINEPREFIX/drive_c/ソフト/ソ.bml"
+rm -f "$game/stdout.txt"
+start_wine_game 'C:\ソフト\ソ.bml'
+sleep 3
+screenshot japanese
+out=$(iconv -f CP932 -t UTF-8 "$game/stdout.txt" | tr -d '\r')
+[ "$(ink_in japanese $wx $wy 300 200)" -gt 600 ] || fail "ソ.bml: no bullets; $(iconv -f CP932 -t UTF-8 "$game/stderr.txt")"
+cmp -s "$WINEPREFIX/drive_c/ソフト/ソ.bml" "$game/user/ソ.bml" || fail "ソ.bml was not copied into user/: $out"
+grep -qxF "copy from 'C:/ソフト/ソ.bml' to 'user/ソ.bml'" <<<"$out" || fail "no copy line: $out"
+grep -qxF "user/ソ.bml: user defined bullet" <<<"$out" || fail "the catalogue did not list user/ソ.bml: $out"
+close_game
+[ "$exit_status" -eq 0 ] || fail "ソ.bml: status $exit_status"
 echo "game: ok"
