@@ -1,5 +1,7 @@
 #include "charactor.h"
 
+#include <cmath>
+
 #include "surface.h"
 
 Charactor::Charactor(const Vector2& centre, Surface* image_, Surface* target_)
@@ -25,6 +27,13 @@ void Charactor::move(double timeStep) {
 // run from the first object clamped (the first game's ship), and every later
 // object is held by the same limits.
 void Charactor::keepInField() {
+    // A script can make a position or speed that is not a number (0/0) or
+    // is infinite: such an object would never leave, so it goes at once.
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(velocity.x) ||
+        !std::isfinite(velocity.y)) {
+        alive = false;
+        return;
+    }
     Vector2 field = target->getSize();
     if (vanishAtBorder) {
         if (center.x < 0 || center.x > field.x || center.y < 0 || center.y > field.y)

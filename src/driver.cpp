@@ -2,8 +2,9 @@
 
 #include <SDL/SDL.h>
 
-#include <iostream>
+#include <cstdio>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "conf.h"
@@ -64,6 +65,9 @@ void showErrorScreen(const std::string& message, const std::string& kind) {
 
 namespace {
 
+const char* const kOutOfMemory = "out of memory";
+constexpr std::size_t kReserveBytes = std::size_t{1} << 20;
+
 // Everything from the configuration to the end of the round loop; any
 // exception leaving it is the dispatch's business.
 void runRounds(int argc, char** argv, Game& game) {
@@ -83,35 +87,58 @@ void runRounds(int argc, char** argv, Game& game) {
     }
 }
 
-}  // namespace
-
-int runTorvex(int argc, char** argv) {
-    auto game = std::make_unique<Game>();
-    std::string message, kind;
-    try {
-        runRounds(argc, argv, *game);
-        return 0;
-    } catch (const BulletMLError& e) {
-        std::cerr << "BulletML Error occured" << "\n" << e.what() << "\n" << std::flush;
-        kind = "BulletML";
-        message = e.what();
-    } catch (const UserError& e) {
-        std::cerr << "UserError occured" << "\n" << e.what() << "\n" << std::flush;
-        kind = "User";
-        message = e.what();
-    } catch (const std::runtime_error& e) {
-        std::cerr << e.what() << "\n" << "SDL: " << SDL_GetError() << "\n" << std::flush;
-        kind = "unknown runtime";
-        message = e.what();
-    } catch (...) {
-        std::cerr << "unknown exception.\n" << std::flush;
-        kind = "よくわかんないエラーです。";
-    }
+// The error screen, shown from inside the handler so that the message can
+// stay the exception's own text: a copy would need memory, and the error
+// may be that there is none.
+int reportError(const char* message, const char* kind) noexcept {
     try {
         showErrorScreen(message, kind);
     } catch (const std::exception& e) {
-        // The screen itself failed; the log lines above are already written.
-        std::cerr << e.what() << "\n" << std::flush;
+        // The screen itself failed; the log lines are already written.
+        std::fputs(e.what(), stderr);
+        std::fputs("\n", stderr);
+    } catch (...) {
     }
     return 1;
+}
+
+}  // namespace
+
+// The handlers write their log lines with stdio, which needs no memory, and
+// build no text: whatever the error, the program ends at the error screen
+// (or, when even that cannot be drawn, with its log lines and status 1).
+int runTorvex(int argc, char** argv) {
+    std::unique_ptr<Game> game;
+    // Given back when memory runs out, so that the error screen can be drawn.
+    std::unique_ptr<char[]> reserve;
+    try {
+        reserve = std::make_unique<char[]>(kReserveBytes);
+        game = std::make_unique<Game>();
+        runRounds(argc, argv, *game);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        reserve.reset();
+        std::fputs(kOutOfMemory, stderr);
+        std::fputs("\n", stderr);
+        return reportError(kOutOfMemory, "unknown runtime");
+    } catch (const BulletMLError& e) {
+        std::fputs("BulletML Error occured\n", stderr);
+        std::fputs(e.what(), stderr);
+        std::fputs("\n", stderr);
+        return reportError(e.what(), "BulletML");
+    } catch (const UserError& e) {
+        std::fputs("UserError occured\n", stderr);
+        std::fputs(e.what(), stderr);
+        std::fputs("\n", stderr);
+        return reportError(e.what(), "User");
+    } catch (const std::runtime_error& e) {
+        std::fputs(e.what(), stderr);
+        std::fputs("\nSDL: ", stderr);
+        std::fputs(SDL_GetError(), stderr);
+        std::fputs("\n", stderr);
+        return reportError(e.what(), "unknown runtime");
+    } catch (...) {
+        std::fputs("unknown exception.\n", stderr);
+        return reportError("", "よくわかんないエラーです。");
+    }
 }

@@ -34,6 +34,209 @@ std::map<lua_State*, int>& stateUsers() {
     return users;
 }
 
+[[noreturn]] void fail(const std::string& message) {
+    std::cerr << message << "\n" << std::flush;
+    throw UserError(message);
+}
+
+// A pattern is often a stranger's file: whatever it does, one entry into
+// Lua must end in bounded time and the state must stay within bounded
+// memory. Both limits live with the state (as its allocator's data), so
+// coroutines and child commands share them.
+struct ScriptLimits {
+    std::size_t bytes = 0;
+    // Only script code meets the cap. The game's own few values on the
+    // stack between calls (a function's name, an error message made text)
+    // may use a little more, since failing there would be outside every
+    // protected call, where Lua can only panic.
+    bool scriptRuns = false;
+    std::size_t peakBytes = 0;
+    long steps = 0;         // instructions of the running entry, in hook intervals
+    bool ranTooLong = false;
+    std::string chunkName;  // names the script in the "ran too long" failure
+};
+
+ScriptMeasures measures;
+constexpr std::size_t kHeadroom = std::size_t{1} << 20;
+
+void* limitedAlloc(void* ud, void* block, std::size_t oldSize, std::size_t newSize) {
+    auto& limits = *static_cast<ScriptLimits*>(ud);
+    if (newSize == 0) {
+        std::free(block);
+        limits.bytes -= oldSize;
+        return nullptr;
+    }
+    // Lua counts on a shrink never failing, so only growth is refused.
+    const std::size_t cap = EnemyCommandLua::kMemoryCap + (limits.scriptRuns ? 0 : kHeadroom);
+    if (newSize > oldSize && limits.bytes - oldSize + newSize > cap)
+        return nullptr;
+    void* moved = std::realloc(block, newSize);
+    if (moved == nullptr)
+        return nullptr;
+    limits.bytes = limits.bytes - oldSize + newSize;
+    limits.peakBytes = std::max(limits.peakBytes, limits.bytes);
+    measures.peakBytes = std::max(measures.peakBytes, limits.bytes);
+    return moved;
+}
+
+ScriptLimits& limitsOf(lua_State* L) {
+    void* ud = nullptr;
+    lua_getallocf(L, &ud);
+    return *static_cast<ScriptLimits*>(ud);
+}
+
+constexpr int kHookInterval = 1000;
+
+// Once the budget is spent every instruction fails, so a script that
+// catches the error with pcall cannot go on looping either.
+void countSteps(lua_State* L, lua_Debug*) {
+    ScriptLimits& limits = limitsOf(L);
+    if (!limits.ranTooLong) {
+        limits.steps += lua_gethookcount(L);
+        measures.peakSteps = std::max(measures.peakSteps, limits.steps);
+        if (limits.steps <= EnemyCommandLua::kInstructionBudget) {
+            if (lua_gethookcount(L) != kHookInterval)
+                lua_sethook(L, countSteps, LUA_MASKCOUNT, kHookInterval);
+            return;
+        }
+        limits.ranTooLong = true;
+    }
+    lua_sethook(L, countSteps, LUA_MASKCOUNT, 1);
+    lua_pushstring(L, "script ran too long");
+    lua_error(L);
+}
+
+// Every entry into the script (its chunk, each call, the finalisers at
+// close) gets the whole budget afresh.
+void startEntry(lua_State* L) {
+    ScriptLimits& limits = limitsOf(L);
+    limits.steps = 0;
+    limits.ranTooLong = false;
+    lua_sethook(L, countSteps, LUA_MASKCOUNT, kHookInterval);
+}
+
+// lua_pcall of code that may be the script's: the cap holds throughout.
+int callScript(lua_State* L, int arguments, int results) {
+    ScriptLimits& limits = limitsOf(L);
+    const bool outer = limits.scriptRuns;
+    limits.scriptRuns = true;
+    const int status = lua_pcall(L, arguments, results, 0);
+    limits.scriptRuns = outer;
+    return status;
+}
+
+void failIfRanTooLong(lua_State* L) {
+    if (limitsOf(L).ranTooLong)
+        fail(limitsOf(L).chunkName + ": script ran too long");
+}
+
+// Lua 5.1 turns hooks off while it runs a finaliser (__gc) for the
+// collector, and while it runs an error handler for an error raised from a
+// hook: there the budget would not hold. Userdata, the only values with
+// finalisers, come to a script from newproxy alone; the version the script
+// gets keeps every proxy alive in a registry list, so the collector never
+// finalises one, and the state's close runs their finalisers itself, with
+// hooks on. The error handler of xpcall is skipped once the budget is spent.
+const char* const kProxiesKey = "torvex.proxies";
+
+int keptProxy(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    lua_getfield(L, LUA_REGISTRYINDEX, kProxiesKey);
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+    lua_pop(L, 1);
+    return 1;
+}
+
+int handlerWithinBudget(lua_State* L) {
+    if (limitsOf(L).ranTooLong)
+        return 1;  // the error as it is
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+int xpcallWithinBudget(lua_State* L) {
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_pushcclosure(L, handlerWithinBudget, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void wrapBaseFunction(lua_State* L, const char* name, lua_CFunction wrapper) {
+    lua_getglobal(L, name);
+    lua_pushcclosure(L, wrapper, 1);
+    lua_setglobal(L, name);
+}
+
+// Runs under lua_pcall as the state closes: each proxy's finaliser in the
+// order the proxies were made (a finaliser may make more), none once the
+// budget is spent. Raw reads, as Lua's own: no metamethod of the script's
+// runs outside a budgeted call.
+int runFinalisers(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kProxiesKey);
+    if (!lua_istable(L, -1))
+        return 0;
+    const int proxies = lua_gettop(L);
+    for (int i = 1; i <= static_cast<int>(lua_objlen(L, proxies)) && !limitsOf(L).ranTooLong; ++i) {
+        lua_rawgeti(L, proxies, i);
+        if (lua_getmetatable(L, -1)) {
+            lua_pushstring(L, "__gc");
+            lua_rawget(L, -2);
+            if (lua_isfunction(L, -1)) {
+                lua_pushvalue(L, -3);
+                if (callScript(L, 1, 0) != 0)
+                    lua_pop(L, 1);  // a failing finaliser is ignored, as Lua does
+            } else {
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    return 0;
+}
+
+// Then no proxy keeps a finaliser for lua_close to run unbudgeted. Needs no
+// memory, so it cannot fail even in a state that has used all of its own.
+int dropFinalisers(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kProxiesKey);
+    if (!lua_istable(L, -1))
+        return 0;
+    const int proxies = lua_gettop(L);
+    for (int i = 1; i <= static_cast<int>(lua_objlen(L, proxies)); ++i) {
+        lua_rawgeti(L, proxies, i);
+        lua_pushnil(L);
+        lua_setmetatable(L, -2);
+        lua_pop(L, 1);
+    }
+    return 0;
+}
+
+// A failure found while a state closes, where no exception may leave; the
+// game raises it at the end of the turn.
+std::string closingFailure;
+
+void closeState(lua_State* L) {
+    ScriptLimits* limits = &limitsOf(L);
+    startEntry(L);
+    for (lua_CFunction step : {runFinalisers, dropFinalisers}) {
+        lua_pushcfunction(L, step);
+        if (lua_pcall(L, 0, 0, 0) != 0)
+            lua_pop(L, 1);
+    }
+    lua_close(L);
+    if (limits->ranTooLong && closingFailure.empty())
+        closingFailure = limits->chunkName + ": script ran too long";
+    delete limits;
+}
+
 // The command whose function runs, and what stopped it. Valid during
 // runTurn() only: the registered functions act on it.
 struct CurrentCall {
@@ -47,11 +250,6 @@ CurrentCall current;
 
 const char* const kIncorrectArgument = "incorrect argument";
 constexpr int kFailed = -1;  // a registered function's "stop the script"
-
-[[noreturn]] void fail(const std::string& message) {
-    std::cerr << message << "\n" << std::flush;
-    throw UserError(message);
-}
 
 std::string messageOf(lua_State* L) {
     const char* text = lua_isstring(L, -1) ? lua_tostring(L, -1) : nullptr;
@@ -72,8 +270,83 @@ int panic(lua_State* L) {
 void runProtected(lua_State* L, lua_CFunction step, int arguments, int results) {
     lua_pushcfunction(L, step);
     lua_insert(L, -1 - arguments);
-    if (lua_pcall(L, arguments, results, 0) != 0)
+    if (callScript(L, arguments, results) != 0) {
+        failIfRanTooLong(L);
         fail("errored " + messageOf(L));
+    }
+}
+
+// Precompiled chunks skip the compiler, and Lua 5.1's check of them is
+// known to let crafted code run outside the sandbox: only source is loaded.
+bool isBinaryChunk(const char* text, std::size_t size) { return size > 0 && text[0] == LUA_SIGNATURE[0]; }
+
+const char* const kBinaryRefused = "precompiled chunks are not accepted";
+
+// loadstring, refusing binary chunks; otherwise as Lua's own.
+int loadSourceString(lua_State* L) {
+    std::size_t size = 0;
+    const char* text = luaL_checklstring(L, 1, &size);
+    const char* name = luaL_optstring(L, 2, text);
+    if (isBinaryChunk(text, size)) {
+        lua_pushnil(L);
+        lua_pushstring(L, kBinaryRefused);
+        return 2;
+    }
+    if (luaL_loadbuffer(L, text, size, name) == 0)
+        return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// load's reader: the pieces come from the script's function; the first
+// byte decides whether the chunk is binary, and such a chunk is cut off.
+struct PieceReader {
+    bool first = true;
+    bool refused = false;
+};
+
+const char* readPiece(lua_State* L, void* data, std::size_t* size) {
+    auto& reader = *static_cast<PieceReader*>(data);
+    *size = 0;
+    if (reader.refused)
+        return nullptr;
+    luaL_checkstack(L, 2, "too many nested functions");
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1))
+        return nullptr;
+    if (!lua_isstring(L, -1))
+        luaL_error(L, "reader function must return a string");
+    lua_replace(L, 3);  // keeps the piece alive while Lua reads it
+    const char* piece = lua_tolstring(L, 3, size);
+    if (reader.first && *size > 0) {
+        reader.first = false;
+        if (isBinaryChunk(piece, *size)) {
+            reader.refused = true;
+            *size = 0;
+            return nullptr;
+        }
+    }
+    return piece;
+}
+
+int loadSourcePieces(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const char* name = luaL_optstring(L, 2, "=(load)");
+    lua_settop(L, 3);
+    PieceReader reader;
+    const int status = lua_load(L, readPiece, &reader, name);
+    if (reader.refused) {
+        lua_pushnil(L);
+        lua_pushstring(L, kBinaryRefused);
+        return 2;
+    }
+    if (status == 0)
+        return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
 }
 
 // A script's random numbers must come from the game's recorded stream: the C
@@ -122,7 +395,8 @@ void bindRandomToReplay(lua_State* L) {
 
 // The 5.1 way: through lua_call, so each library gets its name. Patterns
 // arrive as downloaded files that a double-click plays, so the two base
-// functions that read any file on the disk are taken away again.
+// functions that read any file on the disk are taken away again, and the
+// two that compile text get versions that take no binary chunks.
 int openLibraries(lua_State* L) {
     lua_pushcfunction(L, luaopen_base);
     lua_pushstring(L, "");
@@ -135,6 +409,12 @@ int openLibraries(lua_State* L) {
         lua_pushnil(L);
         lua_setglobal(L, name);
     }
+    lua_register(L, "loadstring", loadSourceString);
+    lua_register(L, "load", loadSourcePieces);
+    lua_newtable(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, kProxiesKey);
+    wrapBaseFunction(L, "newproxy", keptProxy);
+    wrapBaseFunction(L, "xpcall", xpcallWithinBudget);
     return 0;
 }
 
@@ -211,7 +491,8 @@ int fire(lua_State* L) {
     if (name == nullptr)
         game.spawnShot(enemy.center, velocity, enemy);
     else
-        game.spawnLuaEnemy(enemy.center, velocity, L, name, enemy, argument);
+        // L may be a coroutine's thread; the child must hold the state itself.
+        game.spawnLuaEnemy(enemy.center, velocity, current.command->luaState(), name, enemy, argument);
     return 0;
 }
 
@@ -327,41 +608,45 @@ const char* loadFailure(int status) {
     }
 }
 
-// True, with the rest of the file in text, when the file starts with the
-// UTF-8 byte order mark and reads whole.
-bool readAfterByteOrderMark(const std::string& path, std::string& text) {
+// True, with the whole file in text, when the file reads whole.
+bool readWholeFile(const std::string& path, std::string& text) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr)
         return false;
     char buffer[4096];
-    bool marked = std::fread(buffer, 1, 3, in) == 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0;
-    if (marked) {
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-            text.append(buffer, got);
-        marked = std::ferror(in) == 0;
-    }
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        text.append(buffer, got);
+    const bool whole = std::ferror(in) == 0;
     std::fclose(in);
-    return marked;
+    return whole;
 }
 
 // Editors on Windows often save a UTF-8 byte order mark at the start of a
-// file, which Lua 5.1 would take for a syntax error. Such a file is loaded
-// without the mark, and with a first line starting "#" blanked as Lua's own
-// file loader blanks it, so that line numbers in messages stay those of the
-// file. Every other file, and any that cannot be read, goes to Lua as it is,
-// so that Lua words its failure.
+// file, which Lua 5.1 would take for a syntax error: it is dropped. A first
+// line starting "#" is blanked as Lua's own file loader blanks it, so that
+// line numbers in messages stay those of the file. The file is read here,
+// not by Lua's loader, so that a precompiled chunk (which that loader takes
+// even after such a line) can be refused. A file that cannot be read goes
+// to Lua's loader as it is, so that Lua words the failure.
 int loadChunkFile(lua_State* L, const std::string& path) {
     std::string text;
-    if (!readAfterByteOrderMark(path, text))
+    if (!readWholeFile(path, text))
         return luaL_loadfile(L, path.c_str());
-    if (!text.empty() && text[0] == '#')
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    std::size_t start = 0;
+    if (!text.empty() && text[0] == '#') {
         text.erase(0, std::min(text.find('\n'), text.size()));
+        start = std::min<std::size_t>(1, text.size());
+    }
+    if (isBinaryChunk(text.data() + start, text.size() - start))
+        fail(path + ": " + kBinaryRefused);
     return luaL_loadbuffer(L, text.data(), text.size(), ("@" + path).c_str());
 }
 
 struct StateCloser {
-    void operator()(lua_State* L) const { lua_close(L); }
+    void operator()(lua_State* L) const { closeState(L); }
 };
 
 // Marks the command whose function runs for the registered functions, and
@@ -417,17 +702,27 @@ EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string
     : state(nullptr), enemy(enemy_), functionName("top") {
     if (script == nullptr)
         std::cout << chunkName << " is next\n";
-    std::unique_ptr<lua_State, StateCloser> fresh(luaL_newstate());
+    auto limits = std::make_unique<ScriptLimits>();
+    limits->chunkName = chunkName;
+    std::unique_ptr<lua_State, StateCloser> fresh(lua_newstate(limitedAlloc, limits.get()));
     if (fresh == nullptr)
         fail(chunkName + ": memory error: cannot create a Lua state");
+    limits.release();  // the state's own from here on: closeState deletes it
     lua_State* L = fresh.get();
     lua_atpanic(L, panic);
     runProtected(L, openLibraries, 0, 0);
+    if (script != nullptr && isBinaryChunk(script->data(), script->size()))
+        fail(chunkName + ": " + kBinaryRefused);
     const int status = script == nullptr ? loadChunkFile(L, chunkName)
                                          : luaL_loadbuffer(L, script->data(), script->size(), chunkName.c_str());
     if (status != 0)
         fail(chunkName + loadFailure(status) + ": " + messageOf(L));
-    if (lua_pcall(L, 0, 0, 0) != 0)
+    startEntry(L);
+    const int ran = callScript(L, 0, 0);
+    failIfRanTooLong(L);
+    if (ran == LUA_ERRMEM)
+        fail(chunkName + ": memory error: " + messageOf(L));
+    if (ran != 0)
         lua_pop(L, 1);
     runProtected(L, registerFunctions, 0, 0);
     stateUsers()[L] = 1;
@@ -447,8 +742,18 @@ EnemyCommandLua::~EnemyCommandLua() {
     if (users == stateUsers().end() || --users->second > 0)
         return;
     stateUsers().erase(users);
-    lua_close(state);
+    closeState(state);
 }
+
+void EnemyCommandLua::raiseClosingFailure() {
+    if (closingFailure.empty())
+        return;
+    std::string message;
+    message.swap(closingFailure);
+    fail(message);
+}
+
+ScriptMeasures& EnemyCommandLua::measured() { return measures; }
 
 int EnemyCommandLua::commandsUsing(lua_State* L) {
     auto users = stateUsers().find(L);
@@ -461,6 +766,7 @@ void EnemyCommandLua::runTurn() {
         return;
     CurrentScope scope(*this, enemy);
     StackMark mark(state);
+    startEntry(state);
     lua_pushstring(state, functionName.c_str());
     runProtected(state, fetchGlobal, 1, 1);
     if (!lua_isfunction(state, -1))
@@ -470,8 +776,9 @@ void EnemyCommandLua::runTurn() {
         lua_pushnumber(state, argument);
         arguments = 1;
     }
-    const int status = lua_pcall(state, arguments, 0, 0);
+    const int status = callScript(state, arguments, 0);
     scope.rethrowFailure();
+    failIfRanTooLong(state);
     if (status != 0)
         fail(functionName + ": function errored: " + messageOf(state));
     ++turnCounter;

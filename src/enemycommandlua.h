@@ -7,12 +7,21 @@
 // command, and closed when the last command using it is destroyed, so it
 // outlives the boss's command while any of its bullets still runs.
 
+#include <cstddef>
 #include <string>
 
 #include "enemycommand.h"
 
 struct lua_State;
 class Enemy;
+
+// The most any one entry into a script has used so far in this process, and
+// the most memory any one state has held: the shipped patterns are measured
+// against the limits with these.
+struct ScriptMeasures {
+    long peakSteps = 0;
+    std::size_t peakBytes = 0;
+};
 
 class EnemyCommandLua : public EnemyCommand {
 public:
@@ -41,6 +50,19 @@ public:
 
     // How many commands hold the state; 0 once it is closed (or never was).
     static int commandsUsing(lua_State* state);
+
+    // Each entry into a script (its chunk, one call of a function, the
+    // finalisers run as the state closes) may run this many instructions;
+    // the honest patterns use a few thousand at most.
+    static constexpr long kInstructionBudget = 10'000'000;
+    // What one script's state may hold.
+    static constexpr std::size_t kMemoryCap = std::size_t{64} << 20;
+
+    // A state closes in a destructor, which cannot throw: a finaliser that
+    // ran too long there is raised by this call (the game makes it at the
+    // end of every turn) as a UserError.
+    static void raiseClosingFailure();
+    static ScriptMeasures& measured();  // tests reset it
 
 private:
     EnemyCommandLua(const std::string& chunkName, const std::string* script, Enemy& enemy);

@@ -1,6 +1,7 @@
 #include "game.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <ctime>
@@ -236,6 +237,7 @@ void Game::newGame() {
     score = 0;
     bossCount = 1;
     lastScriptTurn = -1;
+    warnedFieldFull = false;
     if (conf.mode != 2)  // in mode 2 the menus have chosen it
         currentPattern = nullptr;
     rank = conf.level * 0.01;
@@ -290,8 +292,11 @@ bool Game::playGame() {
     if (waitForButton() == -1)
         return true;
     drawingSurface().fillRect(Colors::black);
+    const Conf& conf = *Singleton<Conf>::instance();
+    if (selectScreen != nullptr && (conf.mode == 0 || conf.mode == 1 || (conf.special && conf.actionKind == 0)))
+        selectScreen->showRanking();
     waitForRelease();
-    return false;
+    return selectScreen != nullptr && selectScreen->afterGame() != 0;
 }
 
 void Game::finishGame() {
@@ -312,6 +317,8 @@ void Game::finishGame() {
     }
     if (!conf.fromCommandLine && catalogue != nullptr)
         catalogue->saveStatistics();
+    if (selectScreen != nullptr)
+        selectScreen->recordScore(score, conf.special);
 }
 
 int Game::builtInCount() const { return catalogue != nullptr ? catalogue->builtInCount() : 0; }
@@ -335,9 +342,21 @@ void Game::addBoss(const Vector2& centre) {
     addEnemy(std::make_unique<BossEnemy>(centre, ballImages[1].get(), &drawingSurface(), actionSource.get()));
 }
 
+bool Game::roomForBullet() {
+    if (objectList.size() < kMaxObjects)
+        return true;
+    if (!warnedFieldFull) {
+        warnedFieldFull = true;
+        std::cerr << "warning: " << kMaxObjects << " objects in the field; no more bullets are made\n" << std::flush;
+    }
+    return false;
+}
+
 // Enemies that can fire get the white-green image, the others white-red.
 void Game::spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique_ptr<BulletMLState> state,
                       const Enemy& parent) {
+    if (!roomForBullet())
+        return;
     bool fires = false;
     for (const BulletMLNode* start : state->getNode())
         fires = fires || start->subtreeContainsKind(NodeKind::fire) || start->subtreeContainsKind(NodeKind::fireRef) ||
@@ -351,6 +370,8 @@ void Game::spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique
 }
 
 void Game::spawnShot(const Vector2& point, const Vector2& velocity, const Enemy& parent) {
+    if (!roomForBullet())
+        return;
     Shot& made = addShot(std::make_unique<Shot>(point, velocity, ballImages[parent.oddGeneration ? 5 : 4].get(),
                                                 &drawingSurface()));
     if (cpuInput != nullptr)
@@ -359,6 +380,8 @@ void Game::spawnShot(const Vector2& point, const Vector2& velocity, const Enemy&
 
 void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, lua_State* luaState,
                          const std::string& functionName, const Enemy& parent, int argument) {
+    if (!roomForBullet())
+        return;
     auto enemy = std::make_unique<Enemy>(point, velocity, ballImages[2].get(), &drawingSurface(), !parent.oddGeneration);
     enemy->setCommand(std::make_unique<EnemyCommandLua>(luaState, functionName, *enemy, argument));
     Enemy& made = addEnemy(std::move(enemy));
@@ -376,6 +399,7 @@ void Game::turn() {
     frameStep();
     collide();
     removeDeadObjects();
+    EnemyCommandLua::raiseClosingFailure();
     handleEvents();
     specialModeStep();
     checkReplayEnd();
@@ -384,12 +408,14 @@ void Game::turn() {
 void Game::readPlayerInput() { player->readInput(); }
 
 // Enemies spawned during the pass are appended and get their first step
-// later in the same pass, so the loop re-reads the size every time.
+// later in the same pass, so the loop re-reads the size every time, up to
+// the budget of first steps.
 void Game::runScripts() {
     int now = currentTurn();
     if (now == lastScriptTurn)
         return;
-    for (std::size_t i = 0; i < enemyList.size(); ++i) {
+    const std::size_t steps = enemyList.size() + kFirstStepsPerPass;
+    for (std::size_t i = 0; i < enemyList.size() && i < steps; ++i) {
         prefetchAhead(enemyList, i);
         // An enemy's command lives apart from it: asked for once the enemy
         // itself has had time to arrive.
@@ -413,7 +439,12 @@ void Game::keepObjectsInField() {
 void Game::drawObjects() {
     if (timer.skip)
         return;
-    forEachObject(objectList, [](Charactor& object) { object.draw(); });
+    // What died this turn is gone from the field: it may lie far outside
+    // it, or nowhere at all.
+    forEachObject(objectList, [](Charactor& object) {
+        if (object.alive)
+            object.draw();
+    });
     screen->flip();
 }
 
@@ -422,8 +453,11 @@ void Game::drawObjects() {
 void Game::eraseObjects() {
     if (timer.skip)
         return;
-    // Every box goes black, so the order is free.
-    forEachObjectBackwards(objectList, [](Charactor& object) { object.erase(); });
+    // Every box goes black, so the order is free; the dead were not drawn.
+    forEachObjectBackwards(objectList, [](Charactor& object) {
+        if (object.alive)
+            object.erase();
+    });
 }
 
 void FrameTimer::step(Clock& clock) {
@@ -444,8 +478,24 @@ void FrameTimer::step(Clock& clock) {
 
 void Game::frameStep() {
     timer.step(*clock);
-    if (messageUntil < timer.next - timer.start)
+    statusLine();
+}
+
+// A pattern's name stays in the message bar until messageUntil; then the bar
+// shows the seconds survived, or the rank in special play, redrawn only when
+// the number changes. Only the large layout has a message bar.
+void Game::statusLine() {
+    const std::int64_t elapsed = timer.next - timer.start;
+    if (messageUntil < elapsed)
         messageUntil = 0;
+    if (messageUntil != 0 || !hasPlayfieldView() || selectScreen == nullptr)
+        return;
+    const bool special = Singleton<Conf>::instance()->special;
+    const int value = special ? static_cast<int>((bossCount + rank - 1.0) * 100) : static_cast<int>(elapsed / 1000);
+    if (value == score)
+        return;
+    score = value;
+    selectScreen->showMessage(std::to_string(value) + (special ? "rank. " : "sec. "));
 }
 
 int Game::currentTurn() const {
@@ -460,6 +510,9 @@ int Game::currentTurn() const {
 void Game::setCurrentPattern(int index) {
     const auto& byId = catalogue->entriesById();
     currentPattern = index >= 0 && static_cast<std::size_t>(index) < byId.size() ? byId[static_cast<std::size_t>(index)] : nullptr;
+    // The panels are there only in the large layout.
+    if (currentPattern != nullptr && selectScreen != nullptr && hasPlayfieldView())
+        selectScreen->showPatternInfo(*currentPattern);
     messageUntil = static_cast<int>(timer.next - timer.start) + 3000;
     const int mode = Singleton<Conf>::instance()->mode;
     if (currentPattern != nullptr && (mode == 0 || mode == 1))
@@ -468,11 +521,19 @@ void Game::setCurrentPattern(int index) {
 
 // A cheap integer box first; only objects within 20 pixels on both axes get
 // the exact test, which the ship does in its half of the double dispatch.
+// An object that died this turn can still be far outside the field (or at
+// NaN): truncating such a centre, or subtracting two, would overflow.
+namespace {
+bool within20(double a, double b) {
+    if (!(std::fabs(a) < 1e9 && std::fabs(b) < 1e9))
+        return false;
+    return std::abs(static_cast<long long>(a) - static_cast<long long>(b)) <= 20;
+}
+}  // namespace
+
 void Game::collide() {
     auto near = [this](const Charactor& other) {
-        int dx = static_cast<int>(player->center.x) - static_cast<int>(other.center.x);
-        int dy = static_cast<int>(player->center.y) - static_cast<int>(other.center.y);
-        return std::abs(dx) <= 20 && std::abs(dy) <= 20;
+        return within20(player->center.x, other.center.x) && within20(player->center.y, other.center.y);
     };
     auto testAll = [&](const auto& list) {
         forEachObject(list, [&](Charactor& other) {

@@ -88,6 +88,17 @@ public:
     void spawnLuaEnemy(const Vector2& point, const Vector2& velocity, lua_State* luaState,
                        const std::string& functionName, const Enemy& parent, int argument);
 
+    // The most objects the field holds: the busiest shipped pattern keeps a
+    // few hundred, and a full field still turns inside a frame (the turn
+    // benchmark), while a pattern whose bullets split without end meets it
+    // within a second instead of taking the machine's memory. Past it new
+    // bullets are not made, and one warning line per game says so.
+    static constexpr std::size_t kMaxObjects = 20000;
+    // How many enemies made during one pass of the scripts still take their
+    // first step in that pass; the rest take it in the next turn, so that a
+    // bullet that fires itself cannot keep a turn from ending.
+    static constexpr std::size_t kFirstStepsPerPass = 10000;
+
     // Puts a made object into the field (the game owns it from here on).
     Shot& addShot(std::unique_ptr<Shot> shot);
     Enemy& addEnemy(std::unique_ptr<Enemy> enemy);
@@ -136,6 +147,7 @@ private:
     void finishGame();
     Charactor& adopt(std::unique_ptr<Charactor> object);
     void addBoss(const Vector2& centre);
+    bool roomForBullet();
 
     // The phases of one turn.
     void readPlayerInput();
@@ -145,6 +157,7 @@ private:
     void drawObjects();
     void eraseObjects();
     void frameStep();
+    void statusLine();
     void collide();
     void removeDeadObjects();
     void specialModeStep();
@@ -171,6 +184,7 @@ private:
 
     FrameTimer timer;
     int lastScriptTurn = -1;
+    bool warnedFieldFull = false;
 
     SdlClock sdlClock;
     Clock* clock = &sdlClock;  // not owned

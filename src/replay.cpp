@@ -1,5 +1,6 @@
 #include "replay.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -29,7 +30,10 @@ double ReplayRecord::nextRandom() {
     std::int32_t a = Singleton<Conf>::instance()->replayPlayback ? takeNext(playbackRandoms, randomPosition)
                                                                   : std::rand();
     randoms.push_back(a);
-    return static_cast<double>(a) / randomMax;
+    // A replay file is outside input: a number above its recorded maximum
+    // (or below zero) must not take a draw out of [0, 1], where callers
+    // turn it into an index or count.
+    return std::clamp(static_cast<double>(a) / randomMax, 0.0, 1.0);
 }
 
 bool ReplayRecord::playbackUsedUp() const {

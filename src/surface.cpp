@@ -18,14 +18,22 @@ SDL_Surface* loadBMP(const std::string& path) {
 
 }  // namespace
 
+Sint16 pixelCoordinate(double v) {
+    if (!(v > -32768.0))
+        return v != v ? 0 : -32768;
+    if (!(v < 32767.0))
+        return 32767;
+    return static_cast<Sint16>(v);
+}
+
 Rect::Rect(int x1, int y1, int x2OrWidth, int y2OrHeight, bool isSize)
     : x(static_cast<Sint16>(x1)), y(static_cast<Sint16>(y1)),
       w(static_cast<Uint16>(isSize ? x2OrWidth : x2OrWidth - x1 + 1)),
       h(static_cast<Uint16>(isSize ? y2OrHeight : y2OrHeight - y1 + 1)) {}
 
 Rect::Rect(const Vector2& first, const Vector2& secondOrSize, bool isSize)
-    : Rect(static_cast<int>(first.x), static_cast<int>(first.y), static_cast<int>(secondOrSize.x),
-           static_cast<int>(secondOrSize.y), isSize) {}
+    : Rect(pixelCoordinate(first.x), pixelCoordinate(first.y), pixelCoordinate(secondOrSize.x),
+           pixelCoordinate(secondOrSize.y), isSize) {}
 
 const Rect playfieldRect(10, 10, 300, 400, true);
 const Rect upperPanelRect(321, 8, 272, 107, true);
@@ -85,13 +93,13 @@ void Surface::blit(const Surface& source) {
 
 void Surface::blit(const Surface& source, const Rect& sourceArea, const Vector2& target) {
     SDL_Rect from = sourceArea.sdl();
-    SDL_Rect to{static_cast<Sint16>(target.x), static_cast<Sint16>(target.y), 0, 0};
+    SDL_Rect to{pixelCoordinate(target.x), pixelCoordinate(target.y), 0, 0};
     if (SDL_BlitSurface(source.surface, &from, surface, &to) != 0)
         raiseError("Surface::blit", "surface", __LINE__);
 }
 
 void Surface::blit(const Surface& source, const Vector2& target) {
-    SDL_Rect to{static_cast<Sint16>(target.x), static_cast<Sint16>(target.y), 0, 0};
+    SDL_Rect to{pixelCoordinate(target.x), pixelCoordinate(target.y), 0, 0};
     if (SDL_BlitSurface(source.surface, nullptr, surface, &to) != 0)
         raiseError("Surface::blit", "surface", __LINE__);
 }
@@ -197,8 +205,8 @@ void Surface::prepareSprite() {
 }
 
 void Surface::drawSprite(const Surface& image, const Vector2& position) {
-    Sint16 x = static_cast<Sint16>(position.x);
-    Sint16 y = static_cast<Sint16>(position.y);
+    Sint16 x = pixelCoordinate(position.x);
+    Sint16 y = pixelCoordinate(position.y);
     if (image.sprite != nullptr && image.sprite->canDrawOn(surface))
         image.sprite->draw(surface, x, y);
     else
@@ -206,7 +214,7 @@ void Surface::drawSprite(const Surface& image, const Vector2& position) {
 }
 
 void Surface::eraseSprite(const Surface& image, const Vector2& position) {
-    Rect box(static_cast<int>(position.x), static_cast<int>(position.y), static_cast<int>(image.size.x),
+    Rect box(pixelCoordinate(position.x), pixelCoordinate(position.y), static_cast<int>(image.size.x),
              static_cast<int>(image.size.y), true);
     if (image.sprite != nullptr && image.sprite->canDrawOn(surface))
         image.sprite->erase(surface, box.x, box.y);

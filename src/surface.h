@@ -13,6 +13,11 @@
 
 struct BitmapFont;
 
+// A playfield coordinate as SDL's 16-bit one, truncated toward zero like a
+// cast; values SDL cannot hold are pinned to its range and NaN reads as 0,
+// since a cast of either would be undefined.
+Sint16 pixelCoordinate(double v);
+
 // An SDL rectangle built from a corner and either a size or the opposite
 // corner (inclusive), as the size flag says.
 struct Rect {

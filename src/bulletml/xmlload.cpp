@@ -26,19 +26,6 @@ std::string normaliseLineEnds(const std::string& text) {
     return out;
 }
 
-// Position just after the terminator, or the end of the text.
-std::size_t skipPast(const std::string& text, std::size_t from, const char* terminator) {
-    std::size_t at = text.find(terminator, from);
-    return at == std::string::npos ? text.size() : at + std::char_traits<char>::length(terminator);
-}
-
-// TinyXML takes "<" for an element when a letter, "_" or any byte above
-// 127 follows; taking a few more for elements only ever counts deeper.
-bool startsElementName(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u >= 128;
-}
-
 bool isXmlWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // What TinyXML's condensing makes of a text: no white space at its ends, and
@@ -87,6 +74,8 @@ private:
     bool previous_;
 };
 
+}  // namespace
+
 // The game's text is Shift-JIS, and most pattern files declare no encoding,
 // or an XML declaration without one, which TinyXML would read as UTF-8: a
 // Shift-JIS byte that looks like a UTF-8 lead byte then swallows the "<" of
@@ -96,70 +85,6 @@ private:
 // relieved first.
 std::size_t byteOrderMarkLength(const std::string& text) {
     return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-}
-
-}  // namespace
-
-// A tag scanner, not a parser: it only has to agree with TinyXML on where
-// elements open and close. It may overcount on broken markup (which TinyXML
-// then refuses anyway) but never undercounts a nesting TinyXML would descend.
-int xmlNestingDepth(const std::string& text, int limit) {
-    int depth = 0;
-    int deepest = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        i = text.find('<', i);
-        if (i == std::string::npos)
-            break;
-        if (text.compare(i, 4, "<!--") == 0) {
-            i = skipPast(text, i + 4, "-->");
-        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
-            i = skipPast(text, i + 9, "]]>");
-        } else if (text.compare(i, 2, "<?") == 0 || text.compare(i, 2, "<!") == 0) {
-            i = skipPast(text, i + 2, ">");
-        } else if (text.compare(i, 2, "</") == 0) {
-            if (depth > 0)
-                --depth;
-            i = skipPast(text, i + 2, ">");
-        } else if (!startsElementName(i + 1 < text.size() ? text[i + 1] : '\0')) {
-            // TinyXML reads "<" before anything but a name as unknown
-            // markup that ends at the first ">".
-            i = skipPast(text, i + 1, ">");
-        } else {
-            // An opening tag: find its end. A quote opens a value only right
-            // after "=" (TinyXML fails on a quote anywhere else, and reads
-            // nothing past the failure).
-            char quote = '\0';
-            char lastOutside = '\0';
-            std::size_t j = i + 1;
-            for (; j < text.size(); ++j) {
-                char c = text[j];
-                if (quote != '\0') {
-                    if (c == quote) {
-                        quote = '\0';
-                        lastOutside = c;
-                    }
-                } else if ((c == '"' || c == '\'') && lastOutside == '=') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-                    lastOutside = c;
-                }
-            }
-            bool empty = j < text.size() && text[j - 1] == '/';
-            if (!empty) {
-                ++depth;
-                if (depth > deepest) {
-                    deepest = depth;
-                    if (deepest > limit)
-                        return deepest;
-                }
-            }
-            i = j < text.size() ? j + 1 : j;
-        }
-    }
-    return deepest;
 }
 
 std::unique_ptr<TiXmlDocument> parseXmlText(const std::string& text, const std::string& name) {

@@ -4,6 +4,7 @@
 // overflows the stack on a deep enough file, so the nesting is measured
 // before TinyXML sees the text and a hostile file meets an error instead.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -26,7 +27,12 @@ std::unique_ptr<TiXmlDocument> parseXmlText(const std::string& text, const std::
 // BulletMLError path + ": Failed to open file", as TinyXML words it.
 std::unique_ptr<TiXmlDocument> loadXmlFile(const std::string& path);
 
-// The deepest element nesting of an XML text, as TinyXML would see it,
-// counting no further than limit + 1. Comments, CDATA sections, declarations
-// and quoted attribute values do not count.
+// The deepest element nesting TinyXML reaches in a text (the depth of the
+// tree it builds, broken or not; an element with no content counts as a
+// level), counting no further than limit + 1. The text is read as the
+// loader gives it to TinyXML.
 int xmlNestingDepth(const std::string& text, int limit = kMaxXmlDepth);
+
+// TinyXML reads every text as bytes, from after a UTF-8 byte order mark:
+// the length of the mark the text starts with, or 0.
+std::size_t byteOrderMarkLength(const std::string& text);

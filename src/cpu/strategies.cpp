@@ -117,37 +117,44 @@ int RoundtripCpu::weight() {
     return static_cast<int>(20u * static_cast<unsigned>(roughlyAimedCount) / static_cast<unsigned>(n));
 }
 
-// Danger at q: bullets that would reach q within half a second and head
-// within 45 degrees of it, the faster and the straighter the worse.
-double ReflectionCpu::danger(const Vector2& q) const {
-    double sum = 0;
+// Danger at each of the nine points the ship can reach: bullets that would
+// get there within half a second and head within 45 degrees of it, the
+// faster and the straighter the worse. One pass over the bullets serves all
+// nine points (each sum still adds its bullets in list order), so a crowded
+// field is read once per turn rather than nine times.
+void ReflectionCpu::addDangers(const std::array<Vector2, 9>& points, std::array<double, 9>& dangers) const {
     for (const BulletState& b : bullets) {
-        const double dx = q.x - b.x;
-        const double dy = q.y - b.y;
-        const double f = (b.vx * b.vx + b.vy * b.vy) / (dx * dx + dy * dy);
-        if (!(f > 4))
-            continue;
-        const double m = 0.7853981633974483 -
-                         std::fabs(std::fabs(angleOf(Vector2(b.vx, b.vy))) - std::fabs(angleOf(Vector2(dx, dy))));
-        if (m > 0)
-            sum += f * m * m;
+        const double speed2 = b.vx * b.vx + b.vy * b.vy;
+        double heading = -1;  // |angle| of the velocity, once some point needs it
+        for (std::size_t i = 0; i < 9; ++i) {
+            const double dx = points[i].x - b.x;
+            const double dy = points[i].y - b.y;
+            const double f = speed2 / (dx * dx + dy * dy);
+            if (!(f > 4))
+                continue;
+            if (heading < 0)
+                heading = std::fabs(angleOf(Vector2(b.vx, b.vy)));
+            const double m = 0.7853981633974483 - std::fabs(heading - std::fabs(angleOf(Vector2(dx, dy))));
+            if (m > 0)
+                dangers[i] += f * m * m;
+        }
     }
-    return sum;
 }
 
 void ReflectionCpu::think() {
     const Vector2 p = cpuInfo->getPlayerPosition();
     bullets.clear();
     cpuInfo->getBullets(bullets);
+    std::array<Vector2, 9> points;
+    for (int i = 0; i < 9; ++i)
+        points[static_cast<std::size_t>(i)] = predictPosition(p, MSDL::createFromSmallCode(i));
     std::array<double, 9> dangers{};
+    addDangers(points, dangers);
+    if (dangers[0] != 0)
+        dangers[0] *= 0.95;
     double total = 0;
-    for (int i = 0; i < 9; ++i) {
-        double d = danger(predictPosition(p, MSDL::createFromSmallCode(i)));
-        if (i == 0 && d != 0)
-            d *= 0.95;
-        dangers[static_cast<std::size_t>(i)] = d;
+    for (double d : dangers)
         total += d;
-    }
     bestCode = 0;
     for (int i = 1; i < 9; ++i)
         if (dangers[static_cast<std::size_t>(i)] < dangers[static_cast<std::size_t>(bestCode)])
@@ -160,7 +167,9 @@ void ReflectionCpu::think() {
 }
 
 // A bullet where the ship would be after this turn's move vetoes the move
-// hard; one where the ship would be but that moves away, half as hard.
+// hard; one where the ship would be but that moves away, half as hard. For
+// each move the first such bullet in list order decides; one pass over the
+// bullets settles all nine moves.
 void VetoCpu::think() {
     const double r = cpuInfo->getPlayerSize();
     const double r2 = r * r;
@@ -168,21 +177,31 @@ void VetoCpu::think() {
     const Vector2 p = cpuInfo->getPlayerPosition();
     bullets.clear();
     cpuInfo->getBullets(bullets);
-    for (int i = 0; i < 9; ++i) {
-        const Vector2 q = predictPosition(p, MSDL::createFromSmallCode(i));
-        for (const BulletState& b : bullets) {
-            const double nx = q.x - (b.x + b.vx * dt);
-            const double ny = q.y - (b.y + b.vy * dt);
-            if (nx * nx + ny * ny < r2) {
-                votes[static_cast<std::size_t>(i)] = -10000;
-                break;
-            }
-            const double cx = q.x - b.x;
-            const double cy = q.y - b.y;
-            if (cx * cx + cy * cy < r2) {
-                votes[static_cast<std::size_t>(i)] = -5000;
-                break;
-            }
+    std::array<Vector2, 9> points;
+    for (int i = 0; i < 9; ++i)
+        points[static_cast<std::size_t>(i)] = predictPosition(p, MSDL::createFromSmallCode(i));
+    std::array<bool, 9> decided{};
+    int open = 9;
+    for (const BulletState& b : bullets) {
+        const double nextX = b.x + b.vx * dt;
+        const double nextY = b.y + b.vy * dt;
+        for (std::size_t i = 0; i < 9; ++i) {
+            if (decided[i])
+                continue;
+            const double nx = points[i].x - nextX;
+            const double ny = points[i].y - nextY;
+            const double cx = points[i].x - b.x;
+            const double cy = points[i].y - b.y;
+            if (nx * nx + ny * ny < r2)
+                votes[i] = -10000;
+            else if (cx * cx + cy * cy < r2)
+                votes[i] = -5000;
+            else
+                continue;
+            decided[i] = true;
+            --open;
         }
+        if (open == 0)
+            break;
     }
 }

@@ -4,6 +4,7 @@
 // the ship off the walls and low, the round-trip player sweeps sideways under
 // aimed fire, and the human player lets a person push the committee.
 
+#include <array>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -68,7 +69,7 @@ public:
     int getBestCode() const { return bestCode; }
 
 private:
-    double danger(const Vector2& q) const;
+    void addDangers(const std::array<Vector2, 9>& points, std::array<double, 9>& dangers) const;
 
     int bestCode = 0;
     std::vector<BulletState> bullets;  // refilled every turn, capacity kept

@@ -23,6 +23,10 @@ void Select::showPatternInfo(const BulletDescription& entry) {
     showMessage(Singleton<Conf>::instance()->english ? entry.fileKey : entry.title);
     const Rect& r = lowerRightPanelRect;
     screen.fillRect(Rect(r.x + 9, r.y + 9, r.x + r.w - 10, r.y + r.h - 10, false), Colors::black);
+    drawLines(patternRecordLines(entry), Vector2(r.x + 12, r.y + 12), 20, 99, 0);
+}
+
+std::vector<std::string> patternRecordLines(const BulletDescription& entry) {
     const int rate =
         entry.timesStarted == 0 ? 0 : (entry.timesStarted - entry.timesEnded) * 100 / entry.timesStarted;
     std::vector<std::string> lines = {"回避率  : " + std::to_string(rate),
@@ -35,7 +39,7 @@ void Select::showPatternInfo(const BulletDescription& entry) {
         lines.push_back("自機狙い: " + std::to_string(entry.aim));
         lines.push_back("特殊度: " + std::to_string(entry.tricky));
     }
-    drawLines(lines, Vector2(r.x + 12, r.y + 12), 20, 99, 0);
+    return lines;
 }
 
 // Every screen starts on a cleared frame buffer, so the panels are drawn

@@ -151,22 +151,11 @@ ListResult MenuPainter::listMenu(const std::vector<std::string>& items, const Ve
     for (;;) {
         drawGlowText(items[static_cast<std::size_t>(cursor)], cursorAt(), Colors::red);
         screen.flip();
-        if (repeatCounter != 1)
-            game.getClock().delay(100);
-        repeatCounter = 0;
-
-        std::unique_ptr<MSDL::InputState> seen;
-        do {
-            SDL_PumpEvents();
-            seen = std::make_unique<MSDL::InputState>(*input);
-            game.handleEvents();
-            if (game.quitProgram) {
-                abortTo(Quit);
-                return Abort;
-            }
-            game.getClock().delay(50);
-            ++repeatCounter;
-        } while (!seen->isAnyPressed());
+        const std::unique_ptr<MSDL::InputState> seen = waitForInput(repeatCounter);
+        if (seen == nullptr) {
+            abortTo(Quit);
+            return Abort;
+        }
 
         drawGlowText(items[static_cast<std::size_t>(cursor)], cursorAt(), Colors::white);
 
@@ -218,6 +207,23 @@ ListResult MenuPainter::listMenu(const std::vector<std::string>& items, const Ve
             return Abort;
         }
     }
+}
+
+std::unique_ptr<MSDL::InputState> MenuPainter::waitForInput(int& counter) {
+    if (counter != 1)
+        game.getClock().delay(100);
+    counter = 0;
+    std::unique_ptr<MSDL::InputState> seen;
+    do {
+        SDL_PumpEvents();
+        seen = std::make_unique<MSDL::InputState>(*input);
+        game.handleEvents();
+        if (game.quitProgram)
+            return nullptr;
+        game.getClock().delay(50);
+        ++counter;
+    } while (!seen->isAnyPressed());
+    return seen;
 }
 
 // The copy goes through a temporary surface because source and target

@@ -19,6 +19,7 @@ class Game;
 class Screen;
 namespace MSDL {
 class InputBase;
+class InputState;
 }
 
 // The screens of the menus; every value is used.
@@ -105,6 +106,12 @@ public:
     void clearScreen();
 
 protected:
+    // Waits for one input event as the lists do: a 100 ms guard pause unless
+    // the last event was found by the first poll of its wait (a held key),
+    // then a poll every 50 ms. counter holds the poll count of the last wait.
+    // None when the window was closed.
+    std::unique_ptr<MSDL::InputState> waitForInput(int& counter);
+
     // Where the list widget sends the menus on button 2 (Restart) or a
     // closed window (Quit).
     virtual void abortTo(SelectState state) = 0;

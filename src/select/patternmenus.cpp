@@ -9,7 +9,9 @@
 
 namespace {
 
-const Vector2 kListPosition(playfieldRect.x + 12, playfieldRect.y + 12);
+// A function, not a constant: playfieldRect belongs to another source file,
+// whose globals may not be initialised yet when this file's are.
+Vector2 listPosition() { return Vector2(playfieldRect.x + 12, playfieldRect.y + 12); }
 constexpr int kListSpacing = 16;
 constexpr int kListRows = 24;
 
@@ -51,9 +53,9 @@ void Select::patternMenu() {
     int cursor = same == items.end() ? 0 : static_cast<int>(same - items.begin());
     unsigned top = firstRowFor(cursor);
     drawPreview(static_cast<int>(cur));
-    drawLines(items, kListPosition, kListSpacing, kListRows, top);
+    drawLines(items, listPosition(), kListSpacing, kListRows, top);
     for (;;) {
-        switch (listMenu(items, kListPosition, kListSpacing, cursor, top, kListRows)) {
+        switch (listMenu(items, listPosition(), kListSpacing, cursor, top, kListRows)) {
         case Cancel: state = ModeMenu; return;
         case Abort: return;
         case Up:
@@ -86,9 +88,9 @@ void Select::groupMenu() {
     const auto chosen = std::find(keys.begin(), keys.end(), readText("group"));
     int cursor = chosen == keys.end() ? 0 : static_cast<int>(chosen - keys.begin());
     unsigned top = firstRowFor(cursor);
-    drawLines(items, kListPosition, kListSpacing, kListRows, top);
+    drawLines(items, listPosition(), kListSpacing, kListRows, top);
     for (;;) {
-        switch (listMenu(items, kListPosition, kListSpacing, cursor, top, kListRows)) {
+        switch (listMenu(items, listPosition(), kListSpacing, cursor, top, kListRows)) {
         case Cancel: state = ModeMenu; return;
         case Abort: return;
         case Confirm:
@@ -123,9 +125,9 @@ void Select::groupPatternMenu() {
     showPatternInfo(*members[static_cast<std::size_t>(cursor)]);
     drawPreview(static_cast<int>(cur));
     unsigned top = firstRowFor(cursor);
-    drawLines(items, kListPosition, kListSpacing, kListRows, top);
+    drawLines(items, listPosition(), kListSpacing, kListRows, top);
     for (;;) {
-        switch (listMenu(items, kListPosition, kListSpacing, cursor, top, kListRows)) {
+        switch (listMenu(items, listPosition(), kListSpacing, cursor, top, kListRows)) {
         case Cancel: state = GroupMenu; return;
         case Abort: return;
         case Up:

@@ -28,7 +28,10 @@ bool isUsablePlayerName(const std::string& name) {
     return true;
 }
 
-Select::Select(Screen& screen, Game& game, MSDL::InputBase* input) : MenuPainter(screen, game, input) {}
+Select::Select(Screen& screen, Game& game, MSDL::InputBase* input) : MenuPainter(screen, game, input) {
+    if (input != nullptr)
+        rankings.load();
+}
 
 std::unique_ptr<Select> Select::forStartup(Screen& screen, Game& game) {
     auto made = std::make_unique<Select>(screen, game, nullptr);
@@ -71,6 +74,10 @@ std::optional<int> Select::runScreen() {
     game.waitForRelease();
     loadSettings();
     applySettings();
+    while (playerName().empty() && state != Quit) {
+        clearScreen();
+        nameEntry();
+    }
     clearScreen();
     const std::int32_t shown = state;
     switch (state) {
@@ -81,10 +88,15 @@ std::optional<int> Select::runScreen() {
     case GroupPatternMenu: groupPatternMenu(); break;
     case PatternDetails: patternDetails(); break;
     case ConfigMenu: configMenu(); break;
+    case ReplayMenu: replayMenu(); break;
+    case PlayReplay:
+        startReplay("replay/" + readText("replay_num"));
+        game.getCatalogue()->setPlayer(playerName());
+        return 0;
     case Restart: return 1;
     case Quit: return -1;
     case StartGame: break;
-    default: state = ModeMenu; break;  // the replay list and playback are not part of the game yet
+    default: state = ModeMenu; break;
     }
     if (state != shown)
         previousState = shown;

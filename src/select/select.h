@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ranking.h"
 #include "select/itemfile.h"
 #include "select/menupainter.h"
 #include "util/confmap.h"
@@ -25,6 +26,10 @@ constexpr std::size_t kMaxPlayerNameBytes = 32;
 // cannot leave "save/" counts: not empty, at most 32 bytes, no "/", "\",
 // "..", and no control bytes.
 bool isUsablePlayerName(const std::string& name);
+
+// The lower right panel's lines for an entry: the player's evasion rate and
+// best special rank, then the inspection figures when it was measured.
+std::vector<std::string> patternRecordLines(const BulletDescription& entry);
 
 class Select : public MenuPainter {
 public:
@@ -59,11 +64,25 @@ public:
     // The settings name when it is usable as a player name, else empty.
     std::string playerName() const;
 
+    // Around a game. recordScore enters the result into the rankings under
+    // the player's name; showRanking draws them without clearing or waiting.
+    void recordScore(std::int32_t score, bool special);
+    void showRanking();
+    // Asks for a player name and stores it in "name" and "save/names"; the
+    // state becomes Quit when the window is closed.
+    void nameEntry();
+    // Saves the last game's replay under the keys pressed; 0 back to the
+    // menus, -1 end the program.
+    std::int32_t afterGame();
+    // path without suffix ("replay/3", "model/" + key): the replay's
+    // settings, then its playback; without its settings file only the state
+    // becomes PatternDetails.
+    void startReplay(const std::string& path);
+
     std::int32_t state = Title;
     std::int32_t previousState = Title;
     ConfMap settings;
-    std::int32_t lastRankIndex = -1;
-    std::int32_t lastScore = 0;
+    Rankings rankings;  // with lastRankIndex and lastScore
     bool startupApply = false;
 
 protected:
@@ -78,6 +97,10 @@ private:
     void groupPatternMenu();
     void patternDetails();
     void configMenu();
+    void replayMenu();
+
+    void saveReplayUnder(const std::string& name);
+    std::string currentPatternKey();
 
     void chooseLayout();
     void largeLayoutWithPanels();
@@ -95,4 +118,5 @@ private:
     void dropBadValue(const std::string& key, const char* kind);
 
     std::string settingsFile = "save/conf";  // where the map was read from, for warnings
+    bool startingReplay = false;             // startReplay applies the replay's settings
 };

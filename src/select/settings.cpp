@@ -2,6 +2,7 @@
 // every screen and before a game, and the typed readings of its values.
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
 #include <iostream>
 
 #include "bulletinfo.h"
@@ -179,4 +180,14 @@ void Select::applySettings() {
 
     const std::string influence = readText("cpu_influence");
     conf.cpuInfluence = influence == "弱" ? 10 : influence == "強" ? 1000 : 100;
+
+    // The model replay's own settings are applied from within startReplay;
+    // should they ask for a model replay again, starting it once more would
+    // never end.
+    if (modeSet && (mode == 2 || mode == 3) && state == StartGame && !startingReplay &&
+        readText("player_input") == "model") {
+        const auto& byId = game.getCatalogue()->entriesById();
+        if (!byId.empty())
+            startReplay("model/" + byId[std::min<std::size_t>(readUnsigned("bullet"), byId.size() - 1)]->fileKey);
+    }
 }

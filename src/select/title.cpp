@@ -44,8 +44,17 @@ void Select::modeMenu() {
         case Cancel: state = Restart; return;
         case Abort: return;
         case Confirm:
-            if (cursor == kRankingItem)
-                continue;  // the ranking page is not part of the game yet
+            if (cursor == kRankingItem) {
+                clearScreen();
+                rankings.lastRankIndex = -1;  // no result to show from here
+                showRanking();
+                game.waitForRelease();
+                game.waitForButton();
+                game.waitForRelease();
+                clearScreen();
+                drawLines(kModeItems, position, 30, 99, menuScrollRow);
+                continue;
+            }
             settings["mode"] = std::to_string(cursor);
             switch (cursor) {
             case 0:

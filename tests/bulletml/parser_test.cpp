@@ -240,20 +240,22 @@ TEST(XmlLoad, RefusesDeepNestingBeforeParsing) {
     EXPECT_EQ("deep.xml: XML elements nest deeper than 1000 levels.", loadError(nested(100000), "deep.xml"));
 }
 
+// The depth is that of the tree TinyXML builds, broken or not: an empty
+// element is a level too, and nothing counts past where TinyXML gives up.
 TEST(XmlLoad, NestingCountsOnlyElements) {
     struct Case { const char* text; int depth; } cases[] = {
         {"<a><b/><c></c></a>", 1 + 1},
         {"<?xml version=\"1.0\"?><!DOCTYPE x><a><!-- <b><c> --></a>", 1},
         {"<a><![CDATA[<b><c>]]></a>", 1},
         {"<a x=\"<b>\" y='/>'><b></b></a>", 2},
-        {"<a><b><c/></b></a>", 2},
+        {"<a><b><c/></b></a>", 3},
         {"<a>", 1},
         {"<a x = '<b>'><b></b></a>", 2},
-        {"<a x=\"1\" y='<b>'/>", 0},
-        // A quote elsewhere opens no value, for TinyXML neither.
-        {"<\" <x>\"><a><b></b></a>", 2},
-        {"<a b'c'><d><e></e></d></a>", 3},
-        {"<a x=\"1\"'><d></d></a>", 2},
+        {"<a x=\"1\" y='<b>'/>", 1},
+        // A quote elsewhere opens no value, for TinyXML neither: it stops.
+        {"<\" <x>\"><a><b></b></a>", 0},
+        {"<a b'c'><d><e></e></d></a>", 1},
+        {"<a x=\"1\"'><d></d></a>", 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.depth, xmlNestingDepth(c.text)) << c.text;

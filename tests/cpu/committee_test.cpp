@@ -146,6 +146,24 @@ TEST(Chairman, WordListBuildsVotersInOrder) {
     EXPECT_EQ(chairman->weightedVotesOf(0), chairman->weightedVotesOf(2));
 }
 
+TEST(Chairman, WordListFromWindowsAndJunk) {
+    FakeView view;
+    ScratchFolder folder("odd_cpuconf");
+    struct Case { const char* what; std::string bytes; std::size_t voters; } cases[] = {
+        {"CR LF lines", "veto\r\nreflection\r\n", 2},
+        {"no line break at the end", "veto reflection", 2},
+        {"case matters", "Veto VETO veto", 1},
+        {"a name inside a longer word", "vetoes preposition veto,", 0},
+        {"NUL and high bytes glued to a name", std::string("veto\0\xff\x83\x5c position", 17), 1},
+        {"a megabyte-long word", std::string(1 << 20, 'v') + " human", 1},
+        {"empty", "", 0},
+    };
+    for (const auto& c : cases) {
+        writeFile("cpuconf", c.bytes);
+        EXPECT_EQ(c.voters, ChairmanCpu("cpuconf", CpuSetup{}).voterCount()) << c.what;
+    }
+}
+
 TEST(Chairman, MissingListGivesAShipThatStandsStill) {
     FakeView view;
     ScratchFolder folder("missing_cpuconf");

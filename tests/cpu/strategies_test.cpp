@@ -114,6 +114,15 @@ TEST(VetoCpu, ForbidsMovesIntoBullets) {
     view.bullets.clear();
     ++view.turn;
     EXPECT_EQ((std::array<int, 9>{}), votesOf(voter));
+    // For one move the first bullet in the list decides, whichever veto the
+    // later ones would give.
+    const BulletState leaving{100 + kStep, 100, 600, 0}, staying{100 + kStep, 100, 0, 0};
+    view.bullets = {leaving, staying};
+    ++view.turn;
+    EXPECT_EQ(-5000, votesOf(voter)[3]);
+    view.bullets = {staying, leaving};
+    ++view.turn;
+    EXPECT_EQ(-10000, votesOf(voter)[3]);
 }
 
 class HeldInput : public MSDL::InputBase {

@@ -58,6 +58,9 @@ mkdir -p "$work/game/shots"
 first_key=$(sed -n 9p "$work/game/data/bosses.dat" | tr -d '\r')
 convert -size 150x200 xc:"rgb(0,0,255)" "BMP3:$work/game/shots/$first_key.bmp"
 
+# A player is known already: a first start without one asks for a name
+# (tests/display/after_game_test.sh).
+echo "name = MNU" >>"$work/game/save/conf"
 start_game
 sleep 1.5
 screenshot title

@@ -39,9 +39,10 @@ sleep 1
 screenshot over
 still_running || fail "Escape ended the program, not the game"
 press z
-sleep 0.3
+sleep 0.8
 screenshot cleared
-[ "$(ink_in cleared 0 0 300 200)" -lt "$(ink_in over 0 0 300 200)" ] || fail "the next game did not start afresh"
+[ "$(ink_in cleared 0 0 300 200)" -lt "$(ink_in over 0 0 300 200)" ] || fail "the field was not cleared after the game"
+press z  # leaves the after-game screen
 sleep 2
 screenshot second
 [ "$(ink_in second 0 0 300 200)" -gt 40 ] || fail "no bullets in the second game"

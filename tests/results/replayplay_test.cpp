@@ -7,6 +7,7 @@
 
 #include "game/harness.h"
 #include "replay.h"
+#include "results/patterns.h"
 
 using testing_support::field;
 using testing_support::GameHarness;
@@ -58,16 +59,7 @@ TEST(ReplayPromise, BuiltInActionFile) {
 // would be in no replay.
 TEST(ReplayPromise, LuaPatternUsingMathRandom) {
     GameHarness h("promise_lua", {"dice.lua"},
-                  {{"dice.lua",
-                    "function top()\n"
-                    "  if math.random(4) == 1 then\n"
-                    "    local d = math.random() * 6.283\n"
-                    "    fire(math.sin(d), math.cos(d), 'wobble', math.random(2, 5))\n"
-                    "  end\n"
-                    "end\n"
-                    "function wobble(n)\n"
-                    "  if getTurn() % n == 0 then setSpeed(getSpeedX() + math.random(-1, 1) * 0.1, getSpeedY()) end\n"
-                    "end\n"}},
+                  {{"dice.lua", testing_support::kDiceScript}},
                   untouchable);
     recordAndReplay(h, "1", 600);
     // The live count depends on the time-seeded stream; a handful proves bullets flew.

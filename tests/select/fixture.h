@@ -5,6 +5,7 @@
 // of the menus moves the script on by one step, so a screen sees the presses
 // in order whatever it waits for in between.
 
+#include <algorithm>
 #include <deque>
 #include <stdexcept>
 #include <sstream>
@@ -20,14 +21,22 @@ public:
     struct Step {
         MSDL::Axis axis = 0;
         int button = -1;
+        SDLKey key = SDLK_UNKNOWN;  // pressed as a key event when the step begins
     };
 
     // Words: u d l r (directions), z x esc (buttons 0 1 2), pgup pgdn
-    // (buttons 3 4), and "hold-d" for a direction still held from the step
-    // before (no release in between).
+    // (buttons 3 4), "hold-d" for a direction still held from the step
+    // before (no release in between), and "key:c" for a key event of the
+    // character c, which screens that read events see (one step, no release).
     void add(const std::string& words) {
         std::istringstream in(words);
         for (std::string w; in >> w;) {
+            if (w.rfind("key:", 0) == 0 && w.size() == 5) {
+                Step s;
+                s.key = static_cast<SDLKey>(w[4]);
+                steps.push_back(s);
+                continue;
+            }
             const bool held = w.rfind("hold-", 0) == 0;
             if (held)
                 w = w.substr(5);
@@ -47,10 +56,19 @@ public:
             steps.push_back(s);
         }
     }
+    // Steps with nothing pressed, for waits the test does not steer.
+    void pause(int count) { steps.insert(steps.end(), static_cast<std::size_t>(count), Step{}); }
+
     void advance() {
         if (!steps.empty()) {
             steps.pop_front();
             idle = 0;
+            if (!steps.empty() && steps.front().key != SDLK_UNKNOWN) {
+                SDL_Event event{};
+                event.type = SDL_KEYDOWN;
+                event.key.keysym.sym = steps.front().key;
+                SDL_PushEvent(&event);
+            }
         } else if (++idle > 400) {
             throw std::runtime_error("the menus waited for input after the script ended");
         }
@@ -128,12 +146,19 @@ public:
     MenuScript* script = nullptr;  // owned by the game
     std::unique_ptr<Select> select;
 
-private:
+    // The files a test gives, with the shipped item files the menus need.
     static std::vector<std::pair<std::string, std::string>> withItemFiles(
         std::vector<std::pair<std::string, std::string>> files) {
         const std::string data = std::string(TORVEX_GAME_DIR) + "/data/";
         files.insert(files.begin(), {{"data/Config.dat", readFile(data + "Config.dat")},
                                      {"data/BulletDetail.dat", readFile(data + "BulletDetail.dat")}});
+        // A player is known, so that the menus ask for a name only where a
+        // test writes a "name" line of its own.
+        auto conf = std::find_if(files.begin(), files.end(), [](const auto& f) { return f.first == "save/conf"; });
+        if (conf == files.end())
+            files.emplace_back("save/conf", readFile(std::string(TORVEX_GAME_DIR) + "/save/conf") + "name = Tester\n");
+        else if (conf->second.find("name =") == std::string::npos)
+            conf->second += "name = Tester\n";
         return files;
     }
 };

@@ -58,8 +58,10 @@ close_game
 mkdir -p "$work/locale"
 localedef -i ja_JP -f UTF-8 "$work/locale/ja_JP.UTF-8" >/dev/null 2>&1 || true
 [ -d "$work/locale/ja_JP.UTF-8" ] || fail "cannot make the ja_JP.UTF-8 locale"
-export LOCPATH=$work/locale LC_ALL=ja_JP.UTF-8
-wineserver -k; wineserver -w
+# The code page is chosen as Wine starts, so the running server goes first.
+wineserver -k 2>/dev/null || true
+wineserver -w
+game_env=(LOCPATH="$work/locale" LC_ALL=ja_JP.UTF-8)
 mkdir -p "$WINEPREFIX/drive_c/ソフト"
 write_upward_bml "$WINEPREFIX/drive_c/ソフト/ソ.bml"
 rm -f "$game/stdout.txt"

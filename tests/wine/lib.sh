@@ -35,10 +35,12 @@ find_window() {
   xdotool mousemove --window "$window" 5 5
 }
 
-# start_wine_game ARGS...: torvex.exe in the copied folder. SDLmain writes its
-# standard streams to stdout.txt and stderr.txt beside the program.
+# start_wine_game ARGS...: torvex.exe in the copied folder, with the variables
+# of game_env added to its environment. SDLmain writes its standard streams to
+# stdout.txt and stderr.txt beside the program.
+game_env=()
 start_wine_game() {
-  (cd "$work/game" && exec wine torvex.exe "$@") &
+  (cd "$work/game" && exec env "${game_env[@]}" wine torvex.exe "$@") &
   game_pid=$!
   find_window
 }

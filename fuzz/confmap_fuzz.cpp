@@ -1,0 +1,24 @@
+// The settings map: read a settings file, write it back, read it again.
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "common.h"
+#include "util/confmap.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzing::enterGameFolder();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzing::writeFile("fuzz.conf", std::string(reinterpret_cast<const char*>(data), size));
+    std::ostringstream log;
+    ConfMap map;
+    generateConfMap(&log, "fuzz.conf", map);
+    if (saveConfMap(&log, "again.conf", map)) {
+        ConfMap again;
+        generateConfMap(&log, "again.conf", again);
+    }
+    return 0;
+}

@@ -1,0 +1,86 @@
+// A loaded document stepped for 200 turns, every scripted bullet getting a
+// runner of its own, up to thousands of interpreters: how the game runs it,
+// without the field.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <tinyxml.h>
+
+#include "bulletml/parser_tinyxml.h"
+#include "bulletml/runner.h"
+#include "bulletml/xmlload.h"
+#include "util/error.h"
+
+namespace {
+
+constexpr std::size_t kMostRunners = 5000;
+
+class FieldRunner : public BulletMLRunner {
+public:
+    FieldRunner(std::vector<std::unique_ptr<FieldRunner>>& field, const BulletMLParser& parser)
+        : BulletMLRunner(parser), field(field) {}
+    FieldRunner(std::vector<std::unique_ptr<FieldRunner>>& field, std::unique_ptr<BulletMLState> state)
+        : BulletMLRunner(std::move(state)), field(field) {}
+
+    double headingDegrees() override { return heading; }
+    double bearingToPlayer() override { return 180.0; }
+    double speedNow() override { return speed; }
+    double fallbackSpeed() override { return 1.0; }
+    double rankValue() override { return 0.5; }
+    void spawnPlainBullet(double, double) override {}
+    void spawnScriptedBullet(std::unique_ptr<BulletMLState> state, double, double) override {
+        if (field.size() < kMostRunners)
+            field.push_back(std::make_unique<FieldRunner>(field, std::move(state)));
+    }
+    int turnNow() override { return turn; }
+    void vanishSelf() override { vanished = true; }
+    void setHeading(double d) override { heading = d; }
+    void applySpeed(double s) override { speed = s; }
+    double random01() override { return 0.25; }
+
+    int turn = 0;
+    bool vanished = false;
+    bool failed = false;
+
+private:
+    std::vector<std::unique_ptr<FieldRunner>>& field;  // not owned: the harness's
+    double heading = 0.0;
+    double speed = 1.0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::unique_ptr<TiXmlDocument> document;
+    std::unique_ptr<BulletMLParserTinyXML> parser;
+    try {
+        document = parseXmlText(text, "fuzz.xml");
+        const TiXmlElement* root = document->FirstChildElement();
+        if (root == nullptr)
+            return 0;
+        parser = std::make_unique<BulletMLParserTinyXML>(root, "fuzz.xml");
+        parser->load();
+    } catch (const std::runtime_error&) {
+        return 0;
+    }
+    std::vector<std::unique_ptr<FieldRunner>> field;
+    field.push_back(std::make_unique<FieldRunner>(field, *parser));
+    for (int turn = 0; turn < 200; ++turn) {
+        // Runners made during the pass take their first step in it.
+        for (std::size_t i = 0; i < field.size(); ++i) {
+            FieldRunner& runner = *field[i];
+            if (runner.failed || runner.vanished || runner.finished())
+                continue;
+            runner.turn = turn;
+            try {
+                runner.step();
+            } catch (const std::runtime_error&) {
+                runner.failed = true;
+            }
+        }
+    }
+    return 0;
+}

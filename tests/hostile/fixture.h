@@ -1,0 +1,70 @@
+#pragma once
+// Hostile patterns played the way a player meets them: the file named on
+// the command line, its boss starting it after the first 60 turns of rest.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "enemycommandlua.h"
+#include "game/harness.h"
+#include "util/error.h"
+
+namespace hostile {
+
+inline std::string testName() { return testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+// How a game with the pattern went: the first error's text, or "" when it
+// played all its turns; and the most objects the field held.
+struct Outcome {
+    std::string error;
+    std::size_t mostObjects = 0;
+    std::string log;  // standard error
+};
+
+// The boss rests 60 turns before the pattern starts.
+constexpr int kRest = 61;
+
+inline Outcome play(const std::string& folder, const std::string& file, const std::string& text, int turns,
+                    const std::vector<std::pair<std::string, std::string>>& more = {}) {
+    std::vector<std::pair<std::string, std::string>> files = more;
+    files.push_back({file, text});
+    Outcome o;
+    std::unique_ptr<testing_support::GameHarness> h;
+    try {
+        h = std::make_unique<testing_support::GameHarness>(folder, std::vector<std::string>{file}, files);
+    } catch (const std::exception& e) {
+        testing::internal::GetCapturedStdout();  // the harness's own capture of init
+        o.error = e.what();
+        return o;
+    }
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    try {
+        h->newGame();
+        for (int i = 0; i < kRest + turns; ++i) {
+            h->game->turn();
+            o.mostObjects = std::max(o.mostObjects, h->game->objectCount());
+        }
+        // The field is cleared as the next game starts, which closes every
+        // state the pattern left behind.
+        h->game->newGame();
+        h->game->turn();
+    } catch (const std::exception& e) {
+        o.error = e.what();
+    }
+    // A state closed with the harness must not leave its failure to the next.
+    h.reset();
+    try {
+        EnemyCommandLua::raiseClosingFailure();
+    } catch (const UserError&) {
+    }
+    o.log = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    return o;
+}
+
+}  // namespace hostile

@@ -1,0 +1,159 @@
+// The nesting guard in front of TinyXML against documents built to slip
+// past it, and texts that make TinyXML read past their end.
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <string>
+
+#include "bulletml/xmlload.h"
+#include "fixture.h"
+#include "util/error.h"
+
+using testing_support::readFile;
+
+namespace {
+
+std::string regression(const std::string& name) { return readFile(std::string(TORVEX_REGRESSIONS_DIR) + "/" + name); }
+
+std::string repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+int treeDepth(const TiXmlNode& node) {
+    int deepest = 0;
+    for (const TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling())
+        deepest = std::max(deepest, treeDepth(*child) + (child->ToElement() != nullptr ? 1 : 0));
+    return deepest;
+}
+
+// What TinyXML itself builds from the text, read as the loader reads it.
+int tinyXmlDepth(const std::string& text) {
+    TiXmlDocument document;
+    document.Parse(text.c_str() + byteOrderMarkLength(text), nullptr, TIXML_ENCODING_LEGACY);
+    return treeDepth(document);
+}
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+// Each shape once, shallow: the guard must find TinyXML's own depth.
+TEST(XmlGuard, AgreesWithTinyXmlOnTrickyMarkup) {
+    const std::string shapes[] = {
+        // A byte 0x7F or above starts a name for TinyXML.
+        repeat("<\x7f>", 5), repeat("<\xff>", 3), "<a><\x7f/><\x80 x='1'></\x80></a>",
+        // Bytes are taken one by one, a byte order mark cut off first: no
+        // lead byte steps over a "</" or a quote.
+        kBom + "<a>" + repeat("<a>\xe3</", 4), "<a>" + repeat("<a>\xe3</a>", 4) + "</a>",
+        kBom + repeat("<a x='\xe3'>", 3) + "'>", kBom + "<?xml><s>\xd1</<\x7f><c", "<?xml><s>\xd1</<\x7f><c",
+        // A declaration's values are quoted, so a ">" or "<!--" in one is text.
+        "<?xml version=\"><!--\"?>" + repeat("<a>", 4), "<?xml versionx='>'?><a><b>",
+        "<?XmL encoding = \"x\" standalone='<a>' ?><a><b/></a>", "<?xml foo=\"><a><b>",
+        // Comments, unknown markup, CDATA, entities.
+        "<a><!-- <b> --><b><!DOCTYPE <c>><c></c></b></a>", "<a><![CDATA[</a>]]><b></b></a>",
+        "<a>&#x41;<b>&#12;<c>&amp;<d></d></c></b></a>", "<a x='&#x4'><b>", "<a x='&#99999'><b>",
+        "<a></a ><b>", "<a></ab><b>", "<a>text</a>trailing<b><c>", "< a><b>", "<_a><b.c-d:e><f/>",
+        "<a x=1 y=\"2\"><b/></a>", "<a x=\"1\"y='2'><b/></a>", "<a x><b>", "<a/ ><b>", "<a>\n\t <b>\n</b> </a>",
+    };
+    for (const std::string& text : shapes) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(tinyXmlDepth(text), xmlNestingDepth(text));
+    }
+}
+
+// The fuzzed reproducers, at the depth that overflowed TinyXML's stack:
+// refused before TinyXML sees them, in either encoding.
+TEST(XmlGuard, BypassesOfTheOldScannerAreRefused) {
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"0x7F names", repeat("<\x7f>", 40000)},
+        {"lead byte after a byte order mark", kBom + "<?xml version=\"1.0\"?>\n<bulletml>" +
+                                                  repeat("<action>\xe3</action>", 40000) + repeat("<a>", 40000)},
+        {"quoted markup in the declaration", "<?xml version=\"><!--\"?>\n<bulletml>" + repeat("<a>", 40000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        try {
+            parseXmlText(c.text, "deep.xml");
+        } catch (const BulletMLError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ("deep.xml: XML elements nest deeper than 1000 levels.", error);
+    }
+    for (const char* file : {"xmlload-1.bin", "xmlload-2.bin", "xmlload-4.bin"}) {
+        SCOPED_TRACE(file);
+        const std::string text = regression(file);
+        EXPECT_EQ(tinyXmlDepth(text), xmlNestingDepth(text));
+        EXPECT_EQ(tinyXmlDepth(kBom + text), xmlNestingDepth(kBom + text));
+    }
+}
+
+// Text that ends inside a UTF-8 sequence: read as UTF-8, TinyXML stepped
+// past the end (valgrind showed the read); as bytes it meets the end.
+TEST(XmlGuard, TextEndingInsideASequenceIsAnError) {
+    const std::string cut = regression("xmlload-3.bin");
+    for (const std::string& text : {cut, kBom + cut, kBom + "<a x='\xf0", kBom + "<a>&#x"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(parseXmlText(text, "cut.xml"), BulletMLError);
+    }
+}
+
+// As ".bml" files in user/, the same texts meet the error screen with the
+// file's name while the catalogue is built; they do not crash every start.
+TEST(XmlGuard, UserFilesEndAtTheErrorScreen) {
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"user/deep.bml", "<?xml version=\"1.0\"?>\n" + repeat("<\x7f>", 40000),
+         "user/deep.bml: XML elements nest deeper than 1000 levels."},
+        {"user/declared.bml", "<?xml version=\"><!--\"?>\n<barrage>" + repeat("<a>", 40000),
+         "user/declared.bml: XML elements nest deeper than 1000 levels."},
+        {"user/cut.bml", regression("xmlload-3.bin"), "user/cut.bml: Error reading Element value."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string error;
+        testing::internal::CaptureStderr();
+        try {
+            testing_support::GameHarness h(hostile::testName() + std::to_string(&c - cases), {}, {{c.file, c.text}});
+        } catch (const std::exception& e) {
+            testing::internal::GetCapturedStdout();  // the harness's own, left open by the failure
+            error = e.what();
+        }
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.error, error);
+    }
+}
+
+// The fuzzed catalogue: groups, records, then user files, joined by 0x1E.
+TEST(XmlGuard, FuzzedCatalogueStartsOrFailsCleanly) {
+    const std::string joined = regression("catalogue-1.bin");
+    std::vector<std::pair<std::string, std::string>> files;
+    std::size_t at = 0;
+    for (int i = 0; at <= joined.size(); ++i) {
+        std::size_t cut = std::min(joined.find('\x1e', at), joined.size());
+        const std::string piece = joined.substr(at, cut - at);
+        files.push_back({i == 0 ? "data/groups.dat" : i == 1 ? "data/bosses.dat" : "user/f" + std::to_string(i) + ".bml", piece});
+        at = cut + 1;
+    }
+    testing::internal::CaptureStderr();
+    std::string error;
+    try {
+        testing_support::GameHarness h(hostile::testName(), {}, files);
+    } catch (const std::runtime_error& e) {
+        testing::internal::GetCapturedStdout();
+        error = e.what();
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE("", error) << "the record file is damaged";
+}
+
+}  // namespace

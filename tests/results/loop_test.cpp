@@ -1,0 +1,180 @@
+// The loop a player lives in, on the real menus and the real game: a game
+// chosen through the menus, saved under a digit on the after-game screen,
+// picked from the replay list and played back. Every turn's input byte and
+// every object's position must come out the same, in every mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "bulletinfo.h"
+#include "conf.h"
+#include "game.h"
+#include "replay.h"
+#include "results/patterns.h"
+#include "select/fixture.h"
+
+using testing_support::field;
+using testing_support::GameHarness;
+using testing_support::MenuScript;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+// Between games the menus read a script of presses; during a game the ship
+// follows one move per turn, and button 2 ends the game after the last.
+class LoopInput : public MSDL::InputBase {
+public:
+    MSDL::Axis getAxis() override { return inGame() ? (turn < moves.size() ? moves[turn] : 0) : menus.getAxis(); }
+    bool isPressed(int button) override {
+        if (!inGame())
+            return menus.isPressed(button);
+        if (button == 2)
+            return !moves.empty() && turn >= moves.size();
+        return button == 0 && turn % 13 < 5;  // the slow button now and then
+    }
+    MSDL::ButtonMap getButtons() override {
+        MSDL::ButtonMap all;
+        for (int b = 0; b < 5; ++b)
+            all[b] = isPressed(b);
+        return all;
+    }
+    static bool inGame() { return Singleton<Game>::instance()->playing; }
+
+    MenuScript menus;
+    std::vector<MSDL::Axis> moves;  // empty while a replay plays
+    std::size_t turn = 0;
+};
+
+// A game waits once per turn, in its frame step: there it counts the turn
+// and takes the field. Every other wait moves the menu script on.
+class LoopClock : public Clock {
+public:
+    Uint32 ticks() override { return now; }
+    void delay(Uint32 ms) override {
+        now += ms;
+        if (LoopInput::inGame()) {
+            ++input->turn;
+            fields.push_back(field(*Singleton<Game>::instance()));
+        } else {
+            input->menus.advance();
+        }
+    }
+    Uint32 now = 1000;
+    LoopInput* input = nullptr;  // not owned
+    std::vector<std::vector<Vector2>> fields;
+};
+
+class Loop {
+public:
+    explicit Loop(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files = {})
+        : h(folder, {}, testing_support::MenuHarness::withItemFiles(files)) {
+        const std::string copy = std::string("cp '") + TORVEX_GAME_DIR + "'/bosses.d/* bosses.d/";
+        if (std::system(copy.c_str()) != 0)
+            ADD_FAILURE() << "cannot copy the shipped patterns";
+        auto owned = std::make_unique<LoopInput>();
+        input = owned.get();
+        h.game->setInputForTesting(std::move(owned));
+        clock.input = input;
+        h.game->setClock(&clock);
+        h.conf->playerSize = 0;  // normal and simple play keep it; the others set it
+    }
+
+    int idOf(const std::string& key) const {
+        for (const BulletDescription* e : h.game->getCatalogue()->entriesById())
+            if (e->fileKey == key)
+                return e->id;
+        ADD_FAILURE() << "no entry " << key;
+        return 0;
+    }
+
+    // One round as the main loop runs it: the menus, then a game. The main
+    // loop's newGame after it comes with the next round.
+    void round(const std::string& presses) {
+        clock.fields.clear();
+        input->turn = 0;
+        input->menus.add(presses);
+        ASSERT_FALSE(h.game->selectGame());
+        ASSERT_FALSE(h.game->playGame());
+    }
+
+    // Records a game chosen with the presses, saves it as replay 3 and plays
+    // it back from the replay list.
+    void recordAndReplay(const std::string& presses, int turns) {
+        const MSDL::Axis pattern[] = {MSDL::LEFT, MSDL::UP, MSDL::UPRIGHT, MSDL::DOWN, MSDL::NONE, MSDL::DOWNLEFT};
+        for (int i = 0; i < turns; ++i)
+            input->moves.push_back(pattern[(i / 11) % 6]);
+        // After the game: a button, the key 3, a button to leave.
+        round(presses + " z key:3 z");
+        const auto recorded = clock.fields;
+        const auto inputs = h.game->getRecorder().recordedInputs();
+        ASSERT_FALSE(recorded.empty());
+        ASSERT_EQ(recorded.size(), inputs.size());
+        EXPECT_NE(std::string::npos, readFile("replay/3-name.dat").find('\n'));
+        EXPECT_TRUE(testing_support::fileExists("replay/3-conf.dat"));
+
+        input->moves.clear();
+        h.game->newGame();
+        // Title, REPLAY (the last item), the one saved slot; after the
+        // playback a button and a button to leave.
+        round("z pgdn z z z z");
+        const auto played = clock.fields;
+        const auto replayed = h.game->getRecorder().recordedInputs();
+        // A game ended by button 2 plays back one turn longer (the last input
+        // once more); one ended by a hit ends on the same turn.
+        const bool endedByButton = recorded.size() == static_cast<std::size_t>(turns);
+        ASSERT_EQ(recorded.size() + (endedByButton ? 1 : 0), played.size());
+        for (std::size_t i = 0; i < recorded.size(); ++i)
+            ASSERT_EQ(recorded[i], played[i]) << "turn " << i;
+        ASSERT_EQ(played.size(), replayed.size());
+        EXPECT_TRUE(std::equal(inputs.begin(), inputs.end(), replayed.begin()));
+    }
+
+    GameHarness h;
+    LoopClock clock;
+    LoopInput* input = nullptr;  // owned by the game
+
+};
+
+std::string settings(const std::string& extra) {
+    return "name = TST\nfps = 60\nlevel = 50\nenemy_num = 2\nspeed = 100\nbullet_density = 100\n"
+           "player_size = 0.5\nplayer_input = human\nstring_dimmed = on\n" + extra;
+}
+
+std::string testName() { return testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+TEST(ReplayLoop, NormalAndSimple) {
+    for (const char* mode : {"0", "1"}) {
+        SCOPED_TRACE(mode);
+        Loop loop(testName() + mode);
+        writeFile("save/conf", settings(std::string("mode = ") + mode + "\n"));
+        loop.recordAndReplay("z z", 500);
+        // The result went into the rankings under the player's name.
+        EXPECT_EQ(0u, readFile("save/score.dat").find("TST\t"));
+    }
+}
+
+TEST(ReplayLoop, SelectAndGroup) {
+    Loop loop(testName());
+    const BulletDescription& entry = *loop.h.game->getCatalogue()->entriesById()[3];
+    writeFile("save/conf", settings("mode = 2\nbullet = 3\n"));
+    loop.recordAndReplay("z z z z", 400);  // title, SELECT, the saved pattern, its details
+    writeFile("save/conf", settings("mode = 3\nbullet = 3\ngroup = " + entry.group + "\n"));
+    loop.recordAndReplay("z z z z z", 400);  // title, GROUP, the group, the pattern, details
+}
+
+TEST(ReplayLoop, Special) {
+    Loop loop(testName());
+    writeFile("save/conf", settings("mode = 2\nbullet = 0\nsp = on\n"));
+    loop.recordAndReplay("z z z z", 600);
+    EXPECT_NE(std::string::npos, readFile("replay/3-name.dat").find("Rank"));
+}
+
+TEST(ReplayLoop, LuaPatternUsingMathRandom) {
+    Loop loop(testName(), {{"user/dice.lua", testing_support::kDiceScript}});
+    writeFile("save/conf", settings("mode = 2\nbullet = " + std::to_string(loop.idOf("user/dice.lua")) + "\n"));
+    loop.recordAndReplay("z z z z", 400);
+}
+
+}  // namespace
