@@ -17,6 +17,7 @@
 #include "lab/lint.h"
 #include "lab/report.h"
 #include "lab/session.h"
+#include "lab/sheet.h"
 #include "lab/watch.h"
 
 namespace fs = std::filesystem;
@@ -25,16 +26,23 @@ namespace {
 
 const char* const kUsage =
     "usage: torvex-lab [options] PATTERN...\n"
-    "  plays each pattern (.xml, .lua, .bml) on the game's turn and prints one line per pattern\n"
+    "  plays each pattern (.xml, .lua, .bml) on the game's turn, flown by the computer committee,\n"
+    "  and prints one line per pattern\n"
     "  --turns N          turns to play (default 3600)\n"
     "  --rank R           rank from 0 to 1 (default 0.5)\n"
     "  --json             one JSON object per line\n"
     "  --shot FILE.bmp    the field at peak density, at the size the details page shows\n"
     "  --trails FILE.bmp  every object's path over the run\n"
+    "  --model PREFIX     the committee's game as a replay with its -conf.dat\n"
+    "  --inspection FILE  the five lines of the pattern's inspection record\n"
+    "  --still            the ship stands still instead of the committee flying it\n"
     "  --untouchable      nothing hits the ship, so every pattern plays all its turns\n"
     "  --lint             report mistakes as file:line: message; exit status 1 when any\n"
     "  --watch PATTERN    play the pattern in a window and reload it whenever it is saved\n"
     "  --cpu              with --watch: let the computer steer\n"
+    "  --catalogue        play every built-in pattern of the game folder's catalogue\n"
+    "  --sheet FILE.bmp   with --catalogue: a contact sheet of their screenshots\n"
+    "  --table            with --catalogue: a Markdown table of the patterns (UTF-8)\n"
     "  --data DIR         the game folder (default: the folder of this program)\n"
     "  A FILE or PREFIX ending in / names a folder: each pattern writes its own file there.\n";
 
@@ -44,6 +52,9 @@ struct Arguments {
     bool lint = false;
     bool watch = false;
     bool cpu = false;
+    bool catalogue = false;
+    bool table = false;
+    std::string sheetFile;
     std::string dataFolder;
     std::vector<std::string> patterns;
 };
@@ -93,6 +104,12 @@ Arguments parseArguments(int argc, char** argv) {
             a.options.shotFile = value();
         } else if (arg == "--trails") {
             a.options.trailsFile = value();
+        } else if (arg == "--model") {
+            a.options.modelPrefix = value();
+        } else if (arg == "--inspection") {
+            a.options.inspectionFile = value();
+        } else if (arg == "--still") {
+            a.options.still = true;
         } else if (arg == "--untouchable") {
             a.options.untouchable = true;
         } else if (arg == "--lint") {
@@ -101,6 +118,12 @@ Arguments parseArguments(int argc, char** argv) {
             a.watch = true;
         } else if (arg == "--cpu") {
             a.cpu = true;
+        } else if (arg == "--catalogue") {
+            a.catalogue = true;
+        } else if (arg == "--sheet") {
+            a.sheetFile = value();
+        } else if (arg == "--table") {
+            a.table = true;
         } else if (arg == "--data") {
             a.dataFolder = value();
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -109,8 +132,10 @@ Arguments parseArguments(int argc, char** argv) {
             a.patterns.push_back(arg);
         }
     }
-    if (a.patterns.empty())
+    if (a.patterns.empty() && !a.catalogue)
         usageError("no pattern given");
+    if ((!a.sheetFile.empty() || a.table) && !a.catalogue)
+        usageError("--sheet and --table go with --catalogue");
     if (a.watch && a.patterns.size() != 1)
         usageError("--watch takes one pattern");
     return a;
@@ -148,6 +173,7 @@ int lintAll(const std::vector<std::string>& patterns) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    rememberStartFolder();
     Arguments a = parseArguments(argc, argv);
     if (a.lint)
         return lintAll(a.patterns);
@@ -156,24 +182,50 @@ int main(int argc, char** argv) {
         if (a.watch)
             return watchPattern(data, absolutePath(a.patterns.front()), a.cpu, a.options);
 
-        std::vector<std::string> files;
-        for (const std::string& p : a.patterns)
-            files.push_back(absolutePath(p));
         LabSession session(data);
+        struct Job {
+            std::string name;  // as the results name it
+            std::string path;  // absolute
+            std::string title, group;  // Shift-JIS, for catalogue entries
+        };
+        std::vector<Job> jobs;
+        for (const std::string& p : a.patterns)
+            jobs.push_back({p, absolutePath(p), "", ""});
+        if (a.catalogue)
+            for (const CatalogueEntry& e : session.builtInPatterns())
+                jobs.push_back({"bosses.d/" + fs::path(e.path).filename().string(), e.path, e.title, e.groupTitle});
         int status = 0;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (files.size() > 1)
-                std::cerr << "[" << i + 1 << "/" << files.size() << "] " << a.patterns[i] << std::endl;
+        std::vector<LabResult> results;
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            if (jobs.size() > 1)
+                std::cerr << "[" << i + 1 << "/" << jobs.size() << "] " << jobs[i].name << std::endl;
             LabOptions options = a.options;
-            options.shotFile = outputFor(a.options.shotFile, files[i], ".bmp");
-            options.trailsFile = outputFor(a.options.trailsFile, files[i], ".bmp");
-            LabResult result = session.play(files[i], options);
-            result.file = a.patterns[i];
-            std::cout << (a.json ? jsonLine(result) : textLine(result)) << std::endl;
+            options.shotFile = outputFor(a.options.shotFile, jobs[i].path, ".bmp");
+            options.trailsFile = outputFor(a.options.trailsFile, jobs[i].path, ".bmp");
+            options.keepPicture = !a.sheetFile.empty();
+            options.inspectionFile = outputFor(a.options.inspectionFile, jobs[i].path, ".dat");
+            options.modelPrefix = outputFor(a.options.modelPrefix, jobs[i].path, "");
+            LabResult result = session.play(jobs[i].path, options);
+            result.file = jobs[i].name;
+            if (!a.table)
+                std::cout << (a.json ? jsonLine(result) : textLine(result)) << std::endl;
             if (!result.error.empty()) {
-                std::cerr << a.patterns[i] << ": " << result.error << std::endl;
+                std::cerr << jobs[i].name << ": " << result.error << std::endl;
                 status = 1;
             }
+            results.push_back(std::move(result));
+        }
+        if (a.table) {
+            std::vector<TableRow> rows;
+            for (std::size_t i = 0; i < jobs.size(); ++i)
+                rows.push_back({jobs[i].title, jobs[i].group, &results[i]});
+            std::cout << markdownTable(rows) << std::flush;
+        }
+        if (!a.sheetFile.empty()) {
+            std::vector<SheetCell> cells;
+            for (std::size_t i = 0; i < jobs.size(); ++i)
+                cells.push_back({results[i].picture.get(), jobs[i].title, sheetFigure(results[i])});
+            drawContactSheet(cells, 9, absolutePath(a.sheetFile));
         }
         return status;
     } catch (const std::exception& e) {

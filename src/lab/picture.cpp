@@ -83,12 +83,18 @@ std::unique_ptr<Surface> drawField(Game& game) {
     return picture;
 }
 
-void saveHalfSize(const Surface& picture, const std::string& path) {
+std::unique_ptr<Surface> halfSize(const Surface& picture) {
     const Vector2 size = picture.getSize();
     std::unique_ptr<Surface> half = blankLike(picture, Vector2(size.x / 2, size.y / 2));
     SDL_Rect from{0, 0, static_cast<Uint16>(size.x), static_cast<Uint16>(size.y)};
     SDL_Rect to{0, 0, static_cast<Uint16>(size.x / 2), static_cast<Uint16>(size.y / 2)};
-    if (SDL_SoftStretch(picture.sdl(), &from, half->sdl(), &to) != 0 || SDL_SaveBMP(half->sdl(), path.c_str()) != 0)
+    if (SDL_SoftStretch(picture.sdl(), &from, half->sdl(), &to) != 0)
+        throw std::runtime_error(std::string("cannot shrink the picture: ") + SDL_GetError());
+    return half;
+}
+
+void saveBmp(const Surface& picture, const std::string& path) {
+    if (SDL_SaveBMP(picture.sdl(), path.c_str()) != 0)
         throw std::runtime_error(path + ": cannot write the picture: " + SDL_GetError());
 }
 

@@ -19,9 +19,11 @@ class Surface;
 // what it drew at the end of every turn, so the picture is drawn anew.
 std::unique_ptr<Surface> drawField(Game& game);
 
-// Writes picture at half its size as a 16-bit BMP (150 x 200 for the field:
-// what the pattern details panel shows). Throws when it cannot be written.
-void saveHalfSize(const Surface& picture, const std::string& path);
+// The picture at half its size (150 x 200 for the field: what the pattern
+// details panel shows).
+std::unique_ptr<Surface> halfSize(const Surface& picture);
+// Writes a picture as a BMP; throws when it cannot be written.
+void saveBmp(const Surface& picture, const std::string& path);
 
 // Each object leaves a faint line of its image's colour along the path of
 // its centre; lines add up, so well-travelled paths shine.

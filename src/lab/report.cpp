@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "lab/session.h"
+#include "lab/sheet.h"
 
 namespace {
 
@@ -66,4 +67,37 @@ std::string jsonLine(const LabResult& r) {
         s << ", \"error\": " << jsonString(r.error);
     s << "}";
     return s.str();
+}
+
+namespace {
+
+std::string figureOrDash(const LabResult& r, int value) { return r.inspected ? std::to_string(value) : "-"; }
+
+// A table cell holds no "|" and no line break.
+std::string cell(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += (c == '|' || c == '\n' || c == '\r') ? ' ' : c;
+    return out;
+}
+
+}  // namespace
+
+std::string markdownTable(const std::vector<TableRow>& rows) {
+    std::ostringstream s;
+    s << "| title | group | difficulty | density | survived (turns) |\n";
+    s << "| --- | --- | ---: | ---: | ---: |\n";
+    for (const TableRow& row : rows) {
+        const LabResult& r = *row.result;
+        s << "| " << cell(utf8FromShiftJis(row.title)) << " | " << cell(utf8FromShiftJis(row.groupTitle)) << " | "
+          << figureOrDash(r, r.figures.difficulty) << " | " << figureOrDash(r, r.figures.density) << " | "
+          << r.survived << " of " << r.turns << " |\n";
+    }
+    return s.str();
+}
+
+std::string sheetFigure(const LabResult& r) {
+    if (r.inspected)
+        return "difficulty " + std::to_string(r.figures.difficulty);
+    return "objects " + std::to_string(r.peakObjects);
 }

@@ -8,11 +8,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 
+#include "bulletinfo.h"
 #include "conf.h"
+#include "cpu/chairmancpu.h"
+#include "cpu/inspectioncpu.h"
+#include "replay.h"
+#include "util/confmap.h"
 #include "enemy.h"
 #include "game.h"
 #include "input/input.h"
@@ -57,12 +63,41 @@ private:
 // the lab, and the build on any machine, measure the same game.
 constexpr unsigned kSeed = 20061;
 
+const InspectionCpu* inspectorOf(Game& game) {
+    ChairmanCpu* chairman = game.getCpuInput();
+    return chairman != nullptr ? dynamic_cast<const InspectionCpu*>(chairman->findVoter("inspection")) : nullptr;
+}
+
+void writeInspection(const InspectionReport& report, const std::string& path) {
+    std::ofstream out(path, std::ios::trunc);
+    writeInspectionReport(out, report);
+    if (!out.flush())
+        throw std::runtime_error(path + ": cannot write the inspection record");
+}
+
 }  // namespace
 
-std::string absolutePath(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
+namespace {
+
+// Where the lab was started: the session moves into its scratch folder, but
+// the paths on the command line are the user's, relative to this.
+const fs::path& startFolder() {
+    static const fs::path folder = fs::current_path();
+    return folder;
+}
+
+}  // namespace
+
+void rememberStartFolder() { startFolder(); }
+
+std::string absolutePath(const std::string& path) {
+    const fs::path p(path);
+    return (p.is_absolute() ? p : startFolder() / p).lexically_normal().string();
+}
 
 LabSession::LabSession(const std::string& gameFolder, bool windowed) {
-    const fs::path data = fs::absolute(gameFolder);
+    const fs::path data = absolutePath(gameFolder);
+    dataFolder = data.string();
     if (!windowed)
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     previousFolder = fs::current_path().string();
@@ -79,6 +114,7 @@ LabSession::LabSession(const std::string& gameFolder, bool windowed) {
         fs::create_directory(folder);
     if (fs::exists(data / "save" / "key.conf"))
         fs::copy_file(data / "save" / "key.conf", "save/key.conf");
+    writeVoterLists(data / "save" / "cpuconf");
 
     char program[] = "torvex-lab";
     char* argv[] = {program, nullptr};
@@ -89,12 +125,29 @@ LabSession::LabSession(const std::string& gameFolder, bool windowed) {
     game_ = std::make_unique<Game>();
     if (!windowed)
         game_->setClock(&manualClock);
+    // Starting applies the saved settings, which the scratch folder does not
+    // have: the run configuration's own defaults are what the lab measures.
+    const PlayDefaults defaults{conf->fps,   conf->playerSpeed,   conf->playerSpeedSlow, conf->speed,
+                                conf->speedChanged, conf->bulletDensity, conf->enemyCount,   conf->special};
     {
         QuietStreams quiet;
         game_->init();
     }
+    restoreDefaults(defaults);
     if (!windowed)
         game_->setInputForTesting(std::make_unique<StillInput>());
+}
+
+// Only what a game's play depends on; the layout and skin stay as started.
+void LabSession::restoreDefaults(const PlayDefaults& defaults) {
+    conf->fps = defaults.fps;
+    conf->playerSpeed = defaults.playerSpeed;
+    conf->playerSpeedSlow = defaults.playerSpeedSlow;
+    conf->speed = defaults.speed;
+    conf->speedChanged = defaults.speedChanged;
+    conf->bulletDensity = defaults.bulletDensity;
+    conf->enemyCount = defaults.enemyCount;
+    conf->special = defaults.special;
 }
 
 LabSession::~LabSession() {
@@ -105,10 +158,32 @@ LabSession::~LabSession() {
     fs::remove_all(scratch, ignored);
 }
 
-void LabSession::setInput(std::unique_ptr<MSDL::InputBase> input) { game_->setInputForTesting(std::move(input)); }
+// The committee the player would watch, minus the person's voter (nobody
+// holds the keys here), plus the inspector; a still ship has the inspector
+// alone, which never votes, so the chairman keeps the ship where it is.
+void LabSession::writeVoterLists(const fs::path& gameList) {
+    std::vector<std::string> words;
+    std::ifstream in(gameList);
+    for (std::string word; in >> word;)
+        if (word != "human" && word != "inspection")
+            words.push_back(word);
+    if (words.empty())
+        words = {"veto", "reflection", "position", "position", "oblivion"};
+    if (words.size() >= ChairmanCpu::maxVoters)
+        words.resize(ChairmanCpu::maxVoters - 1);
+    committeeList = scratch + "/save/lab-committee";
+    stillList = scratch + "/save/lab-still";
+    std::ofstream committee(committeeList);
+    for (const std::string& w : words)
+        committee << w << "\n";
+    committee << "inspection\n";
+    std::ofstream(stillList) << "inspection\n";
+}
 
-void LabSession::start(const std::string& pattern, double rank, bool untouchable) {
+void LabSession::start(const std::string& pattern, double rank, bool untouchable, Pilot pilot) {
     conf->actionFile = pattern;
+    conf->computerPlays = pilot != Pilot::Person;
+    game_->cpuConfPath = pilot == Pilot::Still ? stillList : committeeList;
     conf->playerSize = untouchable ? 0.0 : defaultPlayerSize;
     conf->level = static_cast<int>(rank * 100);
     std::srand(kSeed);
@@ -136,7 +211,7 @@ LabResult LabSession::play(const std::string& pattern, const LabOptions& options
     int played = 0;
     QuietStreams quiet;
     try {
-        start(pattern, options.rank, options.untouchable);
+        start(pattern, options.rank, options.untouchable, options.still ? Pilot::Still : Pilot::Committee);
         for (int t = 0; t < options.turns; ++t) {
             const auto before = std::chrono::steady_clock::now();
             game_->turn();
@@ -144,12 +219,13 @@ LabResult LabSession::play(const std::string& pattern, const LabOptions& options
             totalMs += spent.count();
             result.worstMs = std::max(result.worstMs, spent.count());
             ++played;
+            if (getenv("LABDBG") && t % 20 == 0 && game_->getPlayer()) fprintf(stderr, "t %d pos %.1f %.1f vel %.1f %.1f axis %d\n", t, game_->getPlayer()->center.x, game_->getPlayer()->center.y, game_->getPlayer()->velocity.x, game_->getPlayer()->velocity.y, game_->getCpuInput() ? (int)game_->getCpuInput()->getAxis() : -1);
             if (!game_->gameOver)
                 ++result.survived;
             if (game_->objectCount() > result.peakObjects) {
                 result.peakObjects = game_->objectCount();
                 result.peakTurn = t;
-                if (!options.shotFile.empty())
+                if (!options.shotFile.empty() || options.keepPicture)
                     peakPicture = drawField(*game_);
             }
             if (trails != nullptr)
@@ -163,13 +239,70 @@ LabResult LabSession::play(const std::string& pattern, const LabOptions& options
             result.error.pop_back();
     }
     game_->playing = false;
+    if (const InspectionCpu* inspector = inspectorOf(*game_)) {
+        const InspectionReport report = inspector->report();
+        result.inspected = true;
+        result.figures = {report.difficulty, report.density, report.speed, report.aim, report.tricky};
+        if (!options.inspectionFile.empty())
+            writeInspection(report, options.inspectionFile);
+    }
+    if (!options.modelPrefix.empty() && result.error.empty())
+        writeModel(options.modelPrefix, options.rank);
     if (played > 0)
         result.meanMs = totalMs / played;
-    if (peakPicture == nullptr && !options.shotFile.empty())
+    if (peakPicture == nullptr && (!options.shotFile.empty() || options.keepPicture))
         peakPicture = drawField(*game_);
-    if (peakPicture != nullptr)
-        saveHalfSize(*peakPicture, options.shotFile);
+    if (peakPicture != nullptr) {
+        std::shared_ptr<Surface> half = halfSize(*peakPicture);
+        if (!options.shotFile.empty())
+            saveBmp(*half, options.shotFile);
+        if (options.keepPicture)
+            result.picture = half;
+    }
     if (trails != nullptr)
         trails->save(options.trailsFile);
     return result;
+}
+
+std::vector<CatalogueEntry> LabSession::builtInPatterns() const {
+    std::vector<CatalogueEntry> out;
+    const PatternCatalogue& catalogue = *game_->getCatalogue();
+    for (const BulletDescription* entry : catalogue.entriesById()) {
+        if (entry->userDefined || entry->fileKey == "main" || entry->fileKey.empty())
+            continue;
+        out.push_back({(fs::path(dataFolder) / entry->patternPath()).string(), entry->fileKey, entry->title,
+                       catalogue.groupTitle(entry->group)});
+    }
+    return out;
+}
+
+// The committee's game as a replay that "player_input" "model" plays: the
+// record of inputs and random numbers, the name line, and the settings the
+// playback must run with (the game folder's defaults, with this pattern's
+// rank; the computer's inputs are in the record, so playback needs no
+// committee of its own).
+void LabSession::writeModel(const std::string& prefix, double rank) {
+    const std::string p = prefix;
+    game_->getRecorder().save(p + "-input.dat", p + "-rnd.dat", p + "-rndmax.dat", p + "-bullets.dat");
+    const int seconds = static_cast<int>((game_->getTimer().next - game_->getTimer().start) / 1000);
+    if (std::ofstream name{p + "-name.dat", std::ios::trunc})
+        name << "model\n" << seconds << "Sec";
+    ConfMap settings;
+    generateConfMap(nullptr, dataFolder + "/save/conf", settings);
+    settings["mode"] = "2";
+    settings["level"] = std::to_string(static_cast<int>(rank * 100 + 0.5));
+    settings["sp"] = "off";
+    settings["player_input"] = "human";
+    // What the lab played with, whatever the game folder's settings say.
+    settings["fps"] = std::to_string(conf->fps);
+    settings["speed"] = "100";
+    settings["bullet_density"] = std::to_string(conf->bulletDensity);
+    settings["enemy_num"] = std::to_string(conf->enemyCount);
+    settings["player_size"] = conf->playerSize == 0 ? "0" : "2";
+    settings["player_speed"] = std::to_string(static_cast<int>(conf->playerSpeed / 1.5 + 0.5));
+    settings["player_speed2"] = std::to_string(static_cast<int>(conf->playerSpeedSlow / 1.5 + 0.5));
+    if (std::optional<int> entry = game_->getCatalogue()->entryIndexFor(conf->actionFile))
+        settings["bullet"] = std::to_string(*entry);
+    if (!saveConfMap(nullptr, p + "-conf.dat", settings))
+        throw std::runtime_error(p + "-conf.dat: cannot be written");
 }

@@ -6,11 +6,14 @@
 // machine and every run. The session owns the game and the scratch folder.
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "clock.h"
+#include "lab/sheet.h"
 
 class Conf;
 class Game;
@@ -25,6 +28,10 @@ struct LabOptions {
     std::string shotFile;    // BMP of the field at peak density, half size
     std::string trailsFile;  // BMP of every object's path over the run
     bool untouchable = false;  // nothing hits the ship: the pattern plays to the end
+    bool keepPicture = false;  // keep the half-size peak picture in the result
+    bool still = false;        // the ship stands still instead of the committee flying it
+    std::string modelPrefix;   // the game as a replay (prefix + "-input.dat", ...) and its "-conf.dat"
+    std::string inspectionFile;  // the five lines of the inspection record
 };
 
 // The five figures a pattern is rated by, as the inspecting computer player
@@ -46,6 +53,7 @@ struct LabResult {
     double meanMs = 0;
     double worstMs = 0;
     int turns = 0;            // asked for
+    std::shared_ptr<Surface> picture;  // the half-size peak field, when asked to keep it
     bool inspected = false;   // figures were measured
     LabFigures figures;
 };
@@ -60,27 +68,50 @@ public:
     LabSession& operator=(const LabSession&) = delete;
 
     // Plays one pattern file for up to options.turns turns with the ship
-    // steered by the session's input (standing still unless one is set).
+    // flown by the game's committee of computer players (their list in the
+    // game folder's "save/cpuconf", without a person's voter) while the
+    // inspecting computer player measures the pattern.
     LabResult play(const std::string& pattern, const LabOptions& options);
 
     // Starts a game of the pattern; throws what loading the pattern throws.
-    void start(const std::string& pattern, double rank, bool untouchable = false);
+    // Who flies the ship.
+    enum class Pilot { Committee, Still, Person };
+    void start(const std::string& pattern, double rank, bool untouchable, Pilot pilot);
     // One turn of the game started last; false once the game is over.
     bool turn();
 
-    // Who steers the ship from the next start on (none: it stands still).
-    void setInput(std::unique_ptr<MSDL::InputBase> input);
+    // The built-in patterns of the game folder's catalogue, in record order.
+    std::vector<CatalogueEntry> builtInPatterns() const;
+
     Game& game() { return *game_; }
     const std::string& scratchFolder() const { return scratch; }
 
 private:
+    // The run configuration's defaults of what a game's play depends on.
+    struct PlayDefaults {
+        int fps;
+        double playerSpeed, playerSpeedSlow, speed;
+        bool speedChanged;
+        int bulletDensity, enemyCount;
+        bool special;
+    };
+    void restoreDefaults(const PlayDefaults& defaults);
+    void writeVoterLists(const std::filesystem::path& gameList);
+    void writeModel(const std::string& prefix, double rank);
+
+    std::string dataFolder;
     std::string scratch;   // removed with the session
     std::string previousFolder;
     ManualClock manualClock;
     double defaultPlayerSize = 0;  // the ship's hit radius, pixels
+    std::string committeeList;     // the voters' word lists the lab writes: flying and still
+    std::string stillList;
     std::unique_ptr<Conf> conf;
     std::unique_ptr<Game> game_;
 };
 
-// A path the lab was given, made absolute against the folder it started in.
+// A path the lab was given, made absolute against the folder it started in
+// (remembered by the first call of either, which must come before any
+// session moves into its scratch folder).
+void rememberStartFolder();
 std::string absolutePath(const std::string& path);

@@ -87,7 +87,6 @@ bool stillWanted(Game& game) {
 
 int watchPattern(const std::string& gameFolder, const std::string& pattern, bool computerPlays,
                  const LabOptions& options) {
-    (void)computerPlays;
     LabSession session(gameFolder, true);
     Game& game = session.game();
     FileStamp loaded;
@@ -101,7 +100,8 @@ int watchPattern(const std::string& gameFolder, const std::string& pattern, bool
                 problems.push_back(f.text());
             if (problems.empty()) {
                 try {
-                    session.start(pattern, options.rank);
+                    session.start(pattern, options.rank, false,
+                                  computerPlays ? LabSession::Pilot::Committee : LabSession::Pilot::Person);
                     playing = true;
                 } catch (const std::exception& e) {
                     problems.push_back(pattern + ": " + e.what());

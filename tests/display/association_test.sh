@@ -30,11 +30,8 @@ write_upward_bml "$work/downloads/upward.bml"
 window=$(timeout 20 xdotool search --sync --name mirelune | head -n1) || fail "no window: $(cat "$work/stderr.txt")"
 game_pid=$(xdotool getwindowpid "$window")
 [ "$(readlink "/proc/$game_pid/cwd")" = "$folder" ] || fail "the game runs in $(readlink "/proc/$game_pid/cwd")"
-sleep 3
-screenshot opened
-ink=$(ink_in opened 0 0 300 200)
 # The boss alone leaves under 200 dots of ink there.
-[ "$ink" -gt 600 ] || fail "only $ink dots of ink: no bullets; $(cat "$work/stderr.txt")"
+ink=$(await_ink opened 0 0 300 200 600) || fail "only $ink dots of ink: no bullets; $(cat "$work/stderr.txt")"
 cmp -s "$work/downloads/upward.bml" "$folder/user/upward.bml" || fail "the file was not copied into user/"
 grep -qxF "copy from '$work/downloads/upward.bml' to 'user/upward.bml'" "$work/stdout.txt" || fail "no copy line: $(cat "$work/stdout.txt")"
 python3 "$(dirname "$0")/close_window.py" "$window"

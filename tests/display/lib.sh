@@ -55,6 +55,21 @@ ink_in() {
   convert "$work/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -threshold 1% -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
+# await_ink SHOT X Y W H MIN: takes screenshots (for up to 15 s, so a loaded
+# machine is no failure) until the rectangle holds more than MIN dots of
+# ink; prints the last count and fails when it never did.
+await_ink() {
+  local ink=0
+  for _ in $(seq 30); do
+    screenshot "$1"
+    ink=$(ink_in "$1" "$2" "$3" "$4" "$5")
+    [ "$ink" -gt "$6" ] && { echo "$ink"; return 0; }
+    sleep 0.5
+  done
+  echo "$ink"
+  return 1
+}
+
 # A header-layout pattern that fires upwards only, so the ship is never hit
 # and the field fills with bullets above the boss.
 write_upward_bml() {

@@ -128,3 +128,4 @@ TEST(Lint, IsSilentOnEveryShippedPattern) {
 }
 
 }  // namespace
+

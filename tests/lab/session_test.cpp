@@ -4,6 +4,7 @@
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,40 @@ TEST_F(LabFixture, AnEmptyPatternIsSurvivedWithTheShipAndTheBossAlone) {
     EXPECT_EQ(r.survived, 300);
     EXPECT_EQ(r.peakObjects, 2u);
     EXPECT_GE(r.worstMs, r.meanMs);
+    // Nothing made: no density, aim, speed or trickiness, and the fourth
+    // root of a product of zero, less 50.
+    ASSERT_TRUE(r.inspected);
+    EXPECT_EQ(r.figures.density, 0);
+    EXPECT_EQ(r.figures.aim, 0);
+    EXPECT_EQ(r.figures.speed, 0);
+    EXPECT_EQ(r.figures.tricky, 0);
+    EXPECT_EQ(r.figures.difficulty, -50);
+}
+
+// One shot a turn straight at the still ship at 200 pixels a second once
+// the boss starts, 60 turns in: 540 shots in 601 turns of 16 ms (9.616 s),
+// 56 a second. Every one is aimed within a degree, and 540 is a multiple
+// of five, so the fifth that each shot within 30 degrees adds comes out
+// whole: aim 120. Half the speed less 50 is 50; nothing is scripted.
+// Difficulty: the fourth root of 56 x 220 x 150 x 100 = 184,800,000 is
+// 116.6, less 50.
+TEST_F(LabFixture, OneAimedShotATurnIsRatedAsWorkedOutByHand) {
+    LabOptions options;
+    options.turns = 601;
+    options.untouchable = true;
+    options.still = true;  // 250 pixels away, the aim stays within a degree
+    const LabResult r = session->play(
+        write("aimed.xml", pattern("<action label=\"top\"><repeat><times>100000</times><action>"
+                                   "<fire><direction type=\"aim\">0</direction><speed>2</speed><bullet/></fire>"
+                                   "<wait>1</wait></action></repeat></action>")),
+        options);
+    EXPECT_EQ(r.error, "");
+    ASSERT_TRUE(r.inspected);
+    EXPECT_EQ(r.figures.density, 56);
+    EXPECT_EQ(r.figures.aim, 120);
+    EXPECT_EQ(r.figures.speed, 50);
+    EXPECT_EQ(r.figures.tricky, 0);
+    EXPECT_EQ(r.figures.difficulty, 66);
 }
 
 // One shot a turn to the right at 200 pixels a second (3 1/3 a turn) from
@@ -82,6 +117,7 @@ TEST_F(LabFixture, OneShotATurnKeepsAsManyInTheFieldAsATurnsItLives) {
 TEST_F(LabFixture, AShotAtTheStillShipHitsItAtTheTurnItArrives) {
     LabOptions options;
     options.turns = 1000;
+    options.still = true;
     const LabResult r = session->play(
         write("drop.xml", pattern("<action label=\"top\"><fire><direction type=\"absolute\">180</direction>"
                                   "<speed>0.6</speed><bullet/></fire><wait>999</wait></action>")),
@@ -89,6 +125,22 @@ TEST_F(LabFixture, AShotAtTheStillShipHitsItAtTheTurnItArrives) {
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.survived, 60 + 249);
     EXPECT_EQ(r.peakObjects, 3u);
+}
+
+// Fair means the committee lives through every shipped pattern at rank 0
+// for at least 30 seconds.
+TEST_F(LabFixture, TheCommitteeLivesThroughEveryShippedPatternAtRankZero) {
+    LabOptions options;
+    options.turns = 1800;
+    options.rank = 0;
+    const std::vector<CatalogueEntry> patterns = session->builtInPatterns();
+    ASSERT_GE(patterns.size(), 44u);
+    for (const CatalogueEntry& p : patterns) {
+        const LabResult r = session->play(p.path, options);
+        EXPECT_EQ(r.error, "") << p.key;
+        EXPECT_EQ(r.survived, 1800) << p.key;
+        EXPECT_GT(r.peakObjects, 5u) << p.key << " is all but empty";
+    }
 }
 
 TEST_F(LabFixture, ALoadErrorEndsOnlyThatPattern) {
@@ -184,31 +236,90 @@ TEST(Skins, TheShipDiffersFromEveryBulletInHueAndBrightness) {
 
 namespace {
 
-// The build takes a screenshot of every built-in pattern with the lab, so
-// the game starts without a "not found" warning for any record.
-TEST(BuiltFiles, EveryRecordOfTheCatalogueHasItsScreenshot) {
+// The build rates, photographs and records every built-in pattern with the
+// lab, so the game starts without a "not found" warning for any record and
+// every pattern has its figures and its model replay.
+std::vector<std::string> builtInKeys() {
     std::ifstream records(std::string(TORVEX_GAME_DIR) + "/data/bosses.dat");
-    std::vector<std::string> lines;
+    std::vector<std::string> lines, keys;
     for (std::string line; std::getline(records, line);)
         lines.push_back(line);
-    ASSERT_GE(lines.size(), 6u * 41);
+    for (std::size_t i = 0; i + 5 < lines.size(); i += 6)
+        if (lines[i + 2] != "main")
+            keys.push_back(lines[i + 2]);
+    return keys;
+}
+
+TEST(BuiltFiles, EveryRecordOfTheCatalogueHasItsScreenshotFiguresAndModel) {
+    const std::string game = TORVEX_GAME_DIR;
+    const std::vector<std::string> keys = builtInKeys();
+    ASSERT_GE(keys.size(), 44u);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
-    int checked = 0;
-    for (std::size_t i = 0; i + 5 < lines.size(); i += 6) {
-        const std::string& key = lines[i + 2];
-        if (key == "main")
-            continue;
-        SDL_Surface* shot = SDL_LoadBMP((std::string(TORVEX_GAME_DIR) + "/shots/" + key + ".bmp").c_str());
-        EXPECT_NE(shot, nullptr) << key;
-        if (shot != nullptr) {
-            EXPECT_EQ(shot->w, 150) << key;
-            EXPECT_EQ(shot->h, 200) << key;
-            SDL_FreeSurface(shot);
+    int lowest = 1000, highest = -1000;
+    for (const std::string& key : keys) {
+        SCOPED_TRACE(key);
+        SDL_Surface* shot = SDL_LoadBMP((game + "/shots/" + key + ".bmp").c_str());
+        ASSERT_NE(shot, nullptr);
+        EXPECT_EQ(shot->w, 150);
+        EXPECT_EQ(shot->h, 200);
+        SDL_FreeSurface(shot);
+        std::ifstream inspection(game + "/inspection/" + key + ".dat");
+        std::string word;
+        int difficulty = 0, value = 0;
+        ASSERT_TRUE(inspection >> word >> difficulty);
+        EXPECT_EQ(word, "difficulty:");
+        for (const char* label : {"density:", "speed:", "aim:", "tricky:"}) {
+            ASSERT_TRUE(inspection >> word >> value);
+            EXPECT_EQ(word, label);
         }
-        ++checked;
+        lowest = std::min(lowest, difficulty);
+        highest = std::max(highest, difficulty);
+        for (const char* part : {"-input.dat", "-rnd.dat", "-rndmax.dat", "-bullets.dat", "-name.dat", "-conf.dat"})
+            EXPECT_TRUE(testing_support::fileExists(game + "/model/" + key + part)) << part;
     }
-    EXPECT_GE(checked, 44);
     SDL_Quit();
+    // From the bottom fifth of the 0 to 100 the figure spans to its top fifth.
+    EXPECT_LT(lowest, 20);
+    EXPECT_GE(highest, 80);
+}
+
+
+}  // namespace
+
+#include "game/harness.h"
+
+namespace {
+
+// A model replay the build made plays back in the game: with its settings
+// the recorded inputs steer the ship through the whole recorded game
+// (3,600 turns, which the committee lived through), and the playback ends
+// one turn after the last, when the record is used up, not at a hit.
+TEST(BuiltFiles, AModelReplayPlaysTheCommitteesGameBack) {
+    const std::string key = "needle-stream";
+    const std::string model = std::string(TORVEX_GAME_DIR) + "/model/" + key;
+    const std::size_t inputs = testing_support::readFile(model + "-input.dat").size();
+    ASSERT_EQ(inputs, 3600u);
+    testing_support::GameHarness h(
+        "model_playback", {},
+        {{"bosses.d/" + key + ".xml",
+          testing_support::readFile(std::string(TORVEX_SOURCE_DIR) + "/gamedata/tree/bosses.d/" + key + ".xml")}},
+        [&](Conf& conf) {
+            conf.actionKind = 2;
+            conf.actionFile = "bosses.d/" + key + ".xml";
+            conf.fromCommandLine = true;
+            conf.level = 50;
+            conf.replayPlayback = true;
+        });
+    h.game->loadReplay(model);
+    h.newGame();
+    testing::internal::CaptureStdout();
+    std::size_t turns = 0;
+    while (!h.game->gameOver && turns < inputs + 10) {
+        h.game->turn();
+        ++turns;
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(turns, inputs + 1);
 }
 
 }  // namespace

@@ -11,18 +11,14 @@ set +e; (cd "$game" && wine torvex.exe --version); status=$?; set -e
 
 # No argument: the menus, starting with the title and its logo.
 start_wine_game
-sleep 2
-screenshot title
-[ "$(ink_in title $((wx + 75)) $((wy + 100)) 150 60)" -gt 100 ] || fail "no logo on the title screen; $(log "$game" stderr.txt)"
+await_ink title $((wx + 75)) $((wy + 100)) 150 60 100 >/dev/null || fail "no logo on the title screen; $(log "$game" stderr.txt)"
 close_game
 [ "$exit_status" -eq 0 ] || fail "title screen: status $exit_status"
 
 printf '<?xml version="1.0" ?>\n<bulletml>\n<action label="top">\n' >"$game/bosses.d/broken.xml"
 start_wine_game bosses.d/broken.xml
-sleep 2
+await_ink error $wx $((wy + 50)) 300 12 50 >/dev/null || fail "no kind line at y=50"
 still_running || fail "the error screen did not wait"
-screenshot error
-[ "$(ink_in error $wx $((wy + 50)) 300 12)" -gt 50 ] || fail "no kind line at y=50"
 [ "$(ink_in error $wx $((wy + 200)) 300 12)" -gt 50 ] || fail "no press-a-button line at y=200"
 grep -q "^BulletML Error occured$" <(log "$game" stderr.txt) || fail "not logged: $(log "$game" stderr.txt)"
 press z
@@ -34,9 +30,7 @@ mkdir -p "$WINEPREFIX/drive_c/dir"
 write_upward_bml "$WINEPREFIX/drive_c/dir/x.bml"
 rm -f "$game/stdout.txt"
 start_wine_game 'C:\dir\x.bml'
-sleep 3
-screenshot drive
-[ "$(ink_in drive $wx $wy 300 200)" -gt 600 ] || fail "C:\\dir\\x.bml: no bullets; $(log "$game" stderr.txt)"
+await_ink drive $wx $wy 300 200 600 >/dev/null || fail "C:\\dir\\x.bml: no bullets; $(log "$game" stderr.txt)"
 cmp -s "$WINEPREFIX/drive_c/dir/x.bml" "$game/user/x.bml" || fail "C:\\dir\\x.bml was not copied into user/"
 grep -qxF "copy from 'C:/dir/x.bml' to 'user/x.bml'" <(log "$game" stdout.txt) || fail "no copy line: $(log "$game" stdout.txt)"
 close_game
@@ -45,9 +39,7 @@ close_game
 # user\x.bml already is the copy: played where it is, nothing copied.
 rm -f "$game/stdout.txt"
 start_wine_game 'user\x.bml'
-sleep 3
-screenshot user
-[ "$(ink_in user $wx $wy 300 200)" -gt 600 ] || fail "user\\x.bml: no bullets; $(log "$game" stderr.txt)"
+await_ink user $wx $wy 300 200 600 >/dev/null || fail "user\\x.bml: no bullets; $(log "$game" stderr.txt)"
 ! grep -q "^copy from" <(log "$game" stdout.txt) || fail "user\\x.bml was copied: $(log "$game" stdout.txt)"
 close_game
 [ "$exit_status" -eq 0 ] || fail "user\\x.bml: status $exit_status"
@@ -66,10 +58,8 @@ mkdir -p "$WINEPREFIX/drive_c/ソフト"
 write_upward_bml "$WINEPREFIX/drive_c/ソフト/ソ.bml"
 rm -f "$game/stdout.txt"
 start_wine_game 'C:\ソフト\ソ.bml'
-sleep 3
-screenshot japanese
+await_ink japanese $wx $wy 300 200 600 >/dev/null || fail "ソ.bml: no bullets; $(iconv -f CP932 -t UTF-8 "$game/stderr.txt")"
 out=$(iconv -f CP932 -t UTF-8 "$game/stdout.txt" | tr -d '\r')
-[ "$(ink_in japanese $wx $wy 300 200)" -gt 600 ] || fail "ソ.bml: no bullets; $(iconv -f CP932 -t UTF-8 "$game/stderr.txt")"
 cmp -s "$WINEPREFIX/drive_c/ソフト/ソ.bml" "$game/user/ソ.bml" || fail "ソ.bml was not copied into user/: $out"
 grep -qxF "copy from 'C:/ソフト/ソ.bml' to 'user/ソ.bml'" <<<"$out" || fail "no copy line: $out"
 grep -qxF "user/ソ.bml: user defined bullet" <<<"$out" || fail "the catalogue did not list user/ソ.bml: $out"

@@ -12,11 +12,8 @@ run_setup "$folder"
 write_upward_bml "$work/downloads/upward.bml"
 (cd "$work/downloads" && wine start /unix "$work/downloads/upward.bml") || fail "wine start failed"
 find_window
-sleep 3
-screenshot opened
-ink=$(ink_in opened $wx $wy 300 200)
 # The boss alone leaves under 200 dots of ink there.
-[ "$ink" -gt 600 ] || fail "only $ink dots of ink: no bullets; $(log "$folder" stderr.txt)"
+ink=$(await_ink opened $wx $wy 300 200 600) || fail "only $ink dots of ink: no bullets; $(log "$folder" stderr.txt)"
 cmp -s "$work/downloads/upward.bml" "$folder/user/upward.bml" || fail "the file was not copied into user/"
 source_path=$(wine winepath -w "$work/downloads/upward.bml" 2>/dev/null | tr -d '\r' | tr '\\' /)
 grep -qxF "copy from '$source_path' to 'user/upward.bml'" <(log "$folder" stdout.txt) ||

@@ -18,7 +18,7 @@ function top()
     quit()
     return
   end
-  local every = 14 - math.floor(getRank() * 8)
+  local every = 24 - math.floor(getRank() * 12)
   if t % every == 0 then
     local k = t / every
     setPos(spread(k) * getMaxX(), 20)
@@ -33,7 +33,7 @@ function leaf(n)
   setSpeed(sway, getSpeedY())
   if t == 60 and n % 3 == 0 then
     local a = getPlayerAngle()
-    local s = 1.2 + getRank() * 0.6
+    local s = 0.9 + getRank() * 0.6
     fire(math.sin(a) * s, -math.cos(a) * s)
   end
   if getY() > getMaxY() - 4 then

@@ -1,0 +1,35 @@
+# cmake -DFROM=dir -DTO=game/model -DMANIFEST=file -P seed_model.cmake
+# Puts the model replays the build made into the game folder's "model/",
+# which is the player's: a file is written only where none is, or where the
+# one there is still exactly what an earlier build wrote (the manifest keeps
+# the hash of every file the build wrote). A file the player replaced or
+# made is never touched.
+if(NOT FROM OR NOT TO OR NOT MANIFEST)
+  message(FATAL_ERROR "seed_model.cmake needs -DFROM=... -DTO=... -DMANIFEST=...")
+endif()
+set(owned "")
+if(EXISTS ${MANIFEST})
+  file(STRINGS ${MANIFEST} owned)
+endif()
+file(MAKE_DIRECTORY ${TO})
+file(GLOB made RELATIVE ${FROM} ${FROM}/*)
+set(still_owned "")
+foreach(name ${made})
+  file(SHA256 ${FROM}/${name} fresh)
+  set(write FALSE)
+  if(NOT EXISTS ${TO}/${name})
+    set(write TRUE)
+  else()
+    file(SHA256 ${TO}/${name} present)
+    list(FIND owned "${name} ${present}" at)
+    if(NOT at EQUAL -1)
+      set(write TRUE)
+    endif()
+  endif()
+  if(write)
+    file(COPY_FILE ${FROM}/${name} ${TO}/${name})
+    list(APPEND still_owned "${name} ${fresh}")
+  endif()
+endforeach()
+list(JOIN still_owned "\n" text)
+file(WRITE ${MANIFEST} "${text}\n")
