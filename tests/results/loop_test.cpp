@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "bulletinfo.h"
 #include "conf.h"
@@ -150,8 +151,15 @@ TEST(ReplayLoop, NormalAndSimple) {
         Loop loop(testName() + mode);
         writeFile("save/conf", settings(std::string("mode = ") + mode + "\n"));
         loop.recordAndReplay("z z", 500);
-        // The result went into the rankings under the player's name.
+        // The result went into the rankings under the player's name, and in
+        // normal play (which announces its patterns) the patterns the bosses
+        // started went into the player's statistics.
         EXPECT_EQ(0u, readFile("save/score.dat").find("TST\t"));
+        int started = 0;
+        for (const auto& file : std::filesystem::directory_iterator("save"))
+            if (file.path().filename().string().rfind("TST", 0) == 0)
+                started += std::atoi(readFile(file.path().string()).c_str());
+        EXPECT_EQ(std::string(mode) == "0", started >= 2);  // the game's and its playback's
     }
 }
 

@@ -9,7 +9,9 @@ set +e; (cd "$game" && wine torvex.exe --version); status=$?; set -e
 [ "$status" -eq 0 ] || fail "--version: status $status"
 [ "$(log "$game" stdout.txt)" = "torvex version ?" ] || fail "--version printed '$(log "$game" stdout.txt)'"
 
-# No argument: the menus, starting with the title and its logo.
+# No argument: the menus, starting with the title and its logo (for a known
+# player: a first start without one asks for a name).
+echo "name = WIN" >>"$game/save/conf"
 start_wine_game
 await_ink title $((wx + 75)) $((wy + 100)) 150 60 100 >/dev/null || fail "no logo on the title screen; $(log "$game" stderr.txt)"
 close_game
