@@ -11,17 +11,7 @@ sed -i '/^name *=/d' "$game/save/conf"
 rm -rf "$game/save/names" "$game/save/score.dat" "$game/replay"
 mkdir -p "$game/replay"
 # A boss that only fires upwards, so the ship lives as long as the test wants.
-cat >"$game/bosses.d/upward.xml" <<'XML'
-<?xml version="1.0" ?>
-<bulletml>
-<action label="top">
- <repeat><times>9999</times><action>
-  <fire><direction type="absolute">$rand*120-60</direction><speed>1.5</speed><bullet/></fire>
-  <wait>3</wait>
- </action></repeat>
-</action>
-</bulletml>
-XML
+upward_bulletml 9999 1.5 3 >"$game/bosses.d/upward.xml"
 printf 'Commands Random\nbosses.d/upward.xml\n' >"$game/bosses.d/main.act"
 
 # Menus poll every 50 ms and repeat a key still held after a move, so their

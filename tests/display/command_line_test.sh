@@ -36,16 +36,7 @@ grep -q "^gone.bml: cannot read the pattern file: No such file or directory$" "$
 name=$(printf '\x83\x5c-so.bml')
 {
   printf 'basic\nso\nfires upwards\nc\n'
-  cat <<'XML'
-<bulletml>
-<action label="top">
- <repeat><times>400</times><action>
-  <fire><direction type="absolute">$rand*120-60</direction><speed>1.5</speed><bullet/></fire>
-  <wait>3</wait>
- </action></repeat>
-</action>
-</bulletml>
-XML
+  upward_bulletml 400 1.5 3
 } >"$work/game/$name"
 start_game "$name"
 sleep 2.5

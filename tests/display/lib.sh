@@ -72,20 +72,22 @@ await_ink() {
 
 # A header-layout pattern that fires upwards only, so the ship is never hit
 # and the field fills with bullets above the boss.
-write_upward_bml() {
-  cat >"$1" <<'BML'
-user
-Upward
-fires upwards only
-none
+# upward_bulletml TIMES SPEED WAIT: a document that fires TIMES shots upwards
+# only, one every WAIT turns, so the ship is never hit and a test decides when
+# each game ends.
+upward_bulletml() {
+  cat <<XML
 <?xml version="1.0" ?>
 <bulletml>
 <action label="top">
- <repeat><times>99999</times><action>
-  <fire><direction type="absolute">$rand*120-60</direction><speed>1</speed><bullet/></fire>
-  <wait>1</wait>
+ <repeat><times>$1</times><action>
+  <fire><direction type="absolute">\$rand*120-60</direction><speed>$2</speed><bullet/></fire>
+  <wait>$3</wait>
  </action></repeat>
 </action>
 </bulletml>
-BML
+XML
+}
+write_upward_bml() {
+  { printf 'user\nUpward\nfires upwards only\nnone\n'; upward_bulletml 99999 1 1; } >"$1"
 }

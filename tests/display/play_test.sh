@@ -18,17 +18,7 @@ close_and_expect_status_0
 
 # A pattern that only fires upwards, so the ship is never hit and the test
 # decides when each game ends.
-cat >"$work/game/bosses.d/upward.xml" <<'XML'
-<?xml version="1.0" ?>
-<bulletml>
-<action label="top">
- <repeat><times>400</times><action>
-  <fire><direction type="absolute">$rand*120-60</direction><speed>1.5</speed><bullet/></fire>
-  <wait>3</wait>
- </action></repeat>
-</action>
-</bulletml>
-XML
+upward_bulletml 400 1.5 3 >"$work/game/bosses.d/upward.xml"
 echo "bosses.d/upward.xml" >"$work/game/bosses.d/main.act"
 start_game bosses.d/main.act
 sleep 2
