@@ -57,6 +57,13 @@ Vector2 predictPosition(const Vector2& position, MSDL::Axis direction) {
     return Vector2(clampInto(p.x, fieldSize.x), clampInto(p.y, fieldSize.y));
 }
 
+std::array<Vector2, 9> predictAllMoves(const Vector2& position) {
+    std::array<Vector2, 9> points;
+    for (int i = 0; i < 9; ++i)
+        points[static_cast<std::size_t>(i)] = predictPosition(position, MSDL::createFromSmallCode(i));
+    return points;
+}
+
 void forgetPredictionFieldSize() { fieldSizeKnown = false; }
 
 int truncToInt(double value) {

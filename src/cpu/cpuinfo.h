@@ -49,6 +49,9 @@ double aimError(const BulletState& shot);
 // of the nine directions.
 Vector2 predictPosition(const Vector2& position, MSDL::Axis direction);
 
+// Where each of the nine moves (small codes 0 to 8) takes the ship this turn.
+std::array<Vector2, 9> predictAllMoves(const Vector2& position);
+
 // Several runs in one process (tests, the pattern lab) may use other fields.
 void forgetPredictionFieldSize();
 

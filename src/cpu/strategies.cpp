@@ -145,9 +145,7 @@ void ReflectionCpu::think() {
     const Vector2 p = cpuInfo->getPlayerPosition();
     bullets.clear();
     cpuInfo->getBullets(bullets);
-    std::array<Vector2, 9> points;
-    for (int i = 0; i < 9; ++i)
-        points[static_cast<std::size_t>(i)] = predictPosition(p, MSDL::createFromSmallCode(i));
+    const std::array<Vector2, 9> points = predictAllMoves(p);
     std::array<double, 9> dangers{};
     addDangers(points, dangers);
     if (dangers[0] != 0)
@@ -177,9 +175,7 @@ void VetoCpu::think() {
     const Vector2 p = cpuInfo->getPlayerPosition();
     bullets.clear();
     cpuInfo->getBullets(bullets);
-    std::array<Vector2, 9> points;
-    for (int i = 0; i < 9; ++i)
-        points[static_cast<std::size_t>(i)] = predictPosition(p, MSDL::createFromSmallCode(i));
+    const std::array<Vector2, 9> points = predictAllMoves(p);
     std::array<bool, 9> decided{};
     int open = 9;
     for (const BulletState& b : bullets) {
