@@ -34,36 +34,42 @@ void Select::drawPreview(int index) {
         screen.blit(*entry->shotImage, corner);
 }
 
-// "bullet" is a catalogue index; one from a file the catalogue has since
-// shrunk past shows the first entry instead of reading past the list.
-void Select::patternMenu() {
-    const PatternCatalogue& catalogue = *game.getCatalogue();
-    const auto& byId = catalogue.entriesById();
+// Every pattern, or one group's: the cursor starts on the entry "bullet"
+// names ("bullet" is a catalogue index; one from a file the catalogue has
+// since shrunk past counts as the first entry), or on the list's first row
+// when the list does not hold it; the panels show the entry under the cursor.
+void Select::patternListMenu(const std::vector<const BulletDescription*>& members, SelectState back) {
+    const auto& byId = game.getCatalogue()->entriesById();
+    if (members.empty() || byId.empty()) {
+        state = back;
+        return;
+    }
     std::vector<std::string> items;
-    for (const auto& entry : catalogue.entries())
-        items.push_back(entry->title);
+    for (const BulletDescription* m : members)
+        items.push_back(m->title);
     drawPanels();
     framePlayfield();
 
     unsigned cur = readUnsigned("bullet");
     if (cur >= byId.size())
         cur = 0;
-    showPatternInfo(*byId[cur]);
-    const auto same = std::find(items.begin(), items.end(), byId[cur]->title);
-    int cursor = same == items.end() ? 0 : static_cast<int>(same - items.begin());
+    const auto same = std::find(members.begin(), members.end(), byId[cur]);
+    int cursor = same == members.end() ? 0 : static_cast<int>(same - members.begin());
+    const auto show = [&] {
+        const BulletDescription& entry = *members[static_cast<std::size_t>(cursor)];
+        cur = static_cast<unsigned>(entry.id);
+        showPatternInfo(entry);
+        drawPreview(static_cast<int>(cur));
+    };
+    show();
     unsigned top = firstRowFor(cursor);
-    drawPreview(static_cast<int>(cur));
     drawLines(items, listPosition(), kListSpacing, kListRows, top);
     for (;;) {
         switch (listMenu(items, listPosition(), kListSpacing, cursor, top, kListRows)) {
-        case Cancel: state = ModeMenu; return;
+        case Cancel: state = back; return;
         case Abort: return;
         case Up:
-        case Down:
-            cur = static_cast<unsigned>(catalogue.entries()[static_cast<std::size_t>(cursor)]->id);
-            showPatternInfo(*catalogue.entries()[static_cast<std::size_t>(cursor)]);
-            drawPreview(static_cast<int>(cur));
-            break;
+        case Down: show(); break;
         case Confirm:
             settings["bullet"] = std::to_string(cur);
             state = PatternDetails;
@@ -71,6 +77,13 @@ void Select::patternMenu() {
         default: break;
         }
     }
+}
+
+void Select::patternMenu() {
+    std::vector<const BulletDescription*> all;
+    for (const auto& entry : game.getCatalogue()->entries())
+        all.push_back(entry.get());
+    patternListMenu(all, ModeMenu);
 }
 
 void Select::groupMenu() {
@@ -103,44 +116,6 @@ void Select::groupMenu() {
 }
 
 void Select::groupPatternMenu() {
-    const PatternCatalogue& catalogue = *game.getCatalogue();
-    const auto& byId = catalogue.entriesById();
-    const std::vector<BulletDescription*> members = catalogue.entriesOfGroup(readText("group"));
-    if (members.empty()) {
-        state = GroupMenu;
-        return;
-    }
-    std::vector<std::string> items;
-    for (const BulletDescription* m : members)
-        items.push_back(m->title);
-    drawPanels();
-    framePlayfield();
-
-    unsigned cur = readUnsigned("bullet");
-    if (cur >= byId.size())
-        cur = 0;
-    const auto same = std::find(items.begin(), items.end(), byId[cur]->title);
-    int cursor = same == items.end() ? 0 : static_cast<int>(same - items.begin());
-    cur = static_cast<unsigned>(members[static_cast<std::size_t>(cursor)]->id);
-    showPatternInfo(*members[static_cast<std::size_t>(cursor)]);
-    drawPreview(static_cast<int>(cur));
-    unsigned top = firstRowFor(cursor);
-    drawLines(items, listPosition(), kListSpacing, kListRows, top);
-    for (;;) {
-        switch (listMenu(items, listPosition(), kListSpacing, cursor, top, kListRows)) {
-        case Cancel: state = GroupMenu; return;
-        case Abort: return;
-        case Up:
-        case Down:
-            cur = static_cast<unsigned>(members[static_cast<std::size_t>(cursor)]->id);
-            showPatternInfo(*members[static_cast<std::size_t>(cursor)]);
-            drawPreview(static_cast<int>(cur));
-            break;
-        case Confirm:
-            settings["bullet"] = std::to_string(cur);
-            state = PatternDetails;
-            return;
-        default: break;
-        }
-    }
+    const auto members = game.getCatalogue()->entriesOfGroup(readText("group"));
+    patternListMenu(std::vector<const BulletDescription*>(members.begin(), members.end()), GroupMenu);
 }

@@ -95,6 +95,7 @@ private:
     void patternMenu();
     void groupMenu();
     void groupPatternMenu();
+    void patternListMenu(const std::vector<const BulletDescription*>& members, SelectState back);
     void patternDetails();
     void configMenu();
     void replayMenu();
