@@ -272,8 +272,13 @@ std::unique_ptr<TiXmlDocument> parseWithRows(const std::string& text, const std:
         findings.push_back({name, 1 + lineOffset, "elements nested deeper than " + std::to_string(kMaxXmlDepth)});
         return nullptr;
     }
+    // Read as the game reads documents (bulletml/xmlload): the bytes as they
+    // are, after a UTF-8 byte order mark. TinyXML's UTF-8 guess would let a
+    // Shift-JIS byte swallow the "<" of the next tag and report an error the
+    // game never meets.
+    const std::size_t mark = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     auto document = std::make_unique<TiXmlDocument>(name);
-    document->Parse(text.c_str());
+    document->Parse(text.c_str() + mark, nullptr, TIXML_ENCODING_LEGACY);
     if (document->Error()) {
         findings.push_back({name, document->ErrorRow() + lineOffset, std::string("XML: ") + document->ErrorDesc()});
         return nullptr;
