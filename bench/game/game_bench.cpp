@@ -422,6 +422,12 @@ void reportPopulation(benchmark::State& state, double objectTurns) {
 // fired references, scripted bullets running, the exact hit test for those
 // passing the ship. Whether the ship is hit does not matter here.
 void BM_RealisticTurn(benchmark::State& state) {
+    // The field stops making bullets at its cap, so a larger size would time
+    // a smaller field under its name.
+    if (static_cast<std::size_t>(state.range(0)) > Game::kMaxObjects) {
+        state.SkipWithError(("the field holds at most " + std::to_string(Game::kMaxObjects) + " objects").c_str());
+        return;
+    }
     Game& game = *g_bench->game;
     g_bench->buildStream(static_cast<int>(state.range(0)));
     g_bench->reserveRecord(static_cast<std::size_t>(state.max_iterations));
