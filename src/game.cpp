@@ -343,11 +343,11 @@ void Game::addBoss(const Vector2& centre) {
 }
 
 bool Game::roomForBullet() {
-    if (objectList.size() < kMaxObjects)
+    if (objectList.size() < maxObjects)
         return true;
     if (!warnedFieldFull) {
         warnedFieldFull = true;
-        std::cerr << "warning: " << kMaxObjects << " objects in the field; no more bullets are made\n" << std::flush;
+        std::cerr << "warning: " << maxObjects << " objects in the field; no more bullets are made\n" << std::flush;
     }
     return false;
 }

@@ -128,6 +128,8 @@ public:
 
     // Tests hand in a clock and an input they drive (neither owned).
     void setClock(Clock* c) { clock = c; }
+    // Benchmarks measure fields beyond the cap that play keeps.
+    void setMaxObjects(std::size_t n) { maxObjects = n; }
     Clock& getClock() { return *clock; }
     void setInputForTesting(std::unique_ptr<MSDL::InputBase> replacement);
 
@@ -185,6 +187,7 @@ private:
     FrameTimer timer;
     int lastScriptTurn = -1;
     bool warnedFieldFull = false;
+    std::size_t maxObjects = kMaxObjects;
 
     SdlClock sdlClock;
     Clock* clock = &sdlClock;  // not owned

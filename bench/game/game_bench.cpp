@@ -422,13 +422,10 @@ void reportPopulation(benchmark::State& state, double objectTurns) {
 // fired references, scripted bullets running, the exact hit test for those
 // passing the ship. Whether the ship is hit does not matter here.
 void BM_RealisticTurn(benchmark::State& state) {
-    // The field stops making bullets at its cap, so a larger size would time
-    // a smaller field under its name.
-    if (static_cast<std::size_t>(state.range(0)) > Game::kMaxObjects) {
-        state.SkipWithError(("the field holds at most " + std::to_string(Game::kMaxObjects) + " objects").c_str());
-        return;
-    }
+    // Play caps the field at Game::kMaxObjects; the cap is lifted here so
+    // that a larger size times the field its name says.
     Game& game = *g_bench->game;
+    game.setMaxObjects(std::max<std::size_t>(Game::kMaxObjects, 2 * static_cast<std::size_t>(state.range(0))));
     g_bench->buildStream(static_cast<int>(state.range(0)));
     g_bench->reserveRecord(static_cast<std::size_t>(state.max_iterations));
     double objectTurns = 0;
@@ -440,6 +437,7 @@ void BM_RealisticTurn(benchmark::State& state) {
     state.counters["allocs_per_turn"] =
         static_cast<double>(allocationCount() - start) / static_cast<double>(state.iterations());
     reportPopulation(state, objectTurns);
+    game.setMaxObjects(Game::kMaxObjects);
 }
 
 // The living field's work with nothing around it: the emitters' streams as
