@@ -347,7 +347,7 @@ bool Game::roomForBullet() {
         return true;
     if (!warnedFieldFull) {
         warnedFieldFull = true;
-        std::cerr << "warning: " << maxObjects << " objects in the field; no more bullets are made\n" << std::flush;
+        std::cerr << "warn: " << maxObjects << " objects in the field; no more bullets are made\n" << std::flush;
     }
     return false;
 }

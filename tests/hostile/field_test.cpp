@@ -74,7 +74,7 @@ TEST(HostileField, SplittingPatternMeetsTheObjectCap) {
     EXPECT_GE(o.mostObjects, Game::kMaxObjects / 2);
     EXPECT_LE(o.mostObjects, Game::kMaxObjects);
     const std::string warning =
-        "warning: " + std::to_string(Game::kMaxObjects) + " objects in the field; no more bullets are made\n";
+        "warn: " + std::to_string(Game::kMaxObjects) + " objects in the field; no more bullets are made\n";
     EXPECT_NE(std::string::npos, o.log.find(warning)) << o.log;
     EXPECT_EQ(o.log.find(warning), o.log.rfind(warning)) << "warned more than once";
     const double grown = residentMegabytes() - before;
