@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace testing_support {
 
@@ -40,6 +41,16 @@ inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// Sprays bullets in random directions at random speeds: every turn draws
+// from the recorded stream, through $rand and through the bullet density.
+inline const std::pair<std::string, std::string> kSpray{
+    "spray.xml",
+    "<?xml version=\"1.0\" ?>\n<bulletml>\n<action label=\"top\">\n"
+    "<repeat><times>100000</times><action>\n"
+    "<fire><direction type=\"absolute\">$rand*360</direction><speed>0.5+$rand</speed><bullet/></fire>\n"
+    "<wait>1+$rand*2</wait>\n"
+    "</action></repeat>\n</action>\n</bulletml>\n"};
 
 inline bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
 

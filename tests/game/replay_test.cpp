@@ -11,21 +11,13 @@ using testing_support::GameHarness;
 using testing_support::field;
 using testing_support::playBack;
 using testing_support::readFile;
+using testing_support::kSpray;
 using testing_support::writeFile;
 
 namespace {
 
 const std::pair<std::string, std::string> kRestingBoss{"bosses.d/main.act", "# no patterns\n"};
 
-// Sprays bullets in random directions at random speeds: every turn draws
-// from the recorded stream, through $rand and through the bullet density.
-const std::pair<std::string, std::string> kSpray{
-    "spray.xml",
-    "<?xml version=\"1.0\" ?>\n<bulletml>\n<action label=\"top\">\n"
-    "<repeat><times>100000</times><action>\n"
-    "<fire><direction type=\"absolute\">$rand*360</direction><speed>0.5+$rand</speed><bullet/></fire>\n"
-    "<wait>1+$rand*2</wait>\n"
-    "</action></repeat>\n</action>\n</bulletml>\n"};
 
 void noHits(Conf& conf) {
     conf.bulletDensity = 50;

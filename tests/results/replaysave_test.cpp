@@ -10,18 +10,12 @@
 #include "replay.h"
 
 using testing_support::GameHarness;
+using testing_support::kSpray;
 using testing_support::fileExists;
 using testing_support::readFile;
 
 namespace {
 
-const std::pair<std::string, std::string> kSpray{
-    "spray.xml",
-    "<?xml version=\"1.0\" ?>\n<bulletml>\n<action label=\"top\">\n"
-    "<repeat><times>100000</times><action>\n"
-    "<fire><direction type=\"absolute\">$rand*360</direction><speed>0.5+$rand</speed><bullet/></fire>\n"
-    "<wait>1+$rand*2</wait>\n"
-    "</action></repeat>\n</action>\n</bulletml>\n"};
 
 const char* const kSuffixes[] = {"-input.dat", "-rnd.dat", "-rndmax.dat", "-bullets.dat", "-name.dat"};
 
