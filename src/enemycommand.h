@@ -14,6 +14,9 @@ public:
     virtual ~EnemyCommand() = default;
     virtual void runTurn() = 0;
     virtual bool isFinished() = 0;
+    // Asks the cache for what the next runTurn reads first and that lies
+    // elsewhere; the game calls it a few enemies ahead.
+    virtual void prefetch() const {}
 };
 
 // Speeds are document units: one unit is a velocity of 100 pixels per second.
@@ -27,6 +30,7 @@ public:
 
     void runTurn() override { step(); }
     bool isFinished() override { return finished(); }
+    void prefetch() const override { prefetchInterpreter(); }
 
     double headingDegrees() override;
     double bearingToPlayer() override;

@@ -1,6 +1,7 @@
 #include "game.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -58,49 +59,6 @@ void forEachObject(const List& list, F f) {
         prefetchAhead(list, i);
         f(*list[i]);
     }
-}
-
-// For a phase whose order nobody can see: run backwards after a pass that
-// went forwards, it starts among the objects still in the cache.
-template <class List, class F>
-void forEachObjectBackwards(const List& list, F f) {
-    for (std::size_t i = list.size(); i-- > 0;) {
-        if (i >= kAhead)
-            prefetchObject(list[i - kAhead]);
-        f(*list[i]);
-    }
-}
-
-// Keeps the living in order and drops the dead, as std::remove_if and erase
-// would (an owning list deletes them on the way).
-template <class List>
-void dropDead(List& list) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        prefetchAhead(list, i);
-        if (!list[i]->alive)
-            continue;
-        if (kept != i)
-            list[kept] = std::move(list[i]);
-        ++kept;
-    }
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
-}
-
-// The same, walking from the end: the living gather at the end, in order,
-// and move to the front once (a shift of pointers, touching no object).
-template <class List>
-void dropDeadBackwards(List& list) {
-    std::size_t kept = list.size();
-    for (std::size_t i = list.size(); i-- > 0;) {
-        if (i >= kAhead)
-            prefetchObject(list[i - kAhead]);
-        if (!list[i]->alive)
-            continue;
-        if (--kept != i)
-            list[kept] = std::move(list[i]);
-    }
-    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept));
 }
 
 }  // namespace
@@ -392,13 +350,10 @@ void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, lua_Stat
 void Game::turn() {
     readPlayerInput();
     runScripts();
-    moveObjects();
-    keepObjectsInField();
-    drawObjects();
-    eraseObjects();
+    const bool drawn = !timer.skip;
+    moveAndDraw(drawn);
+    sweep(drawn);
     frameStep();
-    collide();
-    removeDeadObjects();
     EnemyCommandLua::raiseClosingFailure();
     handleEvents();
     specialModeStep();
@@ -417,47 +372,34 @@ void Game::runScripts() {
     const std::size_t steps = enemyList.size() + kFirstStepsPerPass;
     for (std::size_t i = 0; i < enemyList.size() && i < steps; ++i) {
         prefetchAhead(enemyList, i);
-        // An enemy's command lives apart from it: asked for once the enemy
-        // itself has had time to arrive.
+        // An enemy's command lives apart from it, and a runner's interpreter
+        // apart from the runner: each is asked for once what leads to it has
+        // had time to arrive.
+        if (i + 8 < enemyList.size())
+            __builtin_prefetch(enemyList[i + 8]->command.get());
         if (i + 4 < enemyList.size())
-            __builtin_prefetch(enemyList[i + 4]->command.get());
+            if (const EnemyCommand* command = enemyList[i + 4]->command.get())
+                command->prefetch();
         enemyList[i]->scriptStep();
     }
     lastScriptTurn = now;
 }
 
-// Each object moves by itself alone, so the order is free; the scripts went
-// forwards.
-void Game::moveObjects() {
-    forEachObjectBackwards(objectList, [this](Charactor& object) { object.move(timeStep); });
-}
-
-void Game::keepObjectsInField() {
-    forEachObject(objectList, [](Charactor& object) { object.keepInField(); });
-}
-
-void Game::drawObjects() {
-    if (timer.skip)
-        return;
-    // What died this turn is gone from the field: it may lie far outside
-    // it, or nowhere at all.
-    forEachObject(objectList, [](Charactor& object) {
-        if (object.alive)
+// A crowded field is larger than the cache, so the field is walked twice a
+// turn rather than once per phase. Here each object moves, is kept in the
+// field (or vanishes at its border) and is drawn, in list order: nothing of
+// one object depends on another, so this is the same as moving all, then
+// keeping all in the field, then drawing all. What vanished is not drawn: it
+// may lie far outside the field, or nowhere at all.
+void Game::moveAndDraw(bool draw) {
+    forEachObject(objectList, [this, draw](Charactor& object) {
+        object.move(timeStep);
+        object.keepInField();
+        if (draw && object.alive)
             object.draw();
     });
-    screen->flip();
-}
-
-// The frame is already presented: only what was just drawn is cleared, which
-// is far cheaper than clearing the field.
-void Game::eraseObjects() {
-    if (timer.skip)
-        return;
-    // Every box goes black, so the order is free; the dead were not drawn.
-    forEachObjectBackwards(objectList, [](Charactor& object) {
-        if (object.alive)
-            object.erase();
-    });
+    if (draw)
+        screen->flip();
 }
 
 void FrameTimer::step(Clock& clock) {
@@ -531,30 +473,55 @@ bool within20(double a, double b) {
 }
 }  // namespace
 
-void Game::collide() {
+// The second walk, from the end (where the first one stopped, still in the
+// cache): each drawn object is erased (the frame is presented already, so
+// only what was drawn is cleared, far cheaper than the whole field), is
+// tested against the ship, and is dropped when dead. The ship decides alone
+// whether it is hit and nothing else changes, so testing in this order is
+// the same as all shots and then all enemies; erasing too is order-free.
+//
+// shotList and enemyList hold their objects in objectList's order (both are
+// filled together), so walking them alongside tells each object's kind with
+// no look at the object, and drops it from its list on the way. The living
+// keep their order, gathered at each list's end and moved to the front once.
+void Game::sweep(bool erase) {
     auto near = [this](const Charactor& other) {
         return within20(player->center.x, other.center.x) && within20(player->center.y, other.center.y);
     };
-    auto testAll = [&](const auto& list) {
-        forEachObject(list, [&](Charactor& other) {
-            if (near(other)) {
-                other.collide(*player);
-                player->collide(other);
-            }
-        });
-    };
-    testAll(shotList);
-    testAll(enemyList);
-}
-
-// What each list keeps does not depend on the direction, so each walks the
-// way that starts where the previous pass ended (collisions end at the end
-// of the enemies; the scripts of the next turn start at the beginning). The
-// owning list goes last: the others point into it.
-void Game::removeDeadObjects() {
-    dropDeadBackwards(shotList);
-    dropDead(enemyList);
-    dropDeadBackwards(objectList);
+    std::size_t shot = shotList.size(), keptShots = shot;
+    std::size_t enemy = enemyList.size(), keptEnemies = enemy;
+    std::size_t kept = objectList.size();
+    for (std::size_t i = objectList.size(); i-- > 0;) {
+        if (i >= kAhead)
+            prefetchObject(objectList[i - kAhead]);
+        Charactor& object = *objectList[i];
+        if (erase && object.alive)
+            object.erase();
+        enum { ship, aShot, anEnemy } kind = ship;
+        if (shot > 0 && shotList[shot - 1] == &object) {
+            --shot;
+            kind = aShot;
+        } else if (enemy > 0 && enemyList[enemy - 1] == &object) {
+            --enemy;
+            kind = anEnemy;
+        }
+        if (kind != ship && near(object)) {
+            object.collide(*player);
+            player->collide(object);
+        }
+        if (!object.alive)
+            continue;
+        if (kind == aShot)
+            shotList[--keptShots] = shotList[shot];
+        else if (kind == anEnemy)
+            enemyList[--keptEnemies] = enemyList[enemy];
+        if (--kept != i)
+            objectList[kept] = std::move(objectList[i]);
+    }
+    assert(shot == 0 && enemy == 0);
+    shotList.erase(shotList.begin(), shotList.begin() + static_cast<std::ptrdiff_t>(keptShots));
+    enemyList.erase(enemyList.begin(), enemyList.begin() + static_cast<std::ptrdiff_t>(keptEnemies));
+    objectList.erase(objectList.begin(), objectList.begin() + static_cast<std::ptrdiff_t>(kept));
 }
 
 void Game::specialModeStep() {

@@ -154,14 +154,10 @@ private:
     // The phases of one turn.
     void readPlayerInput();
     void runScripts();
-    void moveObjects();
-    void keepObjectsInField();
-    void drawObjects();
-    void eraseObjects();
+    void moveAndDraw(bool draw);  // moves, keeps in the field, draws and presents
+    void sweep(bool erase);       // erases, tests against the ship, drops the dead
     void frameStep();
     void statusLine();
-    void collide();
-    void removeDeadObjects();
     void specialModeStep();
     void checkReplayEnd();
     void startComputerPlayers();

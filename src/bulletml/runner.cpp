@@ -40,6 +40,14 @@ void BulletMLRunner::step() {
         interpreter->step();
 }
 
+void BulletMLRunner::prefetchInterpreter() const {
+    if (interpreters_.empty())
+        return;
+    const auto* bytes = reinterpret_cast<const char*>(interpreters_.front().get());
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);  // the linear changes that step applies
+}
+
 bool BulletMLRunner::finished() const {
     for (const auto& interpreter : interpreters_)
         if (!interpreter->isEnded())
