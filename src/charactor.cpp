@@ -1,7 +1,5 @@
 #include "charactor.h"
 
-#include <cmath>
-
 #include "surface.h"
 
 Charactor::Charactor(const Vector2& centre, Surface* image_, Surface* target_)
@@ -11,35 +9,12 @@ Charactor::Charactor(const Vector2& centre, Surface* image_, Surface* target_)
     updateCenter();
 }
 
-void Charactor::updateCenter() {
-    center = Vector2(position.x + imageWidth / 2, position.y + imageHeight / 2);
-}
-
 Vector2 Charactor::imageSize() const { return image->getSize(); }
 
-void Charactor::move(double timeStep) {
-    position += velocity * timeStep;
-    updateCenter();
-}
-
-// Objects that vanish die once their centre leaves the field, bounds
-// included; the others are held inside. The clamp limits are learnt once per
-// run from the first object clamped (the first game's ship), and every later
-// object is held by the same limits.
-void Charactor::keepInField() {
-    // A script can make a position or speed that is not a number (0/0) or
-    // is infinite: such an object would never leave, so it goes at once.
-    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(velocity.x) ||
-        !std::isfinite(velocity.y)) {
-        alive = false;
-        return;
-    }
-    Vector2 field = target->getSize();
-    if (vanishAtBorder) {
-        if (center.x < 0 || center.x > field.x || center.y < 0 || center.y > field.y)
-            alive = false;
-        return;
-    }
+// The clamp limits are learnt once per run from the first object clamped
+// (the first game's ship), and every later object is held by the same
+// limits.
+void Charactor::clampIntoField(const Vector2& field) {
     if (!limitsKnown) {
         maxX = field.x - imageWidth;
         maxY = field.y - imageHeight;
@@ -60,11 +35,6 @@ void Charactor::keepInField() {
         updateCenter();
     }
 }
-
-void Charactor::draw() { target->drawSprite(*image, position); }
-
-// The box is the image's: an object keeps the image it was made with.
-void Charactor::erase() { target->eraseSprite(*image, position); }
 
 void Charactor::setCenter(const Vector2& point) {
     center = point;

@@ -2,9 +2,11 @@
 // Everything that moves on the playfield. The game owns every object through
 // its object list; images and the target surface belong to the game.
 
+#include <cmath>
+
+#include "surface.h"
 #include "util/vector2.h"
 
-class Surface;
 class Player;
 class Enemy;
 class Shot;
@@ -23,11 +25,19 @@ public:
     virtual void hitByEnemy(Enemy&) {}
     virtual void hitByShot(Shot&) {}
 
-    void keepInField();
+    // Vanish at the border or be clamped into the target, whose size the
+    // caller may have looked up once for the whole field.
+    void keepInField() { keepInField(target->getSize()); }
+    inline void keepInField(const Vector2& field);
     Vector2 imageSize() const;
-    void move(double timeStep);  // seconds
-    void draw();
-    void erase();
+    // The field is walked every turn by tens of thousands: these are inline.
+    void move(double timeStep) {  // seconds
+        position += velocity * timeStep;
+        updateCenter();
+    }
+    void draw() { target->drawSprite(*image, position); }
+    // The box is the image's: an object keeps the image it was made with.
+    void erase() { target->eraseSprite(*image, position); }
     void setCenter(const Vector2& point);
     void setPosition(const Vector2& p) { position = p; updateCenter(); }
 
@@ -47,12 +57,32 @@ public:
     Vector2 velocity;          // pixels per second
 
 protected:
-    void updateCenter();
+    void updateCenter() { center = Vector2(position.x + imageWidth / 2, position.y + imageHeight / 2); }
 
 private:
+    void clampIntoField(const Vector2& field);
+
     int imageWidth;
     int imageHeight;
     static inline bool limitsKnown = false;
     static inline double maxX = 0;
     static inline double maxY = 0;
 };
+
+// Objects that vanish die once their centre leaves the field, bounds
+// included; the others are held inside. A script can make a position or
+// speed that is not a number (0/0) or is infinite: such an object would
+// never leave, so it goes at once.
+void Charactor::keepInField(const Vector2& field) {
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(velocity.x) ||
+        !std::isfinite(velocity.y)) {
+        alive = false;
+        return;
+    }
+    if (!vanishAtBorder) {
+        clampIntoField(field);
+        return;
+    }
+    if (center.x < 0 || center.x > field.x || center.y < 0 || center.y > field.y)
+        alive = false;
+}

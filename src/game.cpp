@@ -40,15 +40,17 @@ const char* const kBallImageNames[6] = {
 // works on the current one, so it does not wait on every object in turn.
 constexpr std::size_t kAhead = 16;
 
+// Forced inline: GCC takes a function that only prefetches for one without
+// effect and drops every call to it, and with it the prefetch.
 template <class Pointer>
-void prefetchObject(const Pointer& object) {
+inline __attribute__((always_inline)) void prefetchObject(const Pointer& object) {
     const auto* bytes = reinterpret_cast<const char*>(&*object);
     __builtin_prefetch(bytes);
     __builtin_prefetch(bytes + 64);  // an object's second line: its velocity, its command
 }
 
 template <class List>
-void prefetchAhead(const List& list, std::size_t i) {
+inline __attribute__((always_inline)) void prefetchAhead(const List& list, std::size_t i) {
     if (i + kAhead < list.size())
         prefetchObject(list[i + kAhead]);
 }
@@ -392,9 +394,12 @@ void Game::runScripts() {
 // keeping all in the field, then drawing all. What vanished is not drawn: it
 // may lie far outside the field, or nowhere at all.
 void Game::moveAndDraw(bool draw) {
-    forEachObject(objectList, [this, draw](Charactor& object) {
+    // Every object of a game is made for the one drawing surface.
+    const Surface* field = &drawingSurface();
+    const Vector2 fieldSize = field->getSize();
+    forEachObject(objectList, [this, draw, field, &fieldSize](Charactor& object) {
         object.move(timeStep);
-        object.keepInField();
+        object.keepInField(object.target == field ? fieldSize : object.target->getSize());
         if (draw && object.alive)
             object.draw();
     });
@@ -465,8 +470,13 @@ void Game::setCurrentPattern(int index) {
 // the exact test, which the ship does in its half of the double dispatch.
 // An object that died this turn can still be far outside the field (or at
 // NaN): truncating such a centre, or subtracting two, would overflow.
+// Truncation moves each value by less than 1, so two values more than 22
+// apart (or not numbers) are never within 20 once truncated: nearly every
+// object is turned away by that one subtraction.
 namespace {
 bool within20(double a, double b) {
+    if (!(std::fabs(a - b) < 22.0))
+        return false;
     if (!(std::fabs(a) < 1e9 && std::fabs(b) < 1e9))
         return false;
     return std::abs(static_cast<long long>(a) - static_cast<long long>(b)) <= 20;
@@ -485,8 +495,9 @@ bool within20(double a, double b) {
 // no look at the object, and drops it from its list on the way. The living
 // keep their order, gathered at each list's end and moved to the front once.
 void Game::sweep(bool erase) {
-    auto near = [this](const Charactor& other) {
-        return within20(player->center.x, other.center.x) && within20(player->center.y, other.center.y);
+    const Vector2 ship = player->center;  // the ship does not move in this walk
+    auto near = [&ship](const Charactor& other) {
+        return within20(ship.x, other.center.x) && within20(ship.y, other.center.y);
     };
     std::size_t shot = shotList.size(), keptShots = shot;
     std::size_t enemy = enemyList.size(), keptEnemies = enemy;
@@ -497,7 +508,7 @@ void Game::sweep(bool erase) {
         Charactor& object = *objectList[i];
         if (erase && object.alive)
             object.erase();
-        enum { ship, aShot, anEnemy } kind = ship;
+        enum { theShip, aShot, anEnemy } kind = theShip;
         if (shot > 0 && shotList[shot - 1] == &object) {
             --shot;
             kind = aShot;
@@ -505,7 +516,7 @@ void Game::sweep(bool erase) {
             --enemy;
             kind = anEnemy;
         }
-        if (kind != ship && near(object)) {
+        if (kind != theShip && near(object)) {
             object.collide(*player);
             player->collide(object);
         }
