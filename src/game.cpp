@@ -35,33 +35,30 @@ const char* const kBallImageNames[6] = {
     "/ball_r.bmp", "/ball_g.bmp", "/ball_wg.bmp", "/ball_wr.bmp", "/ball_w.bmp", "/ball_wb.bmp",
 };
 
-// A crowded field does not fit the cache, and every phase of a turn walks
-// all of it: each loop asks for the object a few places ahead before it
-// works on the current one, so it does not wait on every object in turn.
+// A crowded field does not fit the cache, and every walk over it asks for
+// the object a few places ahead before it works on the current one, so it
+// does not wait on every object in turn. Each walk asks only for the lines
+// it reads: with tens of thousands of objects, the memory system's few
+// outstanding requests are what a turn waits on.
 constexpr std::size_t kAhead = 16;
 
 // Forced inline: GCC takes a function that only prefetches for one without
 // effect and drops every call to it, and with it the prefetch.
-template <class Pointer>
-inline __attribute__((always_inline)) void prefetchObject(const Pointer& object) {
-    const auto* bytes = reinterpret_cast<const char*>(&*object);
+#define TORVEX_PREFETCH_HELPER inline __attribute__((always_inline))
+
+// The whole of a Charactor: moving reads its velocity and image size too.
+TORVEX_PREFETCH_HELPER void prefetchWhole(const Charactor* object) {
+    const auto* bytes = reinterpret_cast<const char*>(object);
     __builtin_prefetch(bytes);
-    __builtin_prefetch(bytes + 64);  // an object's second line: its velocity, its command
+    __builtin_prefetch(bytes + sizeof(Charactor) - 1);
 }
 
-template <class List>
-inline __attribute__((always_inline)) void prefetchAhead(const List& list, std::size_t i) {
-    if (i + kAhead < list.size())
-        prefetchObject(list[i + kAhead]);
-}
+// What drawing, erasing and the hit test read: the first cache line.
+TORVEX_PREFETCH_HELPER void prefetchFirstLine(const Charactor* object) { __builtin_prefetch(object); }
 
-template <class List, class F>
-void forEachObject(const List& list, F f) {
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        prefetchAhead(list, i);
-        f(*list[i]);
-    }
-}
+// What a script step reads of its enemy: the line with the command (and the
+// velocity the script steers).
+TORVEX_PREFETCH_HELPER void prefetchCommandLine(const Enemy* enemy) { __builtin_prefetch(&enemy->command); }
 
 }  // namespace
 
@@ -373,7 +370,8 @@ void Game::runScripts() {
         return;
     const std::size_t steps = enemyList.size() + kFirstStepsPerPass;
     for (std::size_t i = 0; i < enemyList.size() && i < steps; ++i) {
-        prefetchAhead(enemyList, i);
+        if (i + kAhead < enemyList.size())
+            prefetchCommandLine(enemyList[i + kAhead]);
         // An enemy's command lives apart from it, and a runner's interpreter
         // apart from the runner: each is asked for once what leads to it has
         // had time to arrive.
@@ -397,12 +395,15 @@ void Game::moveAndDraw(bool draw) {
     // Every object of a game is made for the one drawing surface.
     const Surface* field = &drawingSurface();
     const Vector2 fieldSize = field->getSize();
-    forEachObject(objectList, [this, draw, field, &fieldSize](Charactor& object) {
+    for (std::size_t i = 0; i < objectList.size(); ++i) {
+        if (i + kAhead < objectList.size())
+            prefetchWhole(objectList[i + kAhead].get());
+        Charactor& object = *objectList[i];
         object.move(timeStep);
         object.keepInField(object.target == field ? fieldSize : object.target->getSize());
         if (draw && object.alive)
             object.draw();
-    });
+    }
     if (draw)
         screen->flip();
 }
@@ -504,7 +505,7 @@ void Game::sweep(bool erase) {
     std::size_t kept = objectList.size();
     for (std::size_t i = objectList.size(); i-- > 0;) {
         if (i >= kAhead)
-            prefetchObject(objectList[i - kAhead]);
+            prefetchFirstLine(objectList[i - kAhead].get());
         Charactor& object = *objectList[i];
         if (erase && object.alive)
             object.erase();
