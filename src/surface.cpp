@@ -274,34 +274,37 @@ Uint16* rowOf(SDL_Surface* target, int y) {
     return reinterpret_cast<Uint16*>(static_cast<Uint8*>(target->pixels) + y * target->pitch);
 }
 
-// A run is a handful of pixels: moved in pieces of eight, four, two and one
-// bytes, each a single store, where a call to memmove or a store per pixel
-// would cost more than the pixels.
+// A run is a handful of pixels, and a store that misses the cache is what
+// drawing waits on: a run is moved in pieces of four pixels (eight bytes),
+// the last piece overlapping the one before rather than falling into
+// smaller ones, so that seven pixels take two stores, not three. Writing a
+// pixel twice with the same value changes nothing.
 void copyPixels(Uint16* to, const Uint16* from, int n) {
-    for (; n >= 4; n -= 4, to += 4, from += 4)
-        std::memcpy(to, from, 8);
-    if (n >= 2) {
+    if (n >= 4) {
+        for (int i = 0; i < n - 4; i += 4)
+            std::memcpy(to + i, from + i, 8);
+        std::memcpy(to + n - 4, from + n - 4, 8);
+    } else if (n >= 2) {
         std::memcpy(to, from, 4);
-        to += 2;
-        from += 2;
-        n -= 2;
-    }
-    if (n > 0)
+        std::memcpy(to + n - 2, from + n - 2, 4);
+    } else if (n == 1) {
         *to = *from;
+    }
 }
 
 void fillPixels(Uint16* to, Uint16 value, int n) {
     const Uint32 two = value * 0x10001u;
     const Uint64 four = two * 0x100000001ull;
-    for (; n >= 4; n -= 4, to += 4)
-        std::memcpy(to, &four, 8);
-    if (n >= 2) {
+    if (n >= 4) {
+        for (int i = 0; i < n - 4; i += 4)
+            std::memcpy(to + i, &four, 8);
+        std::memcpy(to + n - 4, &four, 8);
+    } else if (n >= 2) {
         std::memcpy(to, &two, 4);
-        to += 2;
-        n -= 2;
-    }
-    if (n > 0)
+        std::memcpy(to + n - 2, &two, 4);
+    } else if (n == 1) {
         *to = value;
+    }
 }
 
 }  // namespace
