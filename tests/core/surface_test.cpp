@@ -157,8 +157,9 @@ bool samePixels(Surface& a, Surface& b) {
     return true;
 }
 
-// The six shipped bullet images and one with holes in its rows and a fully
-// transparent row, which give rows of several runs and of none.
+// The six shipped bullet images, one with holes in its rows and a fully
+// transparent row, which give rows of several runs and of none, and a wide
+// one whose runs of 5 to 13 pixels take more than two pieces.
 std::vector<std::unique_ptr<Surface>> spriteImages() {
     std::vector<std::unique_ptr<Surface>> images;
     for (const char* name : {"ball_r", "ball_g", "ball_wg", "ball_wr", "ball_w", "ball_wb"})
@@ -170,6 +171,11 @@ std::vector<std::unique_ptr<Surface>> spriteImages() {
                             Rect(0, 4, 1, 1, true), Rect(5, 4, 1, 1, true), Rect(2, 3, 2, 1, true)})
         holes->fillRect(gap, Colors::magenta);
     images.push_back(std::move(holes));
+    auto wide = std::make_unique<Surface>(Vector2(13, 4), 16, 0, f.Rmask, f.Gmask, f.Bmask, f.Amask);
+    wide->fillRect(Colors::green);
+    for (const Rect& gap : {Rect(9, 1, 1, 1, true), Rect(8, 2, 1, 1, true), Rect(5, 3, 8, 1, true)})
+        wide->fillRect(gap, Colors::magenta);
+    images.push_back(std::move(wide));
     for (auto& image : images) {
         image->setColorKey(Colors::magenta);
         image->prepareSprite();
