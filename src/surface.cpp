@@ -278,8 +278,9 @@ Uint16* rowOf(SDL_Surface* target, int y) {
 // drawing waits on: a run is moved in pieces of four pixels (eight bytes),
 // the last piece overlapping the one before rather than falling into
 // smaller ones, so that seven pixels take two stores, not three. Writing a
-// pixel twice with the same value changes nothing.
-void copyPixels(Uint16* to, const Uint16* from, int n) {
+// pixel twice with the same value changes nothing. Inline by force: a call
+// per run would cost more than the run.
+inline __attribute__((always_inline)) void copyPixels(Uint16* to, const Uint16* from, int n) {
     if (n >= 4) {
         for (int i = 0; i < n - 4; i += 4)
             std::memcpy(to + i, from + i, 8);
@@ -292,7 +293,7 @@ void copyPixels(Uint16* to, const Uint16* from, int n) {
     }
 }
 
-void fillPixels(Uint16* to, Uint16 value, int n) {
+inline __attribute__((always_inline)) void fillPixels(Uint16* to, Uint16 value, int n) {
     const Uint32 two = value * 0x10001u;
     const Uint64 four = two * 0x100000001ull;
     if (n >= 4) {
