@@ -46,19 +46,35 @@ constexpr std::size_t kAhead = 16;
 // effect and drops every call to it, and with it the prefetch.
 #define TORVEX_PREFETCH_HELPER inline __attribute__((always_inline))
 
-// The whole of a Charactor: moving reads its velocity and image size too.
+// The whole of a Charactor: the walk over the field reads all of it.
 TORVEX_PREFETCH_HELPER void prefetchWhole(const Charactor* object) {
     const auto* bytes = reinterpret_cast<const char*>(object);
     __builtin_prefetch(bytes);
     __builtin_prefetch(bytes + sizeof(Charactor) - 1);
 }
 
-// What drawing, erasing and the hit test read: the first cache line.
-TORVEX_PREFETCH_HELPER void prefetchFirstLine(const Charactor* object) { __builtin_prefetch(object); }
-
 // What a script step reads of its enemy: the line with the command (and the
 // velocity the script steers).
 TORVEX_PREFETCH_HELPER void prefetchCommandLine(const Enemy* enemy) { __builtin_prefetch(&enemy->command); }
+
+// A cheap integer box first; only objects within 20 pixels on both axes get
+// the exact test, which the ship does in its half of the double dispatch.
+// An object that died this turn can still be far outside the field (or at
+// NaN): truncating such a centre, or subtracting two, would overflow.
+// Truncation moves each value by less than 1, so two values more than 22
+// apart (or not numbers) are never within 20 once truncated: nearly every
+// object is turned away by that one subtraction.
+bool within20(double a, double b) {
+    if (!(std::fabs(a - b) < 22.0))
+        return false;
+    if (!(std::fabs(a) < 1e9 && std::fabs(b) < 1e9))
+        return false;
+    return std::abs(static_cast<long long>(a) - static_cast<long long>(b)) <= 20;
+}
+
+bool nearShip(const Vector2& ship, const Charactor& other) {
+    return within20(ship.x, other.center.x) && within20(ship.y, other.center.y);
+}
 
 }  // namespace
 
@@ -349,9 +365,10 @@ void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, lua_Stat
 void Game::turn() {
     readPlayerInput();
     runScripts();
-    const bool drawn = !timer.skip;
-    moveAndDraw(drawn);
-    sweep(drawn);
+    const bool draw = !timer.skip;
+    walkField(draw);
+    if (draw)
+        eraseDrawn();
     frameStep();
     EnemyCommandLua::raiseClosingFailure();
     handleEvents();
@@ -385,27 +402,78 @@ void Game::runScripts() {
     lastScriptTurn = now;
 }
 
-// A crowded field is larger than the cache, so the field is walked twice a
-// turn rather than once per phase. Here each object moves, is kept in the
-// field (or vanishes at its border) and is drawn, in list order: nothing of
-// one object depends on another, so this is the same as moving all, then
-// keeping all in the field, then drawing all. What vanished is not drawn: it
-// may lie far outside the field, or nowhere at all.
-void Game::moveAndDraw(bool draw) {
+// A crowded field is larger than the cache, so it is walked once a turn
+// rather than once per phase: each object, in list order, moves, is kept in
+// the field (or vanishes at its border), is tested against the ship, is
+// drawn, and is dropped when dead. Nothing of one object depends on another
+// and the ship, moved first, decides alone whether it is hit, so this is the
+// same as moving all, keeping all in the field, drawing all, testing all
+// shots and then all enemies, and dropping the dead. What vanished is not
+// drawn: it may lie far outside the field, or nowhere at all. The boxes
+// drawn are noted, in one small array, for erasing once the frame is shown.
+//
+// shotList and enemyList hold their objects in objectList's order (both are
+// filled together), so walking them alongside tells each object's kind with
+// no look at the object, and drops it from its list on the way.
+void Game::walkField(bool draw) {
+    assert(!objectList.empty() && objectList.front().get() == player);
     // Every object of a game is made for the one drawing surface.
     const Surface* field = &drawingSurface();
     const Vector2 fieldSize = field->getSize();
+    drawnBoxes.clear();
+    Vector2 ship;
+    std::size_t shot = 0, keptShots = 0;
+    std::size_t enemy = 0, keptEnemies = 0;
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < objectList.size(); ++i) {
         if (i + kAhead < objectList.size())
             prefetchWhole(objectList[i + kAhead].get());
         Charactor& object = *objectList[i];
         object.move(timeStep);
         object.keepInField(object.target == field ? fieldSize : object.target->getSize());
-        if (draw && object.alive)
-            object.draw();
+        enum { theShip, aShot, anEnemy } kind = theShip;
+        if (shot < shotList.size() && shotList[shot] == &object) {
+            kind = aShot;
+        } else if (enemy < enemyList.size() && enemyList[enemy] == &object) {
+            kind = anEnemy;
+        }
+        if (kind == theShip)
+            ship = object.center;
+        else if (nearShip(ship, object)) {
+            object.collide(*player);
+            player->collide(object);
+        }
+        if (object.alive) {
+            if (draw) {
+                object.draw();
+                drawnBoxes.push_back({object.target, object.image, object.position});
+            }
+            if (kind == aShot)
+                shotList[keptShots++] = shotList[shot];
+            else if (kind == anEnemy)
+                enemyList[keptEnemies++] = enemyList[enemy];
+            if (kept != i)
+                objectList[kept] = std::move(objectList[i]);
+            ++kept;
+        }
+        if (kind == aShot)
+            ++shot;
+        else if (kind == anEnemy)
+            ++enemy;
     }
+    assert(shot == shotList.size() && enemy == enemyList.size());
+    shotList.resize(keptShots);
+    enemyList.resize(keptEnemies);
+    objectList.resize(kept);  // deletes the dead left at the end
     if (draw)
         screen->flip();
+}
+
+// The frame is presented: only what was just drawn is cleared, which is far
+// cheaper than clearing the field. Every box goes black, so the order is free.
+void Game::eraseDrawn() {
+    for (const DrawnBox& box : drawnBoxes)
+        box.target->eraseSprite(*box.image, box.position);
 }
 
 void FrameTimer::step(Clock& clock) {
@@ -465,75 +533,6 @@ void Game::setCurrentPattern(int index) {
     const int mode = Singleton<Conf>::instance()->mode;
     if (currentPattern != nullptr && (mode == 0 || mode == 1))
         ++currentPattern->timesStarted;
-}
-
-// A cheap integer box first; only objects within 20 pixels on both axes get
-// the exact test, which the ship does in its half of the double dispatch.
-// An object that died this turn can still be far outside the field (or at
-// NaN): truncating such a centre, or subtracting two, would overflow.
-// Truncation moves each value by less than 1, so two values more than 22
-// apart (or not numbers) are never within 20 once truncated: nearly every
-// object is turned away by that one subtraction.
-namespace {
-bool within20(double a, double b) {
-    if (!(std::fabs(a - b) < 22.0))
-        return false;
-    if (!(std::fabs(a) < 1e9 && std::fabs(b) < 1e9))
-        return false;
-    return std::abs(static_cast<long long>(a) - static_cast<long long>(b)) <= 20;
-}
-}  // namespace
-
-// The second walk, from the end (where the first one stopped, still in the
-// cache): each drawn object is erased (the frame is presented already, so
-// only what was drawn is cleared, far cheaper than the whole field), is
-// tested against the ship, and is dropped when dead. The ship decides alone
-// whether it is hit and nothing else changes, so testing in this order is
-// the same as all shots and then all enemies; erasing too is order-free.
-//
-// shotList and enemyList hold their objects in objectList's order (both are
-// filled together), so walking them alongside tells each object's kind with
-// no look at the object, and drops it from its list on the way. The living
-// keep their order, gathered at each list's end and moved to the front once.
-void Game::sweep(bool erase) {
-    const Vector2 ship = player->center;  // the ship does not move in this walk
-    auto near = [&ship](const Charactor& other) {
-        return within20(ship.x, other.center.x) && within20(ship.y, other.center.y);
-    };
-    std::size_t shot = shotList.size(), keptShots = shot;
-    std::size_t enemy = enemyList.size(), keptEnemies = enemy;
-    std::size_t kept = objectList.size();
-    for (std::size_t i = objectList.size(); i-- > 0;) {
-        if (i >= kAhead)
-            prefetchFirstLine(objectList[i - kAhead].get());
-        Charactor& object = *objectList[i];
-        if (erase && object.alive)
-            object.erase();
-        enum { theShip, aShot, anEnemy } kind = theShip;
-        if (shot > 0 && shotList[shot - 1] == &object) {
-            --shot;
-            kind = aShot;
-        } else if (enemy > 0 && enemyList[enemy - 1] == &object) {
-            --enemy;
-            kind = anEnemy;
-        }
-        if (kind != theShip && near(object)) {
-            object.collide(*player);
-            player->collide(object);
-        }
-        if (!object.alive)
-            continue;
-        if (kind == aShot)
-            shotList[--keptShots] = shotList[shot];
-        else if (kind == anEnemy)
-            enemyList[--keptEnemies] = enemyList[enemy];
-        if (--kept != i)
-            objectList[kept] = std::move(objectList[i]);
-    }
-    assert(shot == 0 && enemy == 0);
-    shotList.erase(shotList.begin(), shotList.begin() + static_cast<std::ptrdiff_t>(keptShots));
-    enemyList.erase(enemyList.begin(), enemyList.begin() + static_cast<std::ptrdiff_t>(keptEnemies));
-    objectList.erase(objectList.begin(), objectList.begin() + static_cast<std::ptrdiff_t>(kept));
 }
 
 void Game::specialModeStep() {

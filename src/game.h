@@ -154,8 +154,10 @@ private:
     // The phases of one turn.
     void readPlayerInput();
     void runScripts();
-    void moveAndDraw(bool draw);  // moves, keeps in the field, draws and presents
-    void sweep(bool erase);       // erases, tests against the ship, drops the dead
+    // Moves, keeps in the field, tests against the ship, draws and presents,
+    // drops the dead; notes each box drawn.
+    void walkField(bool draw);
+    void eraseDrawn();  // the boxes walkField drew
     void frameStep();
     void statusLine();
     void specialModeStep();
@@ -179,6 +181,15 @@ private:
     std::vector<Enemy*> enemyList;                       // not owned
     std::vector<Shot*> shotList;                         // not owned
     Player* player = nullptr;                            // not owned: in objectList
+
+    // What walkField drew, for eraseDrawn; kept between turns so that a
+    // turn in steady state allocates nothing.
+    struct DrawnBox {
+        Surface* target;       // not owned
+        const Surface* image;  // not owned
+        Vector2 position;
+    };
+    std::vector<DrawnBox> drawnBoxes;
 
     FrameTimer timer;
     int lastScriptTurn = -1;
