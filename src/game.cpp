@@ -444,10 +444,8 @@ void Game::walkField(bool draw) {
             player->collide(object);
         }
         if (object.alive) {
-            if (draw) {
-                object.draw();
+            if (draw)
                 drawnBoxes.push_back({object.target, object.image, object.position});
-            }
             if (kind == aShot)
                 shotList[keptShots++] = shotList[shot];
             else if (kind == anEnemy)
@@ -465,8 +463,11 @@ void Game::walkField(bool draw) {
     shotList.resize(keptShots);
     enemyList.resize(keptEnemies);
     objectList.resize(kept);  // deletes the dead left at the end
-    if (draw)
-        screen->flip();
+    if (!draw)
+        return;
+    for (const DrawnBox& box : drawnBoxes)
+        box.target->drawSprite(*box.image, box.position);
+    screen->flip();
 }
 
 // The frame is presented: only what was just drawn is cleared, which is far
