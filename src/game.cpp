@@ -404,13 +404,14 @@ void Game::runScripts() {
 
 // A crowded field is larger than the cache, so it is walked once a turn
 // rather than once per phase: each object, in list order, moves, is kept in
-// the field (or vanishes at its border), is tested against the ship, is
-// drawn, and is dropped when dead. Nothing of one object depends on another
-// and the ship, moved first, decides alone whether it is hit, so this is the
-// same as moving all, keeping all in the field, drawing all, testing all
-// shots and then all enemies, and dropping the dead. What vanished is not
-// drawn: it may lie far outside the field, or nowhere at all. The boxes
-// drawn are noted, in one small array, for erasing once the frame is shown.
+// the field (or vanishes at its border), is tested against the ship, and is
+// dropped when dead; the box of each living one is noted, in one small
+// array. Nothing of one object depends on another and the ship, moved
+// first, decides alone whether it is hit, so this is the same as moving
+// all, keeping all in the field, testing all shots and then all enemies,
+// and dropping the dead. The noted boxes are then drawn in list order, the
+// frame is shown, and the same boxes are erased. What vanished is not
+// drawn: it may lie far outside the field, or nowhere at all.
 //
 // shotList and enemyList hold their objects in objectList's order (both are
 // filled together), so walking them alongside tells each object's kind with
