@@ -23,6 +23,10 @@ void Enemy::scriptStep() {
         return;
     }
     command->runTurn();
+    if (hotDataOf != command.get()) {
+        hotDataOf = command.get();
+        commandHotData = command->hotData();
+    }
     if (command->isFinished() || patternCutShort) {
         patternCutShort = false;
         command.reset();

@@ -30,6 +30,10 @@ public:
     bool hasCommand() const { return command != nullptr; }
 
     std::unique_ptr<EnemyCommand> command;
+    // Where the command's next step reads first, as learnt at its last step
+    // (only a hint for the cache: it may be out of date, never dereferenced).
+    const void* commandHotData = nullptr;
+    const EnemyCommand* hotDataOf = nullptr;  // the command the hint was learnt from
     bool oddGeneration;
 
 protected:

@@ -14,9 +14,9 @@ public:
     virtual ~EnemyCommand() = default;
     virtual void runTurn() = 0;
     virtual bool isFinished() = 0;
-    // Asks the cache for what the next runTurn reads first and that lies
-    // elsewhere; the game calls it a few enemies ahead.
-    virtual void prefetch() const {}
+    // Where the next runTurn reads first, when that lies apart from the
+    // command (two cache lines from there); none when nothing does.
+    virtual const void* hotData() const { return nullptr; }
 };
 
 // Speeds are document units: one unit is a velocity of 100 pixels per second.
@@ -30,7 +30,7 @@ public:
 
     void runTurn() override { step(); }
     bool isFinished() override { return finished(); }
-    void prefetch() const override { prefetchInterpreter(); }
+    const void* hotData() const override { return firstInterpreter(); }
 
     double headingDegrees() override;
     double bearingToPlayer() override;

@@ -57,6 +57,16 @@ TORVEX_PREFETCH_HELPER void prefetchWhole(const Charactor* object) {
 // velocity the script steers).
 TORVEX_PREFETCH_HELPER void prefetchCommandLine(const Enemy* enemy) { __builtin_prefetch(&enemy->command); }
 
+// And the command, and what the command's step reads first, as the enemy
+// learnt it at its last step.
+TORVEX_PREFETCH_HELPER void prefetchScript(const Enemy* enemy) {
+    __builtin_prefetch(enemy->command.get());
+    if (const auto* hot = static_cast<const char*>(enemy->commandHotData)) {
+        __builtin_prefetch(hot);
+        __builtin_prefetch(hot + 64);
+    }
+}
+
 // A cheap integer box first; only objects within 20 pixels on both axes get
 // the exact test, which the ship does in its half of the double dispatch.
 // An object that died this turn can still be far outside the field (or at
@@ -393,10 +403,7 @@ void Game::runScripts() {
         // apart from the runner: each is asked for once what leads to it has
         // had time to arrive.
         if (i + 8 < enemyList.size())
-            __builtin_prefetch(enemyList[i + 8]->command.get());
-        if (i + 4 < enemyList.size())
-            if (const EnemyCommand* command = enemyList[i + 4]->command.get())
-                command->prefetch();
+            prefetchScript(enemyList[i + 8]);
         enemyList[i]->scriptStep();
     }
     lastScriptTurn = now;

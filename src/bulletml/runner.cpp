@@ -40,12 +40,8 @@ void BulletMLRunner::step() {
         interpreter->step();
 }
 
-void BulletMLRunner::prefetchInterpreter() const {
-    if (interpreters_.empty())
-        return;
-    const auto* bytes = reinterpret_cast<const char*>(interpreters_.front().get());
-    __builtin_prefetch(bytes);
-    __builtin_prefetch(bytes + 64);  // the linear changes that step applies
+const BulletMLRunnerImpl* BulletMLRunner::firstInterpreter() const {
+    return interpreters_.empty() ? nullptr : interpreters_.front().get();
 }
 
 bool BulletMLRunner::finished() const {

@@ -74,8 +74,8 @@ public:
     void step();
     // True when every interpreter has ended (at once when there are none).
     bool finished() const;
-    // Asks the cache for the first interpreter's hot lines, ahead of step().
-    void prefetchInterpreter() const;
+    // Where step() reads first: the first interpreter; none when there is none.
+    const BulletMLRunnerImpl* firstInterpreter() const;
 
 private:
     // A bullet's runner has one; only a boss's pattern has several.
