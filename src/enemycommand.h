@@ -3,6 +3,7 @@
 // and drops it as soon as it reports that it has finished. The BulletML
 // command is at the same time the runner whose callbacks steer the enemy.
 
+#include <climits>
 #include <memory>
 
 #include "bulletml/runner.h"
@@ -17,6 +18,14 @@ public:
     // Where the next runTurn reads first, when that lies apart from the
     // command (two cache lines from there); none when nothing does.
     virtual const void* hotData() const { return nullptr; }
+
+    // Whether runTurn at this turn number would change nothing at all: a
+    // script that only waits, as most bullets do most of the time. The game
+    // then leaves the step out; a command that cannot tell is never quiet.
+    bool quietAt(long long turn) const { return turn < quietUntil_; }
+
+protected:
+    long long quietUntil_ = LLONG_MIN;  // learnt by the command at its last step
 };
 
 // Speeds are document units: one unit is a velocity of 100 pixels per second.
@@ -28,7 +37,10 @@ public:
     // A bullet with actions of its own.
     EnemyCommandBulletML(std::unique_ptr<BulletMLState> state, Enemy& enemy);
 
-    void runTurn() override { step(); }
+    void runTurn() override {
+        step();
+        quietUntil_ = quietUntil();
+    }
     bool isFinished() override { return finished(); }
     const void* hotData() const override { return firstInterpreter(); }
 

@@ -57,10 +57,9 @@ TORVEX_PREFETCH_HELPER void prefetchWhole(const Charactor* object) {
 // velocity the script steers).
 TORVEX_PREFETCH_HELPER void prefetchCommandLine(const Enemy* enemy) { __builtin_prefetch(&enemy->command); }
 
-// And the command, and what the command's step reads first, as the enemy
-// learnt it at its last step.
-TORVEX_PREFETCH_HELPER void prefetchScript(const Enemy* enemy) {
-    __builtin_prefetch(enemy->command.get());
+// What the command's step reads first, as the enemy learnt it at its last
+// step.
+TORVEX_PREFETCH_HELPER void prefetchHotData(const Enemy* enemy) {
     if (const auto* hot = static_cast<const char*>(enemy->commandHotData)) {
         __builtin_prefetch(hot);
         __builtin_prefetch(hot + 64);
@@ -401,10 +400,20 @@ void Game::runScripts() {
             prefetchCommandLine(enemyList[i + kAhead]);
         // An enemy's command lives apart from it, and a runner's interpreter
         // apart from the runner: each is asked for once what leads to it has
-        // had time to arrive.
+        // had time to arrive, and the interpreter only when it will step.
         if (i + 8 < enemyList.size())
-            prefetchScript(enemyList[i + 8]);
-        enemyList[i]->scriptStep();
+            __builtin_prefetch(enemyList[i + 8]->command.get());
+        if (i + 4 < enemyList.size()) {
+            const EnemyCommand* command = enemyList[i + 4]->command.get();
+            if (command != nullptr && !command->quietAt(now))
+                prefetchHotData(enemyList[i + 4]);
+        }
+        // A script that only waits would change nothing this turn: its step
+        // is left out.
+        Enemy& enemy = *enemyList[i];
+        if (enemy.command != nullptr && enemy.command->quietAt(now))
+            continue;
+        enemy.scriptStep();
     }
     lastScriptTurn = now;
 }

@@ -8,6 +8,7 @@
 #include <boost/container/small_vector.hpp>
 
 #include <array>
+#include <climits>
 #include <memory>
 #include <cstddef>
 #include <optional>
@@ -43,6 +44,14 @@ public:
 
     void step();
     bool isEnded() const { return ended_; }
+    // The first turn number at which step() may change anything: an ended
+    // interpreter never does; one driving a change does at every step; one
+    // that only waits does at the turn its next command (or its end) is due.
+    long long quietUntil() const {
+        if (ended_)
+            return LLONG_MAX;
+        return changing_ != 0 ? LLONG_MIN : scheduledTurn_;
+    }
 
 protected:
     struct LinearChange {

@@ -1,5 +1,7 @@
 #include "bulletml/runner.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "bulletml/interpreter.h"
@@ -42,6 +44,13 @@ void BulletMLRunner::step() {
 
 const BulletMLRunnerImpl* BulletMLRunner::firstInterpreter() const {
     return interpreters_.empty() ? nullptr : interpreters_.front().get();
+}
+
+long long BulletMLRunner::quietUntil() const {
+    long long until = LLONG_MAX;
+    for (const auto& interpreter : interpreters_)
+        until = std::min(until, interpreter->quietUntil());
+    return until;
 }
 
 bool BulletMLRunner::finished() const {

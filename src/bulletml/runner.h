@@ -74,6 +74,9 @@ public:
     void step();
     // True when every interpreter has ended (at once when there are none).
     bool finished() const;
+    // The first turn number at which step() may change anything; every
+    // step before it only waits. The smallest long long when it may at once.
+    long long quietUntil() const;
     // Where step() reads first: the first interpreter; none when there is none.
     const BulletMLRunnerImpl* firstInterpreter() const;
 

@@ -280,6 +280,39 @@ TEST(Runner, EndsOnlyOnceWaitsAndChangesAreOver) {
     EXPECT_EQ((Log{"t1 speed 0.333333", "t2 speed 0.666667", "t3 speed 1"}), play.runner.log);
 }
 
+// The game leaves out the steps of a runner that only waits: every step
+// before quietUntil() must leave it as it was (no callback, not ended, due
+// no sooner), and a runner that waits must say so.
+TEST(Runner, StepsBeforeQuietUntilChangeNothing) {
+    const char* const documents[] = {
+        R"(<action label="top"><fire><bullet/></fire><wait>4</wait><fire><bullet/></fire></action>)",
+        R"(<action label="top"><changeSpeed><speed>1</speed><term>3</term></changeSpeed><wait>6</wait>
+           <changeDirection><direction type="relative">30</direction><term>2</term></changeDirection></action>)",
+        R"(<action label="top"><repeat><times>3</times><action><wait>3</wait><fire><bullet/></fire>
+           </action></repeat><accel><horizontal>1</horizontal><term>2</term></accel><wait>5</wait></action>)",
+        R"(<action label="top1"><wait>7</wait><vanish/></action>
+           <action label="top2"><wait>2</wait><fire><bullet/></fire><wait>9</wait></action>)",
+    };
+    for (const char* body : documents) {
+        SCOPED_TRACE(body);
+        Play play(body);
+        int quietSteps = 0;
+        for (play.runner.turn = 0; play.runner.turn < 40 && !play.runner.finished(); ++play.runner.turn) {
+            const long long until = play.runner.quietUntil();
+            const std::size_t logged = play.runner.log.size();
+            play.runner.step();
+            if (play.runner.turn < until) {
+                ++quietSteps;
+                EXPECT_EQ(logged, play.runner.log.size()) << "turn " << play.runner.turn;
+                EXPECT_FALSE(play.runner.finished()) << "turn " << play.runner.turn;
+                EXPECT_EQ(until, play.runner.quietUntil()) << "turn " << play.runner.turn;
+            }
+        }
+        EXPECT_TRUE(play.runner.finished());
+        EXPECT_GT(quietSteps, 0);
+    }
+}
+
 TEST(Runner, VanishCallsBackAndGoesOn) {
     Play play("<action label=\"top\"><vanish/><fire><bullet/></fire></action>");
     play.runner.run(1);
