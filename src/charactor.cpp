@@ -1,6 +1,5 @@
 #include "charactor.h"
 
-#include "surface.h"
 
 Charactor::Charactor(const Vector2& centre, Surface* image_, Surface* target_)
     : image(image_), target(target_),
