@@ -1,6 +1,5 @@
 #include "charactor.h"
 
-
 Charactor::Charactor(const Vector2& centre, Surface* image_, Surface* target_)
     : image(image_), target(target_),
       imageWidth(static_cast<int>(image_->getSize().x)), imageHeight(static_cast<int>(image_->getSize().y)) {
