@@ -16,6 +16,7 @@
 #include "replay.h"
 #include "util/bmlline.h"
 #include "util/error.h"
+#include "util/filename.h"
 
 namespace {
 
@@ -50,12 +51,12 @@ bool isLuaFile(const std::string& name) {
 ActionSource::ActionSource() {
     const Conf& conf = *Singleton<Conf>::instance();
     if (conf.actionKind == 0) {
-        FilePtr file(std::fopen("bosses.d/main.act", "r"));
+        FilePtr file(openFile("bosses.d/main.act", "r"));
         if (file == nullptr)
             raiseError("bosses.d/main.act: action File not Found!\n", "enemy", __LINE__);
         readActionFile(file.get());
     } else if (conf.actionKind == 1) {
-        FilePtr file(std::fopen(conf.actionFile.c_str(), "r"));
+        FilePtr file(openFile(conf.actionFile, "r"));
         if (file == nullptr)
             raiseError(conf.actionFile + "action File not Found!\n", "enemy", __LINE__);
         readActionFile(file.get());
@@ -95,7 +96,7 @@ void ActionSource::readActionFile(std::FILE* file) {
         if (isLuaFile(word)) {
             // Checked now, so that a missing script fails at the start of the
             // game like a missing document does, not when a boss draws it.
-            if (!std::ifstream(word))
+            if (!std::ifstream(pathOfName(word)))
                 raiseError(word + ": lua File not Found!\n", "enemy", __LINE__);
             patterns.push_back(nullptr);
         } else {
@@ -120,7 +121,7 @@ void ActionSource::loadSingleFile(const std::string& name) {
         files.push_back(name);
         return;
     }
-    FilePtr file(std::fopen(name.c_str(), "r"));
+    FilePtr file(openFile(name, "r"));
     if (file == nullptr)
         raiseError(name + ": bml File not Found!\n", "enemy", __LINE__);
     std::string line;

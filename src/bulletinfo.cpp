@@ -33,7 +33,7 @@ namespace {
 // error instead of overflowing the stack.
 std::unique_ptr<TiXmlDocument> loadXmlDocument(const std::string& path) { return loadXmlFile(path); }
 
-bool canOpen(const std::string& path) { return std::ifstream(path).good(); }
+bool canOpen(const std::string& path) { return std::ifstream(pathOfName(path)).good(); }
 
 // "Ends with" for user file names means the first occurrence of the suffix
 // is at the end, so "a.xml.bak.xml" is not a pattern file.
@@ -129,11 +129,11 @@ void renameAfterDeclaredName(BulletDescription& entry, const std::string& declar
     // removing it first would lose the pattern, so it is renamed in place.
     const std::optional<std::string> target = fileLookup(newPath);
     std::error_code error;
-    if (target && !std::filesystem::equivalent(pathOfName(*target), pathOfName(entry.fileKey), error) && std::remove(target->c_str()) != 0) {
+    if (target && !std::filesystem::equivalent(pathOfName(*target), pathOfName(entry.fileKey), error) && removeFile(*target) != 0) {
         std::perror("remove failed in BulletDescription");
         raiseError("remove " + newPath + " failed", "bulletinfo", 150);
     }
-    if (std::rename(entry.fileKey.c_str(), newPath.c_str()) != 0) {
+    if (renameFile(entry.fileKey, newPath) != 0) {
         std::perror("rename failed in BulletDescription");
         raiseError("rename " + entry.fileKey + " to " + newPath + " failed", "bulletinfo", 156);
     }
@@ -185,7 +185,7 @@ void findRecordFiles(BulletDescription& entry, bool preloadShots) {
     }
     // The words before the figures are not checked; a figure that does not
     // read is 0.
-    std::ifstream inspection("inspection/" + entry.fileKey + ".dat");
+    std::ifstream inspection(pathOfName("inspection/" + entry.fileKey + ".dat"));
     if (inspection) {
         entry.inspected = true;
         std::string word;
@@ -379,7 +379,7 @@ std::unique_ptr<BulletDescription> PatternCatalogue::readUserBml(const std::stri
     auto entry = std::make_unique<BulletDescription>();
     entry->fileKey = path;
     entry->userDefined = true;
-    FilePtr in(std::fopen(path.c_str(), "rb"));
+    FilePtr in(openFile(path, "rb"));
     std::string first;
     const bool lineEnded = in != nullptr && readBmlLine(in.get(), first);
     // A document on a single line is still a document: the layout test comes
@@ -471,7 +471,7 @@ void PatternCatalogue::setPlayer(const std::string& name) {
     playerName = name;
     for (BulletDescription* entry : byId) {
         entry->timesStarted = entry->timesEnded = entry->bestScore = 0;
-        std::ifstream in(statisticsPath(name, *entry));
+        std::ifstream in(pathOfName(statisticsPath(name, *entry)));
         in >> entry->timesStarted >> entry->timesEnded >> entry->bestScore;
     }
 }
@@ -492,7 +492,7 @@ void PatternCatalogue::saveStatistics() const {
 // loss the name holds either the old or the new content, never a stub.
 bool writeFileAtomically(const std::string& path, const std::string& content) {
     const std::string temporary = path + ".tmp";
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    std::FILE* out = openFile(temporary, "wb");
     if (out == nullptr)
         return false;
     bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size() && std::fflush(out) == 0;
@@ -504,7 +504,7 @@ bool writeFileAtomically(const std::string& path, const std::string& content) {
     if (written)
         std::filesystem::rename(pathOfName(temporary), pathOfName(path), error);
     if (!written || error) {
-        std::remove(temporary.c_str());
+        removeFile(temporary);
         return false;
     }
     return true;

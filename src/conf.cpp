@@ -52,7 +52,7 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& why
         why = std::strerror(EISDIR);
         return false;
     }
-    std::FILE* in = std::fopen(path.c_str(), "rb");
+    std::FILE* in = openFile(path, "rb");
     if (in == nullptr) {
         why = std::strerror(errno);
         return false;
@@ -93,19 +93,19 @@ std::string copyIntoUserFolder(const std::string& argument) {
     std::filesystem::create_directory("user", error);
     const char* temporary = "tmp.bml.tmp";
     bool written = false;
-    if (std::FILE* out = std::fopen(temporary, "wb")) {
+    if (std::FILE* out = openFile(temporary, "wb")) {
         written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
         written = std::fclose(out) == 0 && written;
     }
     // Where a rename cannot replace a file (Windows), the old copy goes
     // first; elsewhere it stays until the new one is in place.
-    if (written && std::rename(temporary, destination.c_str()) != 0) {
-        std::remove(destination.c_str());
-        written = std::rename(temporary, destination.c_str()) == 0;
+    if (written && renameFile(temporary, destination) != 0) {
+        removeFile(destination);
+        written = renameFile(temporary, destination) == 0;
     }
     if (!written) {
         why = std::strerror(errno);
-        std::remove(temporary);
+        removeFile(temporary);
         throw UserError(destination + ": cannot write the copy: " + why);
     }
     return destination;

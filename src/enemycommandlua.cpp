@@ -19,6 +19,7 @@
 #include "replay.h"
 #include "surface.h"
 #include "util/error.h"
+#include "util/filename.h"
 
 // Lua raises its errors with longjmp, which skips C++ destructors. So every
 // Lua call that can raise runs under lua_pcall, and the functions Lua calls
@@ -610,7 +611,7 @@ const char* loadFailure(int status) {
 
 // True, with the whole file in text, when the file reads whole.
 bool readWholeFile(const std::string& path, std::string& text) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
+    std::FILE* in = openFile(path, "rb");
     if (in == nullptr)
         return false;
     char buffer[4096];

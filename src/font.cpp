@@ -7,6 +7,9 @@
 #include <iostream>
 #include <iterator>
 
+#include "surface.h"
+#include "util/filename.h"
+
 namespace {
 
 // The usual Shift-JIS to JIS X 0208 arithmetic, kept on bytes (modulo 256)
@@ -173,7 +176,7 @@ std::unique_ptr<BitmapFont> loadFont(const std::string& path, int size) {
     font->halfWidth = size / 2;
     font->encoding = FontEncoding::JIS;
 
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathOfName(path), std::ios::binary);
     if (!in) {
         std::cerr << "cant open [" << path << "]\n";
         return nullptr;
@@ -218,7 +221,7 @@ int drawString(const BitmapFont& font, int x, int y, SDL_Surface* surface, const
     if (mustLock && SDL_LockSurface(surface) < 0) {
         return -1;
     }
-    const Uint32 pixel = SDL_MapRGB(surface->format, colour.r, colour.g, colour.b);
+    const Uint32 pixel = mapColour(surface, colour);
     if (text != nullptr) {
         drawText(font, GlyphPainter(font, surface, pixel), x, y,
                  reinterpret_cast<const unsigned char*>(text));

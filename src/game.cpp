@@ -28,6 +28,7 @@
 #include "shot.h"
 #include "surface.h"
 #include "util/error.h"
+#include "util/filename.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ void Game::loadImages() {
     for (int i = 0; i < 6; ++i)
         ballImages[i] = std::make_unique<Surface>(folder + kBallImageNames[i]);
     for (auto& image : ballImages) {
+        image->convertToDisplayFormat();
         image->setColorKey(Colors::magenta);
         image->prepareSprite();
     }
@@ -589,7 +591,7 @@ bool makeReplayFolders(const std::string& name) {
     if (last.empty() || last == "." || last == ".." || last.find_first_of("\\:") != std::string::npos)
         return false;
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path("replay/" + name).parent_path(), error);
+    std::filesystem::create_directories(pathOfName("replay/" + name).parent_path(), error);
     return !error;
 }
 

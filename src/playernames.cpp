@@ -3,15 +3,17 @@
 #include <cstring>
 #include <fstream>
 
+#include "util/filename.h"
+
 void addPlayerName(const std::string& name, const std::string& path) {
     {
-        std::ifstream in(path);
+        std::ifstream in(pathOfName(path));
         std::string word;
         while (in >> word)
             if (word == name)
                 return;
     }
-    std::ofstream out(path, std::ios::app);
+    std::ofstream out(pathOfName(path), std::ios::app);
     out << name << "\n";
 }
 

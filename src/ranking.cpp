@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "bulletinfo.h"
+#include "util/filename.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::string withoutBlanks(const std::string& name) {
 void Rankings::load(const std::string& path) {
     normalRanking = {};
     specialRanking = {};
-    std::ifstream in(path);
+    std::ifstream in(pathOfName(path));
     std::string line;
     for (auto* list : {&normalRanking, &specialRanking})
         for (RankingEntry& entry : *list)

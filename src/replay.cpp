@@ -7,6 +7,7 @@
 
 #include "bulletinfo.h"
 #include "conf.h"
+#include "util/filename.h"
 
 ReplayRecord::ReplayRecord(int catalogueSize_) : randomMax(RAND_MAX), catalogueSize(catalogueSize_) {}
 
@@ -61,13 +62,13 @@ bool ReplayRecord::save(const std::string& inputFile, const std::string& randomF
 void ReplayRecord::load(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
                         const std::string& catalogueFile) {
     playbackInputs.clear();
-    if (std::ifstream in{inputFile, std::ios::binary})
+    if (std::ifstream in{pathOfName(inputFile), std::ios::binary})
         playbackInputs.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     playbackInputs.push_back(playbackInputs.empty() ? 0 : playbackInputs.back());
 
     // A trailing piece shorter than four bytes is not a number and is dropped.
     playbackRandoms.clear();
-    if (std::ifstream in{randomFile, std::ios::binary}) {
+    if (std::ifstream in{pathOfName(randomFile), std::ios::binary}) {
         unsigned char bytes[4];
         while (in.read(reinterpret_cast<char*>(bytes), 4))
             playbackRandoms.push_back(static_cast<std::int32_t>(
@@ -79,12 +80,12 @@ void ReplayRecord::load(const std::string& inputFile, const std::string& randomF
 
     // A maximum of zero or below would turn every draw into a division by
     // zero; such a file is treated like one that holds no number.
-    if (std::ifstream in{maxFile}) {
+    if (std::ifstream in{pathOfName(maxFile)}) {
         std::int32_t value;
         if (in >> value && value > 0)
             randomMax = value;
     }
-    if (std::ifstream in{catalogueFile}) {
+    if (std::ifstream in{pathOfName(catalogueFile)}) {
         int value;
         if (in >> value)
             catalogueSize = value;

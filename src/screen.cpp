@@ -23,8 +23,11 @@ void Screen::setVideoMode(int width, int height, Uint32 flags) {
         adopt(displaySurface, false);
         return;
     }
+    // The stretch copies pixels as they are, so the buffer has the display's
+    // own format: RGB565 on X11, RGB555 on Windows.
+    const SDL_PixelFormat& f = *displaySurface->format;
     SDL_Surface* buffer = SDL_CreateRGBSurface(0, static_cast<int>(logical.x), static_cast<int>(logical.y),
-                                               16, 0, 0, 0, 0);
+                                               f.BitsPerPixel, f.Rmask, f.Gmask, f.Bmask, f.Amask);
     raiseErrorUnless(buffer != nullptr, "cannot create frame buffer", "screen", __LINE__);
     adopt(buffer, true);
 }

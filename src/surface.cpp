@@ -5,14 +5,19 @@
 
 #include "font.h"
 #include "util/error.h"
+#include "util/filename.h"
 
 namespace {
 
 SDL_Surface* loadBMP(const std::string& path) {
-    SDL_RWops* stream = SDL_RWFromFile(path.c_str(), "rb");
+    std::FILE* file = openFile(path, "rb");
+    SDL_RWops* stream = file != nullptr ? SDL_RWFromFP(file, 1) : nullptr;
+    if (file != nullptr && stream == nullptr)
+        std::fclose(file);
     SDL_Surface* image = stream != nullptr ? SDL_LoadBMP_RW(stream, 1) : nullptr;
     if (image == nullptr)
         raiseError(path + " not found", "surface", __LINE__);
+    useSharedColours(image);
     return image;
 }
 
@@ -42,8 +47,47 @@ const Rect lowerLeftPanelRect(321, 234, 156, 208, true);
 const Rect lowerRightPanelRect(484, 234, 108, 208, true);
 const Rect messageBarRect(8, 417, 304, 25, true);
 
+SDL_Color sharedColour(const SDL_Color& colour) {
+    auto level = [](Uint8 v) { return static_cast<Uint8>((v & 0xF8) | (v >> 5)); };
+    return SDL_Color{level(colour.r), level(colour.g), level(colour.b), 0};
+}
+
 Uint32 mapColour(SDL_Surface* target, const SDL_Color& colour) {
-    return SDL_MapRGB(target->format, colour.r, colour.g, colour.b);
+    const SDL_Color shared = sharedColour(colour);
+    return SDL_MapRGB(target->format, shared.r, shared.g, shared.b);
+}
+
+void useSharedColours(SDL_Surface* image) {
+    if (image->format->palette != nullptr) {
+        SDL_Palette& palette = *image->format->palette;
+        for (int i = 0; i < palette.ncolors; ++i)
+            palette.colors[i] = sharedColour(palette.colors[i]);
+        return;
+    }
+    const int bytes = image->format->BytesPerPixel;
+    if (bytes != 2 && bytes != 4)
+        return;
+    if (SDL_LockSurface(image) != 0)
+        return;
+    for (int row = 0; row < image->h; ++row) {
+        Uint8* line = static_cast<Uint8*>(image->pixels) + row * image->pitch;
+        for (int column = 0; column < image->w; ++column) {
+            Uint8* at = line + column * bytes;
+            Uint32 pixel = 0;
+            if (bytes == 2)
+                pixel = *reinterpret_cast<Uint16*>(at);
+            else
+                std::memcpy(&pixel, at, 4);
+            SDL_Color c;
+            SDL_GetRGB(pixel, image->format, &c.r, &c.g, &c.b);
+            pixel = mapColour(image, c);
+            if (bytes == 2)
+                *reinterpret_cast<Uint16*>(at) = static_cast<Uint16>(pixel);
+            else
+                std::memcpy(at, &pixel, 4);
+        }
+    }
+    SDL_UnlockSurface(image);
 }
 
 Surface::Surface(const std::string& bmpPath) { adopt(loadBMP(bmpPath), true); }
@@ -52,8 +96,11 @@ Surface::Surface(Surface& viewed, const Rect& area) {
     SDL_Surface* base = viewed.surface;
     int bpp = base->format->BytesPerPixel;
     auto* pixels = static_cast<Uint8*>(base->pixels) + area.y * base->pitch + area.x * bpp;
-    SDL_Surface* view = SDL_CreateRGBSurfaceFrom(pixels, area.w, area.h, base->format->BitsPerPixel,
-                                                 base->pitch, 0, 0, 0, 0);
+    // The view is the viewed pixels, so it must read them in their own
+    // format: zero masks would mean RGB565, which the Windows display is not.
+    const SDL_PixelFormat& f = *base->format;
+    SDL_Surface* view = SDL_CreateRGBSurfaceFrom(pixels, area.w, area.h, f.BitsPerPixel, base->pitch, f.Rmask,
+                                                 f.Gmask, f.Bmask, f.Amask);
     raiseErrorUnless(view != nullptr, "Surface::Surface", "surface", __LINE__);
     adopt(view, true);
 }
@@ -186,6 +233,20 @@ void Surface::drawLine(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, const SDL_Col
     }
     if (locked)
         SDL_UnlockSurface(surface);
+}
+
+void Surface::convertToDisplayFormat() {
+    SDL_Surface* display = SDL_GetVideoSurface();
+    if (surface == nullptr || display == nullptr)
+        return;
+    const SDL_PixelFormat& have = *surface->format;
+    const SDL_PixelFormat& want = *display->format;
+    if (have.BitsPerPixel == want.BitsPerPixel && have.Rmask == want.Rmask && have.Gmask == want.Gmask &&
+        have.Bmask == want.Bmask)
+        return;
+    SDL_Surface* converted = SDL_ConvertSurface(surface, display->format, SDL_SWSURFACE);
+    raiseErrorUnless(converted != nullptr, "Surface::convertToDisplayFormat", "surface", __LINE__);
+    adopt(converted, true);
 }
 
 void Surface::setColorKey(const SDL_Color& colour) {

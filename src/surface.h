@@ -110,6 +110,10 @@ public:
     void drawFrame(int x1, int y1, int x2, int y2, const SDL_Color& colour);
     void drawLine(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, const SDL_Color& colour);
     void setColorKey(const SDL_Color& colour);
+    // Gives the pixels the display's own format, once, where they differ: an
+    // image whose pixels are copied as they are (a sprite's spans) would
+    // otherwise show its colours in the wrong layout. Before setColorKey.
+    void convertToDisplayFormat();
     // Takes the image apart for drawSprite and eraseSprite; again after its
     // pixels or colour key change.
     void prepareSprite();
@@ -145,4 +149,11 @@ private:
     static inline const BitmapFont* textFont = nullptr;
 };
 
+// The display is RGB565 on X11 and RGB555 on Windows, so green has 64 levels
+// on one and 32 on the other. Every colour the game draws, and every pixel of
+// an image it loads, keeps to the 32 levels a channel both show alike (each
+// kept level spread over the full byte), so that the same frame is the same
+// picture on either system.
+SDL_Color sharedColour(const SDL_Color& colour);
 Uint32 mapColour(SDL_Surface* target, const SDL_Color& colour);
+void useSharedColours(SDL_Surface* image);

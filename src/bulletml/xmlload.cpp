@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include "util/error.h"
+#include "util/filename.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ std::unique_ptr<TiXmlDocument> parseXmlText(const std::string& text, const std::
 }
 
 std::unique_ptr<TiXmlDocument> loadXmlFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathOfName(path), std::ios::binary);
     if (!in)
         throw BulletMLError(path + ": Failed to open file");
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

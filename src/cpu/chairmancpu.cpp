@@ -6,6 +6,7 @@
 #include "cpu/inspectioncpu.h"
 #include "cpu/oblivioncpu.h"
 #include "cpu/strategies.h"
+#include "util/filename.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::unique_ptr<CpuInputBase> makeVoter(const std::string& word, const CpuSetup&
 }
 
 ChairmanCpu::ChairmanCpu(const std::string& confPath, CpuSetup setup) : CpuInputBase("chairman") {
-    std::ifstream in(confPath);
+    std::ifstream in(pathOfName(confPath));
     if (in)
         readWords(in, confPath, setup);
     display = std::move(setup.display);

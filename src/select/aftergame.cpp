@@ -6,6 +6,7 @@
 #include "game.h"
 #include "screen.h"
 #include "select/select.h"
+#include "util/filename.h"
 
 // Saved replays keep the settings they were played with, so that playback
 // runs the same game.
@@ -69,7 +70,7 @@ void Select::replayMenu() {
     std::vector<std::string> rows;
     std::vector<int> slots;
     for (int n = 0; n < 10; ++n) {
-        std::ifstream in("replay/" + std::to_string(n) + "-name.dat");
+        std::ifstream in(pathOfName("replay/" + std::to_string(n) + "-name.dat"));
         if (!in)
             continue;
         std::string title;
@@ -102,7 +103,7 @@ void Select::replayMenu() {
 // returns before they could be saved to "save/conf".
 void Select::startReplay(const std::string& path) {
     const std::string settingsFile = path + "-conf.dat";
-    if (!std::ifstream(settingsFile)) {
+    if (!std::ifstream(pathOfName(settingsFile))) {
         state = PatternDetails;
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "dir_ite.h"
 #include "util/error.h"
+#include "util/filename.h"
 
 // The running value is single precision on purpose: the choices of a step
 // like 0.1 must come out as players have always seen them (0 to 0.9, since
@@ -31,12 +32,12 @@ std::optional<std::vector<std::string>> rangeChoices(float from, float to, float
 
 namespace {
 
-bool canOpen(const std::string& path) { return std::ifstream(path).good(); }
+bool canOpen(const std::string& path) { return std::ifstream(pathOfName(path)).good(); }
 
 }  // namespace
 
 ItemTable readItemFile(const std::string& fileName) {
-    std::ifstream in(fileName);
+    std::ifstream in(pathOfName(fileName));
     if (!in)
         raiseError(fileName + ": not found.", "select", __LINE__);
     ItemTable table;
@@ -71,7 +72,7 @@ ItemTable readItemFile(const std::string& fileName) {
         } else if (kind == "FILE") {
             std::string name;
             words >> name;
-            std::ifstream listed(name);
+            std::ifstream listed(pathOfName(name));
             for (std::string word; listed >> word;)
                 choices.push_back(word);
         } else if (kind == "DIR") {

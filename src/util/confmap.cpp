@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "util/filename.h"
+
 namespace {
 
 enum class LineRead { Line, End, TooLong };
@@ -91,7 +93,7 @@ void report(std::ostream* log, const std::string& fileName) {
 }  // namespace
 
 void generateConfMap(std::ostream* log, const std::string& fileName, ConfMap& map) {
-    std::ifstream in(fileName, std::ios::binary);
+    std::ifstream in(pathOfName(fileName), std::ios::binary);
     if (!in) {
         if (log != nullptr)
             *log << fileName << ": file not found in generateConfMap" << std::endl;
@@ -105,7 +107,7 @@ void generateConfMap(std::ostream* log, const std::string& fileName, ConfMap& ma
 bool saveConfMap(std::ostream* log, const std::string& fileName, const ConfMap& map) {
     const std::string temporaryName = fileName + ".tmp";
     {
-        std::ofstream out(temporaryName, std::ios::binary | std::ios::trunc);
+        std::ofstream out(pathOfName(temporaryName), std::ios::binary | std::ios::trunc);
         if (!out) {
             report(log, fileName);
             return false;
@@ -122,15 +124,15 @@ bool saveConfMap(std::ostream* log, const std::string& fileName, const ConfMap& 
         if (!out) {
             out.close();
             std::error_code ignored;
-            std::filesystem::remove(temporaryName, ignored);
+            std::filesystem::remove(pathOfName(temporaryName), ignored);
             report(log, fileName);
             return false;
         }
     }
     std::error_code error;
-    std::filesystem::rename(temporaryName, fileName, error);
+    std::filesystem::rename(pathOfName(temporaryName), pathOfName(fileName), error);
     if (error) {
-        std::filesystem::remove(temporaryName, error);
+        std::filesystem::remove(pathOfName(temporaryName), error);
         report(log, fileName);
         return false;
     }

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "util/filename.h"
+
 bool makeFoldersBelow(const std::string& root, const std::string& path) {
     if (root.empty() || path.compare(0, root.size() + 1, root + "/") != 0)
         return false;
@@ -21,11 +23,11 @@ bool makeFoldersBelow(const std::string& root, const std::string& path) {
     if (start == path.size())
         return false;  // names a folder, not a file
     std::error_code error;
-    if (!std::filesystem::is_directory(root, error))
+    if (!std::filesystem::is_directory(pathOfName(root), error))
         return false;
-    std::filesystem::path folder = root;
+    std::filesystem::path folder = pathOfName(root);
     for (const std::string& step : steps) {
-        folder /= step;
+        folder /= pathOfName(step);
         std::filesystem::create_directory(folder, error);
         if (!std::filesystem::is_directory(folder, error))
             return false;

@@ -45,9 +45,10 @@ await_ink user $wx $wy 300 200 600 >/dev/null || fail "user\\x.bml: no bullets; 
 ! grep -q "^copy from" <(log "$game" stdout.txt) || fail "user\\x.bml was copied: $(log "$game" stdout.txt)"
 close_game
 [ "$exit_status" -eq 0 ] || fail "user\\x.bml: status $exit_status"
-# A Japanese Windows passes names in code page 932, where "ソ" is 0x83 0x5C:
-# that second byte separates no folders, and the catalogue must find the copy
-# under the same name when it lists user/. Wine takes its code page from the
+# On a Japanese Windows the code page is 932, where "ソ" is 0x83 0x5C: the
+# name must reach the game whole (it takes names from the wide API and holds
+# them as UTF-8), and the catalogue must find the copy under the same name
+# when it lists user/. Wine takes its code page from the
 # locale, made here from Debian's locale sources into a private folder.
 mkdir -p "$work/locale"
 localedef -i ja_JP -f UTF-8 "$work/locale/ja_JP.UTF-8" >/dev/null 2>&1 || true
@@ -60,8 +61,8 @@ mkdir -p "$WINEPREFIX/drive_c/ソフト"
 write_upward_bml "$WINEPREFIX/drive_c/ソフト/ソ.bml"
 rm -f "$game/stdout.txt"
 start_wine_game 'C:\ソフト\ソ.bml'
-await_ink japanese $wx $wy 300 200 600 >/dev/null || fail "ソ.bml: no bullets; $(iconv -f CP932 -t UTF-8 "$game/stderr.txt")"
-out=$(iconv -f CP932 -t UTF-8 "$game/stdout.txt" | tr -d '\r')
+await_ink japanese $wx $wy 300 200 600 >/dev/null || fail "ソ.bml: no bullets; $(log "$game" stderr.txt)"
+out=$(log "$game" stdout.txt)
 cmp -s "$WINEPREFIX/drive_c/ソフト/ソ.bml" "$game/user/ソ.bml" || fail "ソ.bml was not copied into user/: $out"
 grep -qxF "copy from 'C:/ソフト/ソ.bml' to 'user/ソ.bml'" <<<"$out" || fail "no copy line: $out"
 grep -qxF "user/ソ.bml: user defined bullet" <<<"$out" || fail "the catalogue did not list user/ソ.bml: $out"
