@@ -121,7 +121,7 @@ void renameAfterDeclaredName(BulletDescription& entry, const std::string& declar
     if (!isPlainFileName(declared))
         throw UserError(entry.fileKey + ": filename \"" + declared +
                         "\" is refused: it must name a file directly in user/");
-    const std::string newPath = "user/" + declared + ".bml";
+    const std::string newPath = "user/" + nameOfText(declared) + ".bml";
     if (newPath == entry.fileKey)
         return;
     std::cout << "rename " << entry.fileKey << " to " << newPath << std::endl;

@@ -9,7 +9,6 @@
 
 #include "platform.h"
 #include "util/error.h"
-#include "util/sjis.h"
 
 const char* const kUsageText =
     " torvex [OPTION] [CONFFILE]\n"
@@ -71,9 +70,7 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& why
 }  // namespace
 
 std::string copyIntoUserFolder(const std::string& argument) {
-    // Only a "\" of its own separates folders: in a Shift-JIS name such as
-    // "ソ-so.bml" the byte 0x5C is the second half of a character.
-    std::string source = backslashesToSlashes(argument);
+    std::string source = separatorsToSlashes(argument);
     std::string::size_type slash = source.rfind('/');
     std::string destination = "user/" + (slash == std::string::npos ? source : source.substr(slash + 1));
     if (destination == source)

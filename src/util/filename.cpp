@@ -1,5 +1,9 @@
 #include "util/filename.h"
 
+#include <algorithm>
+
+#include "util/sjis.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -42,6 +46,21 @@ int renameFile(const std::string& from, const std::string& to) {
 
 int removeFile(const std::string& name) { return _wremove(wideOfName(name).c_str()); }
 
+std::string separatorsToSlashes(const std::string& name) {
+    std::string out = name;
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+std::string nameOfText(const std::string& text) {
+    if (text.empty())
+        return {};
+    const int length = static_cast<int>(text.size());
+    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(932, 0, text.data(), length, nullptr, 0)), L'\0');
+    MultiByteToWideChar(932, 0, text.data(), length, wide.data(), static_cast<int>(wide.size()));
+    return nameOfWide(wide);
+}
+
 #else
 
 std::filesystem::path pathOfName(const std::string& name) { return std::filesystem::path(name); }
@@ -53,5 +72,9 @@ std::FILE* openFile(const std::string& name, const char* mode) { return std::fop
 int renameFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()); }
 
 int removeFile(const std::string& name) { return std::remove(name.c_str()); }
+
+std::string separatorsToSlashes(const std::string& name) { return backslashesToSlashes(name); }
+
+std::string nameOfText(const std::string& text) { return text; }
 
 #endif

@@ -19,6 +19,17 @@ std::FILE* openFile(const std::string& name, const char* mode);
 int renameFile(const std::string& from, const std::string& to);
 int removeFile(const std::string& name);
 
+// A name given in the Windows forms ("C:\dir\x.bml", "user\x.bml") with
+// "/" between its folders. On Windows every "\" is one, since no UTF-8
+// character holds that byte; elsewhere names are bytes as given, perhaps
+// Shift-JIS, whose second bytes may be 0x5C and stay.
+std::string separatorsToSlashes(const std::string& name);
+
+// The file name a text of the game's (Shift-JIS, as a ".bml" declares its
+// own name) stands for: on Windows converted to the names the game holds,
+// elsewhere the bytes as they are.
+std::string nameOfText(const std::string& text);
+
 #ifdef _WIN32
 // Between the UTF-8 the game holds and the UTF-16 of the wide API.
 std::wstring wideOfName(const std::string& name);

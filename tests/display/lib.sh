@@ -11,7 +11,7 @@ cp -r "$game_dir" "$work/game"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 800x600x16 -noreset >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 5 -screen 0 "${xvfb_screen:-800x600x16}" -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -n1 "$work/display")
