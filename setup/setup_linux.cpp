@@ -58,11 +58,21 @@ void writeFile(const fs::path& path, const std::string& text) {
     fs::rename(temporary, path);
 }
 
-// The program path as one quoted argument of an Exec line. Inside quotes
-// the desktop entry format wants '"', '`', '$' and '\' escaped with a
-// backslash, and the value as a whole escapes backslashes once more; '%'
-// would start a field code. A folder may hold any of these.
-std::string quotedExecArgument(const std::string& path) {
+// The program path as the first word of an Exec line. The desktop entry
+// format wants an argument quoted only when it holds a reserved character,
+// and xdg-open without a desktop environment keeps the quotes as part of
+// the program's name, so a plain path goes in as it is. Inside quotes '"',
+// '`', '$' and '\' are escaped with a backslash, and the value as a whole
+// escapes backslashes once more. A '%' would start a field code; GLib
+// refuses a program path holding one even when it is written "%%", so such
+// a folder cannot be registered at all.
+std::string execProgram(const std::string& path) {
+    if (path.find('%') != std::string::npos)
+        throw std::runtime_error("the game's path " + path +
+                                 " holds \"%\", which desktops cannot start a program from; "
+                                 "move the game to a folder without it");
+    if (path.find_first_of(" \t\n\"'\\><~|&;$*?#()`") == std::string::npos)
+        return path;
     std::string quoted = "\"";
     for (char c : path) {
         switch (c) {
@@ -74,9 +84,6 @@ std::string quotedExecArgument(const std::string& path) {
             break;
         case '\\':
             quoted += "\\\\\\\\";
-            break;
-        case '%':
-            quoted += "%%";
             break;
         case '\n':
             quoted += "\\n";
@@ -111,6 +118,7 @@ void run(const std::vector<std::string>& command) {
 
 void registerBmlFiles() {
     const fs::path game = ownFolder() / "torvex";
+    const std::string program = execProgram(game.string());  // refused before anything is written
     const fs::path data = dataHome();
 
     writeFile(data / "mime" / "packages" / "torvex-bml.xml",
@@ -129,7 +137,7 @@ void registerBmlFiles() {
                           "Name=torvex\n"
                           "Comment=BulletML with Description\n"
                           "Exec=") +
-                  quotedExecArgument(game.string()) +
+                  program +
                   " %f\n"
                   "MimeType=" +
                   kMimeType +
