@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include <sstream>
+#include <tuple>
 
 #include "screen.h"
 
@@ -90,6 +91,76 @@ TEST_F(SdlVideo, ViewDrawsIntoTheViewedSurface) {
     EXPECT_EQ(Vector2(20, 10), view.getSize());
     view.fillRect(Rect(0, 0, 1, 1, true), Colors::white);
     EXPECT_EQ(Pixels({{10, 5}}), inkOf(base));
+}
+
+// What the X display (RGB565) holds for a pixel of a 16-bit surface. Wine
+// sends the pixels of an RGB555 window there widening each 5-bit green by
+// its top bit, as SDL expands nothing: the same value must come out for
+// either format.
+std::tuple<int, int, int> onX(SDL_Surface* s, Uint32 pixel) {
+    const SDL_PixelFormat& f = *s->format;
+    const int r = static_cast<int>((pixel & f.Rmask) >> f.Rshift);
+    int g = static_cast<int>((pixel & f.Gmask) >> f.Gshift);
+    const int b = static_cast<int>((pixel & f.Bmask) >> f.Bshift);
+    if (f.Gloss == 3)
+        g = (g << 1) | (g >> 4);
+    return {r, g, b};
+}
+
+Surface rgb555(int w, int h) { return Surface(Vector2(w, h), 16, 0, 0x7C00, 0x03E0, 0x001F); }
+
+TEST_F(SdlVideo, EveryColourLooksTheSameOnBothDisplays) {
+    Surface x11 = blank(1, 1), windows = rgb555(1, 1);
+    for (const SDL_Color& c : {Colors::grey, Colors::orange, Colors::white, SDL_Color{0x6B, 0x86, 0xFF, 0},
+                               SDL_Color{1, 2, 3, 0}, SDL_Color{200, 100, 50, 0}, SDL_Color{0x7B, 0x7D, 0x7B, 0}}) {
+        EXPECT_EQ(onX(x11.sdl(), mapColour(x11.sdl(), c)), onX(windows.sdl(), mapColour(windows.sdl(), c)))
+            << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    }
+}
+
+// A loaded image keeps to the same levels (the loader passes every image
+// through useSharedColours): its pixels look alike when SDL copies them onto
+// either display, and the transparent magenta stays what it was.
+TEST_F(SdlVideo, LoadedImagesKeepToTheSharedLevels) {
+    Surface image = blank(2, 1);
+    // Green 31 of 63: its low bit is not its high bit, which RGB555 cannot show.
+    reinterpret_cast<Uint16*>(image.sdl()->pixels)[0] = (10 << 11) | (31 << 5) | 20;
+    reinterpret_cast<Uint16*>(image.sdl()->pixels)[1] = 0xF81F;
+    useSharedColours(image.sdl());
+    Surface windows = rgb555(2, 1);
+    windows.blit(image);
+    for (int x = 0; x < 2; ++x)
+        EXPECT_EQ(onX(image.sdl(), pixelAt(image.sdl(), x, 0)), onX(windows.sdl(), pixelAt(windows.sdl(), x, 0)))
+            << x;
+    EXPECT_EQ(0xF81F, pixelAt(image.sdl(), 1, 0));
+}
+
+// Surfaces whose pixels are copied as they are (views, the stretch buffer,
+// sprites' images) must read them in the format of what they copy into.
+TEST_F(SdlVideo, CopiedSurfacesTakeTheFormatTheyCopyInto) {
+    Surface base = rgb555(40, 30);
+    Surface view(base, Rect(10, 5, 20, 10, true));
+    for (Uint32 SDL_PixelFormat::*mask : {&SDL_PixelFormat::Rmask, &SDL_PixelFormat::Gmask, &SDL_PixelFormat::Bmask})
+        EXPECT_EQ(base.sdl()->format->*mask, view.sdl()->format->*mask);
+
+    Singleton<Screen>::forgetForTesting();
+    Screen screen;
+    testing::internal::CaptureStdout();
+    screen.setVideoMode(800, 600, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(screen.isStretched());
+    for (Uint32 SDL_PixelFormat::*mask : {&SDL_PixelFormat::Rmask, &SDL_PixelFormat::Gmask, &SDL_PixelFormat::Bmask})
+        EXPECT_EQ(screen.display()->format->*mask, screen.sdl()->format->*mask);
+
+    Surface image = rgb555(1, 1);
+    image.fillRect(SDL_Color{0x6B, 0x86, 0xFF, 0});
+    image.convertToDisplayFormat();
+    EXPECT_EQ(screen.display()->format->Gmask, image.sdl()->format->Gmask);
+    Uint8 r, g, b;
+    SDL_GetRGB(pixelAt(image.sdl(), 0, 0), image.sdl()->format, &r, &g, &b);
+    const SDL_Color expected = sharedColour(SDL_Color{0x6B, 0x86, 0xFF, 0});
+    EXPECT_EQ(std::make_tuple(expected.r >> 3, expected.g >> 3, expected.b >> 3), std::make_tuple(r >> 3, g >> 3, b >> 3));
+    Singleton<Screen>::forgetForTesting();
 }
 
 TEST_F(SdlVideo, MissingBitmapNamesThePath) {
