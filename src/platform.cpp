@@ -176,6 +176,15 @@ void enterGameFolder() {
     std::optional<std::string> folder = programFolder();
     if (!folder)
         return;
+    // A second copy, or an upgrade unpacked elsewhere, runs on its own
+    // files; only double-clicked files still go to the registered one.
+    if (std::optional<std::string> command = readAssociationCommand()) {
+        std::error_code error;
+        const std::string registered = folderOfCommand(*command);
+        if (!fs::equivalent(pathOfName(registered), pathOfName(*folder), error))
+            std::cerr << "warn: .bml files open in the game in " << registered
+                      << "; run setup here to open them in this one" << std::endl;
+    }
     if (std::optional<std::string> data = installedDataFolder(*folder)) {
         std::optional<std::string> player = playerDataFolder();
         std::string why = "HOME is not set";

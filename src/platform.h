@@ -11,8 +11,9 @@
 #include "util/filename.h"
 
 // The command registered for ".bml" files by setup, or nothing when there is
-// no association (always nothing outside Windows). It only serves the
-// association: the game finds its folder from its own program file.
+// no association (always nothing outside Windows). The game finds its
+// folder from its own program file; the association only tells it where
+// double-clicked files go, which it warns about when that is elsewhere.
 std::optional<std::string> readAssociationCommand();
 
 // The folder of the program named by a registered command: one leading quote

@@ -53,6 +53,7 @@ write_upward_bml "$work/ダウンロード/落とした弾.bml"
 find_window
 await_ink opened $wx $wy 300 200 600 >/dev/null || fail "opened: no bullets; $(log "$folder" stderr.txt)"
 cmp -s "$work/ダウンロード/落とした弾.bml" "$folder/user/落とした弾.bml" || fail "the opened file was not copied into user/"
+! grep -qF "warn: .bml files open in" <(log "$folder" stderr.txt) || fail "the registered copy warns about itself"
 python3 "$(dirname "$0")/../display/close_window.py" "$window"
 for _ in $(seq 100); do xdotool search --name mirelune >/dev/null || break; sleep 0.1; done
 
@@ -63,6 +64,8 @@ await_ink second $((wx + 75)) $((wy + 100)) 150 60 100 >/dev/null || fail "secon
 grep -qxF "user/only-here.bml: user defined bullet" <(log "$second" stdout.txt) ||
   fail "the second copy does not run on its own files: $(log "$second" stdout.txt 2>&1)"
 [ ! -e "$folder/stdout.txt" ] || fail "the second copy wrote into the first one's folder"
+grep -qF "warn: .bml files open in the game in " <(log "$second" stderr.txt) ||
+  fail "the second copy does not say where double-clicked files go: $(log "$second" stderr.txt)"
 close_game
 [ "$exit_status" -eq 0 ] || fail "second copy: status $exit_status"
 echo "unicode: ok"
