@@ -13,7 +13,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 exec 5>"$work/display"
 Xvfb -displayfd 5 -screen 0 "${xvfb_screen:-800x600x16}" -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+# A loaded machine can take Xvfb more than 5 s to start.
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -n1 "$work/display")
 game_pid=""
 cleanup() {
