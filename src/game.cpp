@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "cpu/chairmancpu.h"
 #include "cpuinfotorvex.h"
 #include "bulletml/document.h"
+#include "bulletml/workmeter.h"
 #include "enemy.h"
 #include "enemycommand.h"
 #include "enemycommandlua.h"
@@ -372,6 +374,7 @@ void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, lua_Stat
 }
 
 void Game::turn() {
+    recorder->startTurn();
     readPlayerInput();
     runScripts();
     const bool draw = !timer.skip;
@@ -387,6 +390,27 @@ void Game::turn() {
 
 void Game::readPlayerInput() { player->readInput(); }
 
+namespace {
+
+// One turn's scripts, however the pass ends: the whole field may do a
+// turn's allowance of work, and past the pass nothing is bounded by it.
+class FieldTurn {
+public:
+    FieldTurn() {
+        fieldWork.commandCeiling = fieldWork.commands + kFieldCommandsPerTurn;
+        fieldWork.nodeCeiling = fieldWork.nodes + kFieldNodesPerTurn;
+        EnemyCommandLua::beginTurn();
+    }
+    ~FieldTurn() {
+        fieldWork.commandCeiling = fieldWork.nodeCeiling = LLONG_MAX;
+        EnemyCommandLua::endTurn();
+    }
+    FieldTurn(const FieldTurn&) = delete;
+    FieldTurn& operator=(const FieldTurn&) = delete;
+};
+
+}  // namespace
+
 // Enemies spawned during the pass are appended and get their first step
 // later in the same pass, so the loop re-reads the size every time, up to
 // the budget of first steps.
@@ -394,6 +418,7 @@ void Game::runScripts() {
     int now = currentTurn();
     if (now == lastScriptTurn)
         return;
+    FieldTurn fieldTurn;
     const std::size_t steps = enemyList.size() + kFirstStepsPerPass;
     for (std::size_t i = 0; i < enemyList.size() && i < steps; ++i) {
         if (i + kAhead < enemyList.size())
@@ -416,6 +441,9 @@ void Game::runScripts() {
         enemy.scriptStep();
     }
     lastScriptTurn = now;
+    // A script may catch the refusal of a draw and go on; the game does not.
+    if (!recorder->refusal().empty())
+        throw UserError(recorder->refusal());
 }
 
 // A crowded field is larger than the cache, so it is walked once a turn

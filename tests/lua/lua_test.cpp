@@ -350,16 +350,17 @@ TEST(LuaCommand, StateClosesWithItsLastCommand) {
     auto second = std::make_unique<EnemyCommandLua>(L, "child", other, 7);
     auto third = std::make_unique<EnemyCommandLua>(L, "child", other, -1);
     EXPECT_EQ(3, EnemyCommandLua::commandsUsing(L));
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     first.reset();
     second->runTurn();
     EXPECT_EQ("7", global(L, "seen"));
     second.reset();
     EXPECT_EQ(1, EnemyCommandLua::commandsUsing(L));
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
-    testing::internal::CaptureStdout();
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    testing::internal::CaptureStderr();
     third.reset();
-    EXPECT_EQ("state closed\n", testing::internal::GetCapturedStdout());
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(": state closed\n", printed.substr(printed.find(':'))) << printed;
     EXPECT_EQ(0, EnemyCommandLua::commandsUsing(L));
 }
 
