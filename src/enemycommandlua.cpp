@@ -923,4 +923,7 @@ void EnemyCommandLua::beginTurn() {
     turnWork.clock.start();
 }
 
-void EnemyCommandLua::endTurn() { turnWork.open = false; }
+void EnemyCommandLua::endTurn() {
+    turnWork.open = false;
+    measures.peakTurnSteps = std::max(measures.peakTurnSteps, turnWork.steps);
+}

@@ -21,6 +21,7 @@ class Enemy;
 struct ScriptMeasures {
     long peakSteps = 0;
     std::size_t peakBytes = 0;
+    long peakTurnSteps = 0;  // of all entries in one turn
 };
 
 class EnemyCommandLua : public EnemyCommand {

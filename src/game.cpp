@@ -396,17 +396,22 @@ namespace {
 // turn's allowance of work, and past the pass nothing is bounded by it.
 class FieldTurn {
 public:
-    FieldTurn() {
-        fieldWork.commandCeiling = fieldWork.commands + kFieldCommandsPerTurn;
-        fieldWork.nodeCeiling = fieldWork.nodes + kFieldNodesPerTurn;
+    FieldTurn() : commands(fieldWork.commands), nodes(fieldWork.nodes) {
+        fieldWork.commandCeiling = commands + kFieldCommandsPerTurn;
+        fieldWork.nodeCeiling = nodes + kFieldNodesPerTurn;
         EnemyCommandLua::beginTurn();
     }
     ~FieldTurn() {
         fieldWork.commandCeiling = fieldWork.nodeCeiling = LLONG_MAX;
+        fieldWork.mostCommandsInATurn = std::max(fieldWork.mostCommandsInATurn, fieldWork.commands - commands);
+        fieldWork.mostNodesInATurn = std::max(fieldWork.mostNodesInATurn, fieldWork.nodes - nodes);
         EnemyCommandLua::endTurn();
     }
     FieldTurn(const FieldTurn&) = delete;
     FieldTurn& operator=(const FieldTurn&) = delete;
+
+private:
+    long long commands, nodes;  // the field's counts as the turn began
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // number drawn, in order. Played back, it hands out the recorded bytes and
 // numbers instead, so the game runs again exactly. Owned by the game.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,7 +28,12 @@ public:
     bool drawRandom(double& value);
     const std::string& refusal() const { return refused; }
     // The game starts every turn with this.
-    void startTurn() { drawsThisTurn = 0; }
+    void startTurn() {
+        mostDrawsInATurn = std::max(mostDrawsInATurn, drawsThisTurn);
+        drawsThisTurn = 0;
+    }
+    // Over the process: the shipped patterns are measured against the bound.
+    static inline std::size_t mostDrawsInATurn = 0;
     bool playbackUsedUp() const;
     // Room for this many more input bytes and random draws: the record then
     // takes them without growing (a benchmark sizes it before timed turns).

@@ -82,7 +82,7 @@ void BulletMLParserTinyXML::walk(const TiXmlNode& node) {
 
     for (const TiXmlNode* child = element->FirstChild(); child != nullptr; child = child->NextSibling()) {
         if (const TiXmlText* text = child->ToText()) {
-            setElementText(text->Value(), text->Row() + 1);
+            setElementText(text->Value(), text->Row());
             break;
         }
         walk(*child);

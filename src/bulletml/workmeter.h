@@ -13,6 +13,10 @@ struct FieldWork {
     long long nodes = 0;     // expression nodes evaluated and elements read
     long long commandCeiling = LLONG_MAX;
     long long nodeCeiling = LLONG_MAX;
+    // The most of each that one turn has taken so far: the shipped patterns
+    // are measured against the allowance with these.
+    long long mostCommandsInATurn = 0;
+    long long mostNodesInATurn = 0;
 };
 
 inline FieldWork fieldWork;
