@@ -17,12 +17,11 @@
 
 using hostile::Outcome;
 using hostile::play;
+using hostile::regression;
 using hostile::testName;
 using testing_support::readFile;
 
 namespace {
-
-std::string regression(const std::string& name) { return readFile(std::string(TORVEX_REGRESSIONS_DIR) + "/" + name); }
 
 // The most resident memory this process has held, in MB.
 double peakResidentMegabytes() {

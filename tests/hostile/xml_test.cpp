@@ -11,11 +11,10 @@
 #include "fixture.h"
 #include "util/error.h"
 
+using hostile::regression;
 using testing_support::readFile;
 
 namespace {
-
-std::string regression(const std::string& name) { return readFile(std::string(TORVEX_REGRESSIONS_DIR) + "/" + name); }
 
 std::string repeat(const std::string& piece, int times) {
     std::string out;
