@@ -2,14 +2,53 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "font.h"
 #include "util/error.h"
 
 namespace {
 
+// SDL makes (and clears) the whole surface a header names before it reads
+// a pixel, so a file of a few bytes in a stranger's skin could claim
+// gigabytes. The game's images are small: the header is read first, and
+// SDL only sees a file whose size it accepts.
+constexpr long kMaxImageSide = 4096;
+constexpr long kMaxImagePixels = 1L << 22;
+
+bool sizeIsAcceptable(SDL_RWops* stream) {
+    Uint8 header[26];
+    if (SDL_RWread(stream, header, 1, sizeof header) != static_cast<int>(sizeof header) ||
+        SDL_RWseek(stream, 0, RW_SEEK_SET) != 0)
+        return true;  // too short to name a size: SDL words the failure
+    auto little = [&](int at, int bytes) {
+        Uint32 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = v << 8 | header[at + i];
+        return v;
+    };
+    const Uint32 infoSize = little(14, 4);
+    long width, height;
+    if (infoSize == 12) {  // the old core header: 16-bit sides
+        width = static_cast<Sint16>(little(18, 2));
+        height = static_cast<Sint16>(little(20, 2));
+    } else {
+        width = static_cast<Sint32>(little(18, 4));
+        height = static_cast<Sint32>(little(22, 4));
+    }
+    width = width < 0 ? -width : width;
+    height = height < 0 ? -height : height;
+    return width <= kMaxImageSide && height <= kMaxImageSide && width * height <= kMaxImagePixels;
+}
+
 SDL_Surface* loadBMP(const std::string& path) {
     SDL_RWops* stream = SDL_RWFromFile(path.c_str(), "rb");
+    if (stream != nullptr && !sizeIsAcceptable(stream)) {
+        SDL_RWclose(stream);
+        raiseError(path + ": the image is larger than " + std::to_string(kMaxImageSide) + " x " +
+                       std::to_string(kMaxImageSide) + " pixels or " + std::to_string(kMaxImagePixels) + " in all",
+                   "surface", __LINE__);
+    }
     SDL_Surface* image = stream != nullptr ? SDL_LoadBMP_RW(stream, 1) : nullptr;
     if (image == nullptr)
         raiseError(path + " not found", "surface", __LINE__);
