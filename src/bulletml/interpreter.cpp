@@ -187,11 +187,13 @@ void BulletMLRunnerImpl::moveOnFrom(const BulletMLNode* done) {
 // True when nothing is left to do between the end of this reference's
 // definition and the end of the definition that contains it: no later
 // sibling on the way up and no repeat to count.
-bool BulletMLRunnerImpl::isTailReference(const BulletMLNode& reference) const {
+// The climb is as long as the document is deep, so it counts as work.
+bool BulletMLRunnerImpl::isTailReference(const BulletMLNode& reference) {
     if (references_.empty())
         return false;
     const BulletMLNode* target = references_.back().definition;
     for (const BulletMLNode* n = &reference; n != target; n = n->parentNode()) {
+        countNodes(1);
         if (n == nullptr || n == startElements_[startIndex_] || n->followingSibling() != nullptr)
             return false;
         const BulletMLNode* parent = n->parentNode();

@@ -91,7 +91,7 @@ private:
     void applyChanges(long long turn);
     void runCommands();
     void moveOnFrom(const BulletMLNode* done);
-    bool isTailReference(const BulletMLNode& reference) const;
+    bool isTailReference(const BulletMLNode& reference);
 
     double valueOf(const BulletMLNode* element);
     void countNodes(long long nodes);
