@@ -214,3 +214,73 @@ TEST(WorkBounds, RefusedDeclaredNamesEndAtTheErrorScreen) {
 }
 
 }  // namespace
+
+#include "surface.h"
+
+namespace {
+
+// A BMP header: the info header's size, sides, bit depth and palette size.
+std::string bmpHeader(std::uint32_t infoSize, std::int32_t width, std::int32_t height, std::uint16_t depth,
+                      std::uint32_t colours) {
+    std::string h(54, '\0');
+    auto put = [&h](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            h[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    h[0] = 'B';
+    h[1] = 'M';
+    put(2, 54, 4);
+    put(10, 54, 4);
+    put(14, infoSize, 4);
+    if (infoSize == 12) {
+        put(18, static_cast<std::uint32_t>(width), 2);
+        put(20, static_cast<std::uint32_t>(height), 2);
+        put(22, 1, 2);
+        put(24, depth, 2);
+    } else {
+        put(18, static_cast<std::uint32_t>(width), 4);
+        put(22, static_cast<std::uint32_t>(height), 4);
+        put(26, 1, 2);
+        put(28, depth, 2);
+        put(46, colours, 4);
+    }
+    return h;
+}
+
+// SDL makes the surface a header names before it reads a pixel, and takes
+// any depth and palette size: a skin is a stranger's folder, so such files
+// are refused before SDL sees them, and the shipped images still load.
+TEST(WorkBounds, ImagesTheGameCannotUseAreRefused) {
+    testing_support::ScratchFolder folder(testName());
+    const struct {
+        const char* name;
+        std::string bytes;
+    } refused[] = {
+        {"huge", bmpHeader(40, 30000, 30000, 24, 0)},
+        {"huge upside down", bmpHeader(40, 30000, -30000, 24, 0)},
+        {"huge core header", bmpHeader(12, 30000, 30000, 24, 0)},
+        {"many pixels", bmpHeader(40, 4096, 2048, 24, 0)},
+        {"a depth of 14337", regression("bmp-1.bin")},
+        {"a depth of 7", bmpHeader(40, 8, 8, 7, 0)},
+        {"a palette of 300 for 8 bits", bmpHeader(40, 8, 8, 8, 300)},
+        {"a palette of 3 for 1 bit", bmpHeader(40, 8, 8, 1, 3)},
+        {"huge and cut short", bmpHeader(40, 30000, 30000, 24, 0).substr(0, 30)},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        testing_support::writeFile("image.bmp", c.bytes);
+        try {
+            Surface image("image.bmp");
+            ADD_FAILURE() << "loaded";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find("image.bmp: not an image the game can use")) << e.what();
+        }
+    }
+    for (const char* skin : {"default", "dusk"})
+        for (const char* image : {"ball_r.bmp", "ball_w.bmp", "logo.bmp"}) {
+            SCOPED_TRACE(std::string(skin) + "/" + image);
+            EXPECT_NO_THROW(Surface(std::string(TORVEX_SOURCE_DIR) + "/gamedata/tree/bmp/" + skin + "/" + image));
+        }
+}
+
+}  // namespace
