@@ -8,7 +8,7 @@
 #include "input/input.h"
 #include "screen.h"
 
-int repeatCounter = 2;
+KeyRepeat listRepeat;
 unsigned menuScrollRow = 0;
 
 std::string withoutGloss(const std::string& text) {
@@ -138,9 +138,8 @@ void MenuPainter::clearScreen() { screen.fillRect(Colors::black); }
 
 // Only the cursor line is redrawn on ordinary moves and a one-line scroll is
 // one copy of the visible area; the whole list is drawn again only after a
-// page jump. The 100 ms guard pause is skipped when the last event was seen
-// by the first poll of its wait (a key held), so a held key repeats about
-// every 50 ms while a fresh press waits a little longer.
+// page jump. A tap moves one row; a key held repeats about every 50 ms once
+// it has been down kRepeatDelay.
 ListResult MenuPainter::listMenu(const std::vector<std::string>& items, const Vector2& position, int spacing,
                                  int& cursor, unsigned& top, int visible) {
     const int x0 = static_cast<int>(position.x), y0 = static_cast<int>(position.y);
@@ -151,7 +150,7 @@ ListResult MenuPainter::listMenu(const std::vector<std::string>& items, const Ve
     for (;;) {
         drawGlowText(items[static_cast<std::size_t>(cursor)], cursorAt(), Colors::red);
         screen.flip();
-        const std::unique_ptr<MSDL::InputState> seen = waitForInput(repeatCounter);
+        const std::unique_ptr<MSDL::InputState> seen = waitForInput(listRepeat);
         if (seen == nullptr) {
             abortTo(Quit);
             return Abort;
@@ -209,21 +208,56 @@ ListResult MenuPainter::listMenu(const std::vector<std::string>& items, const Ve
     }
 }
 
-std::unique_ptr<MSDL::InputState> MenuPainter::waitForInput(int& counter) {
-    if (counter != 1)
-        game.getClock().delay(100);
-    counter = 0;
-    std::unique_ptr<MSDL::InputState> seen;
-    do {
+namespace {
+
+// Directions in the low four bits, the menus' five buttons above them.
+unsigned pressedBits(MSDL::InputBase& seen) {
+    unsigned bits = static_cast<unsigned>(seen.getAxis()) & 0xf;
+    for (int b = 0; b < 5; ++b)
+        if (seen.isPressed(b))
+            bits |= 1u << (4 + b);
+    return bits;
+}
+
+// Polls 50 ms apart belong to one hold; a longer gap (the screen changed, or
+// another wait ran in between) means what is down now was pressed anew.
+constexpr Uint32 kSameHoldGap = 250;
+
+}  // namespace
+
+// A tap of a quarter second spans several polls, so acting on every poll
+// that sees a key (as a plain repeat would) moves two or three rows: a key
+// acts again only once it has been down kRepeatDelay. Anything newly pressed
+// beside a held key is a fresh press.
+std::unique_ptr<MSDL::InputState> MenuPainter::waitForInput(KeyRepeat& repeat) {
+    Clock& clock = game.getClock();
+    if (repeat.polls != 1)
+        clock.delay(kGuardPause);
+    repeat.polls = 0;
+    for (;;) {
         SDL_PumpEvents();
-        seen = std::make_unique<MSDL::InputState>(*input);
+        std::unique_ptr<MSDL::InputState> seen = std::make_unique<MSDL::InputState>(*input);
         game.handleEvents();
         if (game.quitProgram)
             return nullptr;
-        game.getClock().delay(50);
-        ++counter;
-    } while (!seen->isAnyPressed());
-    return seen;
+        const Uint32 now = clock.ticks();
+        if (now - repeat.lastPoll > kSameHoldGap)
+            repeat.held = 0;
+        repeat.lastPoll = now;
+        clock.delay(50);
+        ++repeat.polls;
+        const unsigned bits = pressedBits(*seen);
+        const bool fresh = (bits & ~repeat.held) != 0;
+        if (fresh)
+            repeat.heldSince = now;
+        repeat.held = bits;
+        if (fresh)
+            return seen;
+        if (bits != 0 && now - repeat.heldSince >= kRepeatDelay) {
+            repeat.polls = 1;
+            return seen;
+        }
+    }
 }
 
 // The copy goes through a temporary surface because source and target
