@@ -129,9 +129,12 @@ void MenuPainter::drawPanels() {
         drawGlowFrame(r->x, r->y, r->w, r->h, Colors::white);
 }
 
+// The gloss goes before the text is cut into lines: a gloss wrapped onto the
+// next line has no "(" there, and would show with English off.
 void MenuPainter::drawTextBox(const Rect& rect, const std::string& text, std::size_t bytesPerLine) {
     screen.fillRect(Rect(rect.x + 9, rect.y + 9, rect.x + rect.w - 10, rect.y + rect.h - 10, false), Colors::black);
-    drawLines(splitTextBoxLines(text, bytesPerLine), Vector2(rect.x + 12, rect.y + 12), 14, 99, 0);
+    const std::string shown = conf().english ? text : withoutGloss(text);
+    drawLines(splitTextBoxLines(shown, bytesPerLine), Vector2(rect.x + 12, rect.y + 12), 14, 99, 0);
 }
 
 void MenuPainter::clearScreen() { screen.fillRect(Colors::black); }
@@ -141,7 +144,7 @@ void MenuPainter::clearScreen() { screen.fillRect(Colors::black); }
 // page jump. A tap moves one row; a key held repeats about every 50 ms once
 // it has been down kRepeatDelay.
 ListResult MenuPainter::listMenu(const std::vector<std::string>& items, const Vector2& position, int spacing,
-                                 int& cursor, unsigned& top, int visible) {
+                                 int& cursor, unsigned& top, int visible, const std::vector<bool>* dimmed) {
     const int x0 = static_cast<int>(position.x), y0 = static_cast<int>(position.y);
     const int width = linesWidth(items);
     const int last = static_cast<int>(items.size()) - 1;
@@ -156,7 +159,9 @@ ListResult MenuPainter::listMenu(const std::vector<std::string>& items, const Ve
             return Abort;
         }
 
-        drawGlowText(items[static_cast<std::size_t>(cursor)], cursorAt(), Colors::white);
+        const auto row = static_cast<std::size_t>(cursor);
+        const bool grey = dimmed != nullptr && row < dimmed->size() && (*dimmed)[row];
+        drawGlowText(items[row], cursorAt(), grey ? Colors::grey : Colors::white);
 
         const MSDL::Axis axis = seen->getAxis();
         if ((axis & MSDL::DOWN) != 0 && cursor != last) {

@@ -115,8 +115,9 @@ public:
 
     // Waits for one input event on a non-empty list and acts on it. cursor
     // and top (first visible row) are updated in place.
+    // dimmed, when given, marks the rows drawn grey instead of white.
     ListResult listMenu(const std::vector<std::string>& items, const Vector2& position, int spacing, int& cursor,
-                        unsigned& top, int visible);
+                        unsigned& top, int visible, const std::vector<bool>* dimmed = nullptr);
 
     // Every drawing of the menus goes to the whole frame buffer.
     void clearScreen();

@@ -70,7 +70,7 @@ TEST(NameEntryScreen, DrawsTheCellsAndTheMarker) {
             now += ms;
             if (script->finished())
                 throw std::runtime_error("stop");
-            script->advance();
+            script->waited(ms);
         }
         Uint32 now = 1000;
         testing_support::MenuScript* script = nullptr;
