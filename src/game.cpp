@@ -585,8 +585,12 @@ void Game::setCurrentPattern(int index) {
     const auto& byId = catalogue->entriesById();
     currentPattern = index >= 0 && static_cast<std::size_t>(index) < byId.size() ? byId[static_cast<std::size_t>(index)] : nullptr;
     // The panels are there only in the large layout.
-    if (currentPattern != nullptr && selectScreen != nullptr && hasPlayfieldView())
+    if (currentPattern != nullptr && selectScreen != nullptr && hasPlayfieldView()) {
         selectScreen->showPatternInfo(*currentPattern);
+        // While the computer plays, the panel shows its votes instead.
+        if (cpuInput == nullptr)
+            selectScreen->drawPreview(index);
+    }
     messageUntil = static_cast<int>(timer.next - timer.start) + 3000;
     const int mode = Singleton<Conf>::instance()->mode;
     if (currentPattern != nullptr && (mode == 0 || mode == 1))

@@ -58,6 +58,11 @@ public:
     void showPatternInfo(const BulletDescription& entry);
     void showPatternInfoAt(int index);
     void showMessage(const std::string& text);
+    // The lower left panel: catalogue index's screenshot, or the logo for
+    // the all-patterns entry and a pattern without one.
+    void drawPreview(int index);
+    static constexpr int kPreviewWidth = 150;   // a screenshot's size
+    static constexpr int kPreviewHeight = 200;
 
     // One settings page drawn from an item file. Results: 4 an item row
     // confirmed, 5 cancel, 6 abort, 7 + k extra row k confirmed.
@@ -114,7 +119,6 @@ private:
     void largeLayoutWithPanels();
     void ensureLargeLayout();
     void framePlayfield();
-    void drawPreview(int index);
     // The settings read as the kinds applySettings knows; a value that does
     // not convert falls back to the key's default after one warning line.
     unsigned readUnsigned(const std::string& key);

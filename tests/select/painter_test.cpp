@@ -113,6 +113,23 @@ TEST(Gloss, EnglishShowsTheWholeText) {
     }
 }
 
+// A gloss that the box wraps onto its second line is gone with English off:
+// the whole gloss goes before the text is cut, not each line's "(" part.
+TEST(TextBox, AWrappedGlossShowsOnlyWithEnglish) {
+    MenuHarness h("text_box_gloss");
+    Conf& conf = *h.game.conf;
+    conf.stringDimmed = false;
+    h.game.game->setLayout(true);
+    const std::string text = std::string(30, 'a') + " (" + std::string(30, 'b') + ")";
+    const int x = upperPanelRect.x + 12, secondLine = upperPanelRect.y + 12 + 14;
+    for (bool english : {false, true}) {
+        conf.english = english;
+        h.select->drawTextBox(upperPanelRect, text, 40);
+        EXPECT_GT(h.count(Colors::white, x, upperPanelRect.y + 12, 120, 12), 0);
+        EXPECT_EQ(english, h.count(Colors::white, x, secondLine, 240, 12) > 0);
+    }
+}
+
 // The box clears its inside (9 pixels in from the frame) and writes its
 // lines 12 pixels in, 14 apart; the frame around it stays.
 TEST(TextBox, ClearsItsInsideAndWritesTheLines) {
