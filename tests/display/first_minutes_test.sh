@@ -8,22 +8,9 @@
 source "$(dirname "$0")/lib.sh"
 game=$work/game
 
-# count_colour SHOT X Y W H R,G,B: pixels of that colour in the rectangle,
-# allowing for the rounding of a 16-bit screen (127 reads as 123 or 125).
-count_colour() {
-  convert "$work/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -fuzz 3% -fill black +opaque "rgb($6)" \
-    -fill white -opaque "rgb($6)" -format '%[fx:int(mean*w*h+0.5)]' info:
-}
 red=255,0,0
 hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; sleep 0.3; }
 tap() { hold "$1" 0.15; }
-# red_row SHOT X Y0 SPACING N: the index of the row drawn in red, or -1.
-red_row() {
-  for k in $(seq 0 $(($5 - 1))); do
-    if [ "$(count_colour "$1" "$2" $(($3 + k * $4)) 100 12 $red)" -gt 30 ]; then echo "$k"; return; fi
-  done
-  echo -1
-}
 # await SHOT TEST ARGS...: screenshots for up to 10 s until TEST SHOT ARGS holds.
 await() {
   local shot=$1 test=$2

@@ -14,13 +14,6 @@ count_colour() {
 # still walked by looking where the red cursor row is after every press, so
 # a press a loaded machine misses is simply made again.
 step() { xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; sleep 0.35; }
-# red_row SHOT X Y0 SPACING N: the index of the row drawn in red, or -1.
-red_row() {
-  for k in $(seq 0 $(($5 - 1))); do
-    if [ "$(count_colour "$1" "$2" $(($3 + k * $4)) 100 12 $red)" -gt 30 ]; then echo "$k"; return; fi
-  done
-  echo -1
-}
 # go_to_row X Y0 SPACING N TARGET: presses Down or Up until the cursor is there.
 go_to_row() {
   for _ in $(seq 12); do
