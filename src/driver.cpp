@@ -29,7 +29,8 @@ std::string withoutTrailingLineEnds(std::string piece) {
 // The kinds are English words, but for the one that is a Japanese sentence
 // itself.
 static std::string errorScreenGloss(const std::string& kind) {
-    const bool ascii = std::all_of(kind.begin(), kind.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(kind.begin(), kind.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     return ascii ? "(" + kind + " error)" : "(an unknown error)";
 }
 

@@ -40,8 +40,8 @@ void Select::saveReplayUnder(const std::string& name) {
     if (game.hasPlayfieldView())
         framePlayfield();
     // Saying "saved" for a replay that is not there would lose it silently.
-    drawGlowText(saved ? name + "に保存しました (saved)" : name + "を保存できませんでした (could not save)", Vector2(10, 370),
-                 Colors::white);
+    drawGlowText(saved ? name + "に保存しました (saved)" : name + "を保存できませんでした (could not save)",
+                 Vector2(10, 370), Colors::white);
     screen.flip();
 }
 

@@ -27,8 +27,8 @@ void Select::drawPreview(int index) {
     const auto& byId = game.getCatalogue()->entriesById();
     const Vector2 corner(lowerLeftPanelRect.x + 1, lowerLeftPanelRect.y + 3);
     const Vector2 logoSize = logo->getSize();
-    screen.fillRect(Rect(corner, Vector2(std::max<double>(kPreviewWidth, logoSize.x), std::max<double>(kPreviewHeight, logoSize.y)), true),
-                    Colors::black);
+    const Vector2 cleared(std::max<double>(kPreviewWidth, logoSize.x), std::max<double>(kPreviewHeight, logoSize.y));
+    screen.fillRect(Rect(corner, cleared, true), Colors::black);
     // The fill took the inner side of the frame's halo.
     const Rect& panel = lowerLeftPanelRect;
     drawGlowFrame(panel.x, panel.y, panel.w, panel.h, Colors::white);

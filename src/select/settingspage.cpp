@@ -56,7 +56,9 @@ int Select::settingsPage(const std::string& itemFile, const Vector2& labelPos, c
     };
     markDimmed();
     auto colourOf = [&](std::size_t row) { return dimmed[row] ? Colors::grey : Colors::white; };
-    auto descriptionOf = [&](std::size_t row) { return dimmed[row] ? std::string(kUnusedInSpecial) : table.descriptions[row]; };
+    auto descriptionOf = [&](std::size_t row) {
+        return dimmed[row] ? std::string(kUnusedInSpecial) : table.descriptions[row];
+    };
     std::vector<std::string> allDescriptions = table.descriptions;
     allDescriptions.push_back(kUnusedInSpecial);
     const int descriptionWidth = linesWidth(allDescriptions);
@@ -85,8 +87,8 @@ int Select::settingsPage(const std::string& itemFile, const Vector2& labelPos, c
         const int x = static_cast<int>(labelPos.x), y = static_cast<int>(labelPos.y);
         const int right = std::max(x + linesWidth(rows), static_cast<int>(valuePos.x) +
                                                              static_cast<int>(widestChoice) * Surface::charWidth());
-        screen.fillRect(Rect(x - 4, y - 4, right + 3, y + linesHeight(spacing, static_cast<int>(rows.size())) + 3, false),
-                        Colors::black);
+        const int bottom = y + linesHeight(spacing, static_cast<int>(rows.size())) + 3;
+        screen.fillRect(Rect(x - 4, y - 4, right + 3, bottom, false), Colors::black);
         for (std::size_t row = 0; row < rows.size(); ++row) {
             if (static_cast<int>(row) == cursor)
                 continue;  // the list widget draws the cursor row
