@@ -36,12 +36,13 @@ void Select::saveReplayUnder(const std::string& name) {
     if (saved)
         saved = saveConfMap(nullptr, "replay/" + name + "-conf.dat", settings);
     screen.fillRect(Rect(5, 365, 295, 390, false), Colors::black);
-    // The cleared band reaches over the left side of the field's frame.
-    if (game.hasPlayfieldView())
-        framePlayfield();
     // Saying "saved" for a replay that is not there would lose it silently.
     drawGlowText(saved ? name + "に保存しました (saved)" : name + "を保存できませんでした (could not save)",
                  Vector2(10, 370), Colors::white);
+    // The cleared band, and the line's halo, reach over the left side of the
+    // field's frame.
+    if (game.hasPlayfieldView())
+        framePlayfield();
     screen.flip();
 }
 

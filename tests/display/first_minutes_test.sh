@@ -82,6 +82,9 @@ await hit ringed 160 360 || fail "no ring around the hit ship in NORMAL (see hit
 tap z
 sleep 0.5
 tap 3            # the replay, for the REPLAY list later
+screenshot saved
+[ "$(ink_in saved 10 369 285 20)" -gt 50 ] || fail "no saved line"
+[ "$(count_colour saved 8 360 1 40 255,255,255)" -eq 40 ] || fail "saving cut into the field's frame"
 tap z
 await title2 inked 84 250 40 12 20 || fail "no title after the game"
 tap z; sleep 0.5
