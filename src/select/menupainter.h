@@ -44,7 +44,7 @@ enum ListResult : std::int32_t { Up = 0, Down = 1, Right = 2, Left = 3, Confirm 
 // How long a key must stay down before it repeats, in milliseconds. A
 // person's tap lasts up to about a quarter of a second; anything shorter
 // than this moves once.
-constexpr Uint32 kRepeatDelay = 300;
+constexpr Uint32 kRepeatDelay = 350;
 // The pause after a fresh press before the next poll, in milliseconds.
 constexpr Uint32 kGuardPause = 100;
 

@@ -110,14 +110,15 @@ TEST(ListMenu, AHeldKeyRepeatsOnlyAfterTheRepeatDelay) {
     const auto items = numberedItems(30);
     int cursor = 0;
     unsigned top = 0;
-    h.script->add("hold-d hold-d hold-d hold-d hold-d hold-d hold-d hold-d hold-d");
+    for (int i = 0; i < 12; ++i)
+        h.script->add("hold-d");
     listRepeat = KeyRepeat();
     Uint32 before = h.clock.now;
     EXPECT_EQ(Down, h.select->listMenu(items, kAt, kSpacing, cursor, top, 24));
     EXPECT_EQ(100u + 50u + 50u, h.clock.now - before) << "guard pause, the poll of the release, the press";
     before = h.clock.now;
     EXPECT_EQ(Down, h.select->listMenu(items, kAt, kSpacing, cursor, top, 24));
-    EXPECT_EQ(6 * 50u, h.clock.now - before) << "held: acts again once down for the repeat delay";
+    EXPECT_EQ((kRepeatDelay + 49) / 50 * 50, h.clock.now - before) << "held: acts again once down for the repeat delay";
     before = h.clock.now;
     EXPECT_EQ(Down, h.select->listMenu(items, kAt, kSpacing, cursor, top, 24));
     EXPECT_EQ(50u, h.clock.now - before) << "repeating: no guard pause, one poll";
