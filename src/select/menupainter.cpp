@@ -16,6 +16,15 @@ std::string withoutGloss(const std::string& text) {
     return open == std::string::npos ? text : text.substr(0, open);
 }
 
+std::string shownText(const std::string& text, bool english) {
+    if (!english)
+        return withoutGloss(text);
+    std::string shown = text;
+    for (std::size_t at; (at = shown.find("()")) != std::string::npos;)
+        shown.erase(at, 2);
+    return shown;
+}
+
 // Counting one-byte characters from the piece's start tells whether its last
 // byte begins a double-byte character: the count of bytes left after the
 // whole characters is odd exactly when the walk stops one byte short.
@@ -105,7 +114,7 @@ void MenuPainter::drawGlowFrame(int x, int y, int width, int height, const SDL_C
 void MenuPainter::drawGlowText(const std::string& text, const Vector2& position, const SDL_Color& colour,
                                Surface* target) {
     Surface& to = target != nullptr ? *target : screen;
-    const std::string shown = conf().english ? text : withoutGloss(text);
+    const std::string shown = shownText(text, conf().english);
     const int x = static_cast<int>(position.x), y = static_cast<int>(position.y);
     if (conf().stringDimmed)
         for (const HaloCopy& c : haloCopies())

@@ -68,6 +68,11 @@ extern unsigned menuScrollRow;
 // character.
 std::string withoutGloss(const std::string& text);
 
+// The text as drawn: without its gloss when English is off; with it on,
+// whole but for empty glosses ("ノーマル()"), which say nothing in either
+// language.
+std::string shownText(const std::string& text, bool english);
+
 // The text box's lines: pieces of at most bytesPerLine bytes, a piece that
 // would end inside a double-byte character giving its last byte to the next.
 // Characters begin where the font says they do.

@@ -20,6 +20,19 @@ TEST(Gloss, IsCutAtTheFirstOpeningBracket) {
         EXPECT_EQ(shown, withoutGloss(text)) << text;
 }
 
+TEST(Gloss, EnglishShowsAllButEmptyGlosses) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"セレクト (SELECT)", "セレクト (SELECT)"},
+        {"ノーマル()", "ノーマル"},
+        {"3 ノーマル() 12Sec", "3 ノーマル 12Sec"},
+        {"plain", "plain"},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(shown, shownText(text, true)) << text;
+        EXPECT_EQ(withoutGloss(text), shownText(text, false)) << text;
+    }
+}
+
 TEST(TextBox, PiecesNeverEndInsideADoubleByteCharacter) {
     const std::string kanji = "漢";  // two bytes in Shift-JIS
     std::string doubles;
