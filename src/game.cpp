@@ -271,6 +271,7 @@ bool Game::playGame() {
     finishGame();
     if (quitProgram)
         return true;
+    showStop();
     playing = false;
     waitForRelease();
     if (waitForButton() == -1)
@@ -281,6 +282,45 @@ bool Game::playGame() {
         selectScreen->showRanking();
     waitForRelease();
     return selectScreen != nullptr && selectScreen->afterGame() != 0;
+}
+
+namespace {
+
+// A ring of short chords around a point, clipped by the surface.
+void drawRing(Surface& on, const Vector2& centre, double radius, const SDL_Color& colour) {
+    constexpr int kChords = 24;
+    auto at = [&](int k) {
+        const double a = k * 2 * 3.1415926 / kChords;
+        return Vector2(centre.x + radius * std::sin(a), centre.y - radius * std::cos(a));
+    };
+    for (int k = 0; k < kChords; ++k) {
+        Vector2 from = at(k), to = at(k + 1);
+        if (from.x > to.x)
+            std::swap(from, to);
+        on.drawLine(static_cast<Sint16>(std::lround(from.x)), static_cast<Sint16>(std::lround(from.y)),
+                    static_cast<Sint16>(std::lround(to.x)), static_cast<Sint16>(std::lround(to.y)), colour);
+    }
+}
+
+}  // namespace
+
+// The last frame was shown and then erased from the frame buffer, so the
+// field is drawn again as it stopped. A hit ship goes on top of the bullet
+// that hit it, inside two rings: a frozen field must not pass for a hang.
+void Game::showStop() {
+    for (const auto& object : objectList)
+        if (object.get() != player)
+            object->draw();
+    if (player != nullptr) {
+        player->draw();
+        if (player->hit) {
+            drawRing(*player->target, player->center, 9, Colors::yellow);
+            drawRing(*player->target, player->center, 10, Colors::yellow);
+        }
+    }
+    if (selectScreen != nullptr)
+        selectScreen->showWhatNext(player != nullptr ? player->center.y : 0);
+    screen->flip();
 }
 
 void Game::finishGame() {
@@ -578,8 +618,12 @@ void Game::setCurrentPattern(int index) {
     const auto& byId = catalogue->entriesById();
     currentPattern = index >= 0 && static_cast<std::size_t>(index) < byId.size() ? byId[static_cast<std::size_t>(index)] : nullptr;
     // The panels are there only in the large layout.
-    if (currentPattern != nullptr && selectScreen != nullptr && hasPlayfieldView())
+    if (currentPattern != nullptr && selectScreen != nullptr && hasPlayfieldView()) {
         selectScreen->showPatternInfo(*currentPattern);
+        // While the computer plays, the panel shows its votes instead.
+        if (cpuInput == nullptr)
+            selectScreen->drawPreview(index);
+    }
     messageUntil = static_cast<int>(timer.next - timer.start) + 3000;
     const int mode = Singleton<Conf>::instance()->mode;
     if (currentPattern != nullptr && (mode == 0 || mode == 1))
