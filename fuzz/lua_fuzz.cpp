@@ -9,9 +9,12 @@
 #include "enemycommandlua.h"
 #include "util/error.h"
 
+// A script whose bullets fire themselves fills the field within two turns;
+// under the sanitizers a full field of scripted bullets takes seconds a
+// turn, so the harness's field is smaller than the game's.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzing::enterGameFolder();
-    fuzzing::game();
+    fuzzing::game().setMaxObjects(2000);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // A loaded document stepped for 200 turns, every scripted bullet getting a
 // runner of its own, up to thousands of interpreters: how the game runs it,
 // without the field.
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "bulletml/parser_tinyxml.h"
 #include "bulletml/runner.h"
+#include "bulletml/workmeter.h"
 #include "bulletml/xmlload.h"
 #include "util/error.h"
 
@@ -68,9 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::vector<std::unique_ptr<FieldRunner>> field;
     field.push_back(std::make_unique<FieldRunner>(field, *parser));
-    for (int turn = 0; turn < 200; ++turn) {
+    bool tooBusy = false;
+    for (int turn = 0; turn < 200 && !tooBusy; ++turn) {
+        // As the game bounds a turn's work across the field, and ends when a
+        // turn would pass it; at a fortieth of the game's allowance, since
+        // the harness plays two hundred turns under the sanitizers.
+        fieldWork.commandCeiling = fieldWork.commands + kFieldCommandsPerTurn / 40;
+        fieldWork.nodeCeiling = fieldWork.nodes + kFieldNodesPerTurn / 40;
         // Runners made during the pass take their first step in it.
-        for (std::size_t i = 0; i < field.size(); ++i) {
+        for (std::size_t i = 0; i < field.size() && !tooBusy; ++i) {
             FieldRunner& runner = *field[i];
             if (runner.failed || runner.vanished || runner.finished())
                 continue;
@@ -79,8 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 runner.step();
             } catch (const std::runtime_error&) {
                 runner.failed = true;
+                tooBusy = fieldWork.commands > fieldWork.commandCeiling || fieldWork.nodes > fieldWork.nodeCeiling;
             }
         }
     }
+    fieldWork.commandCeiling = fieldWork.nodeCeiling = LLONG_MAX;
     return 0;
 }

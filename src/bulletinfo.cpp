@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -88,12 +89,33 @@ std::string textOf(const TiXmlElement& element) {
     return std::string();
 }
 
+// Room for the folders around "user/" within the 260 characters that many
+// Windows programs still take as a path's limit.
+constexpr std::size_t kMaxDeclaredNameBytes = 120;
+
+// Windows opens a device for these names whatever the extension or folder
+// ("user/CON.bml" is the console), on every drive. A pattern carrying one
+// would work only on other systems, so it is refused everywhere.
+bool isDeviceName(const std::string& name) {
+    std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    for (char& c : stem)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+        return true;
+    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+
 // The "filename" of a downloaded ".bml" becomes a path the game renames a
 // file to, so it may only name a file directly in "user/": no separators
 // (a Shift-JIS trail byte 0x5C is part of its character, not a "\"), no
-// "..", no drive colon, no control characters, no cut-off character.
+// "..", no drive colon, no control characters, no cut-off character, no
+// device name, and short enough for every file system.
 bool isPlainFileName(const std::string& name) {
-    if (name.empty() || name.find("..") != std::string::npos)
+    if (name.empty() || name.size() > kMaxDeclaredNameBytes || name.find("..") != std::string::npos ||
+        isDeviceName(name))
         return false;
     for (std::size_t i = 0, length = 1; i < name.size(); i += length) {
         auto c = static_cast<unsigned char>(name[i]);
@@ -341,7 +363,9 @@ void PatternCatalogue::readUserFolder(Conf& conf, int& count) {
         if (endsWithSuffix(path, ".bml")) {
             if (renamedTo.count(path) != 0)
                 continue;
-            entry = readUserBml(path, conf);
+            entry = readUserBmlOrSkip(path, conf);
+            if (entry == nullptr)
+                continue;
         } else if (endsWithSuffix(path, ".xml") || endsWithSuffix(path, ".lua")) {
             entry = std::make_unique<BulletDescription>();
             entry->fileKey = path;
@@ -373,6 +397,26 @@ bool PatternCatalogue::replaceUserEntry(std::size_t firstUser, std::unique_ptr<B
         }
     }
     return false;
+}
+
+// One bad file in user/ must not lock the player out of the game: it is
+// passed over with a warning at every start. Only the file the player has
+// just opened stops the game, with its error.
+std::unique_ptr<BulletDescription> PatternCatalogue::readUserBmlOrSkip(const std::string& path, Conf& conf) {
+    const bool opened = conf.fromCommandLine && conf.actionFile == path;
+    try {
+        return readUserBml(path, conf);
+    } catch (const std::runtime_error& e) {
+        if (opened)
+            throw;
+        std::string message = e.what();
+        while (!message.empty() && (message.back() == '\n' || message.back() == '.'))
+            message.pop_back();
+        if (message.compare(0, path.size(), path) != 0)
+            message = path + ": " + message;
+        std::cerr << "warn: " << message << "; the file is skipped" << std::endl;
+        return nullptr;
+    }
 }
 
 std::unique_ptr<BulletDescription> PatternCatalogue::readUserBml(const std::string& path, Conf& conf) {

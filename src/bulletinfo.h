@@ -94,6 +94,7 @@ private:
     void readUserFolder(Conf& conf, int& count);
     bool replaceUserEntry(std::size_t firstUser, std::unique_ptr<BulletDescription>& entry,
                           std::set<std::string>& renamedTo);
+    std::unique_ptr<BulletDescription> readUserBmlOrSkip(const std::string& path, Conf& conf);
     std::unique_ptr<BulletDescription> readUserBml(const std::string& path, Conf& conf);
     void readXmlLayout(BulletDescription& entry, Conf& conf);
 

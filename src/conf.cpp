@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "bulletml/xmlload.h"
 #include "platform.h"
 #include "util/error.h"
 
@@ -44,7 +45,7 @@ namespace {
 
 // The whole file, or the reason it cannot be read in the system's words. A
 // folder opens like a file on some systems and only fails when read, so it
-// is asked about first.
+// is asked about first. A file too large for any pattern is not copied.
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& why) {
     std::error_code error;
     if (std::filesystem::is_directory(pathOfName(path), error)) {
@@ -58,11 +59,15 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& why
     }
     char buffer[65536];
     std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        bytes.append(buffer, got);
-    const bool failed = std::ferror(in) != 0;
+    bool tooLarge = false;
+    while (!tooLarge && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        tooLarge = bytes.size() + got > kMaxPatternFileBytes;
+        if (!tooLarge)
+            bytes.append(buffer, got);
+    }
+    const bool failed = tooLarge || std::ferror(in) != 0;
     if (failed)
-        why = std::strerror(errno);
+        why = tooLarge ? patternFileTooLarge() : std::strerror(errno);
     std::fclose(in);
     return !failed;
 }

@@ -2,6 +2,7 @@
 
 #include <SDL/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -24,6 +25,14 @@ std::string withoutTrailingLineEnds(std::string piece) {
 }
 
 }  // namespace
+
+// The kinds are English words, but for the one that is a Japanese sentence
+// itself.
+static std::string errorScreenGloss(const std::string& kind) {
+    const bool ascii =
+        std::all_of(kind.begin(), kind.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? "(" + kind + " error)" : "(an unknown error)";
+}
 
 std::vector<ErrorScreenLine> errorMessageLines(const std::string& message) {
     std::vector<ErrorScreenLine> lines;
@@ -51,9 +60,16 @@ void showErrorScreen(const std::string& message, const std::string& kind) {
         return;
     screen->fillRect(Colors::black);
     screen->drawText(kind + "エラーが発生しました。", Vector2(0, 50), Colors::white);
+    // Below rather than beside: the line with its gloss is wider than the
+    // small window.
+    const bool english = Singleton<Conf>::instance()->english;  // there is a screen: the configuration came first
+    if (english)
+        screen->drawText(errorScreenGloss(kind), Vector2(0, 66), Colors::white);
     for (const ErrorScreenLine& line : errorMessageLines(message))
         screen->drawText(line.text, Vector2(0, line.y), Colors::white);
     screen->drawText("何かボタンを押すと終了します。", Vector2(0, 200), Colors::white);
+    if (english)
+        screen->drawText("(press any button to quit)", Vector2(0, 216), Colors::white);
     screen->drawText("もしあなたがこのエラーに心当りが無ければ、", Vector2(0, 250), Colors::white);
     screen->drawText("作者に連絡して頂けると幸いです。", Vector2(0, 300), Colors::white);
     screen->drawText("連絡先: torvex 開発チームの課題掲示板まで", Vector2(0, 350), Colors::white);

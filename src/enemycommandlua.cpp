@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +18,10 @@
 #include "game.h"
 #include "player.h"
 #include "replay.h"
+#include "bulletml/xmlload.h"
 #include "surface.h"
 #include "util/error.h"
-#include "util/filename.h"
+#include "util/workclock.h"
 
 // Lua raises its errors with longjmp, which skips C++ destructors. So every
 // Lua call that can raise runs under lua_pcall, and the functions Lua calls
@@ -53,9 +55,22 @@ struct ScriptLimits {
     bool scriptRuns = false;
     std::size_t peakBytes = 0;
     long steps = 0;         // instructions of the running entry, in hook intervals
-    bool ranTooLong = false;
-    std::string chunkName;  // names the script in the "ran too long" failure
+    std::string stopped;    // the failure, once a limit is reached; empty before
+    std::string chunkName;  // names the script in its failures and its prints
+    int printedLines = 0;
 };
+
+// The work of all entries in one turn of the game. The instruction count is
+// the limit a replay can rely on; the clock is the guard against single
+// instructions that cost milliseconds (a compare of long strings, a full
+// collection), far beyond any honest script. Outside a turn each entry
+// has the clock to itself.
+struct TurnWork {
+    bool open = false;
+    long steps = 0;
+    WorkClock clock{EnemyCommandLua::kCpuSecondsLimit};
+};
+TurnWork turnWork;
 
 ScriptMeasures measures;
 constexpr std::size_t kHeadroom = std::size_t{1} << 20;
@@ -67,9 +82,11 @@ void* limitedAlloc(void* ud, void* block, std::size_t oldSize, std::size_t newSi
         limits.bytes -= oldSize;
         return nullptr;
     }
-    // Lua counts on a shrink never failing, so only growth is refused.
+    // Lua counts on a shrink never failing, so only growth is refused. One
+    // block is one string or one part of a table: a string larger than the
+    // block cap would make a single "..", "<" or tonumber cost milliseconds.
     const std::size_t cap = EnemyCommandLua::kMemoryCap + (limits.scriptRuns ? 0 : kHeadroom);
-    if (newSize > oldSize && limits.bytes - oldSize + newSize > cap)
+    if (newSize > oldSize && (limits.bytes - oldSize + newSize > cap || newSize > EnemyCommandLua::kLargestBlock))
         return nullptr;
     void* moved = std::realloc(block, newSize);
     if (moved == nullptr)
@@ -86,33 +103,60 @@ ScriptLimits& limitsOf(lua_State* L) {
     return *static_cast<ScriptLimits*>(ud);
 }
 
-constexpr int kHookInterval = 1000;
+// Short enough that the costliest single instructions (a compare of two
+// strings of a megabyte of zero bytes takes about 9 ms) cannot add up to
+// much between two looks at the clock; a hook every 100 instructions costs
+// about 1 % more than one every 1,000.
+constexpr int kHookInterval = 100;
 
-// Once the budget is spent every instruction fails, so a script that
-// catches the error with pcall cannot go on looping either.
+void countSteps(lua_State* L, lua_Debug*);
+
+// Once a limit is reached every instruction fails, so a script that catches
+// the error with pcall cannot go on looping either.
+[[noreturn]] void raiseStop(lua_State* L) {
+    lua_sethook(L, countSteps, LUA_MASKCOUNT, 1);
+    lua_pushstring(L, limitsOf(L).stopped.c_str());
+    lua_error(L);
+    std::abort();  // lua_error does not return
+}
+
+// The first limit the running entry has passed, noted in the limits.
+bool reachedLimit(ScriptLimits& limits) {
+    if (!limits.stopped.empty())
+        return true;
+    if (limits.steps > EnemyCommandLua::kInstructionBudget || turnWork.clock.spent())
+        limits.stopped = limits.chunkName + ": script ran too long";
+    else if (turnWork.open && turnWork.steps > EnemyCommandLua::kTurnInstructionBudget)
+        limits.stopped = limits.chunkName + ": the pattern does too much work in one turn (more than " +
+                         std::to_string(EnemyCommandLua::kTurnInstructionBudget) + " Lua instructions)";
+    return !limits.stopped.empty();
+}
+
 void countSteps(lua_State* L, lua_Debug*) {
     ScriptLimits& limits = limitsOf(L);
-    if (!limits.ranTooLong) {
-        limits.steps += lua_gethookcount(L);
+    if (limits.stopped.empty()) {
+        const int counted = lua_gethookcount(L);
+        limits.steps += counted;
+        turnWork.steps += counted;
         measures.peakSteps = std::max(measures.peakSteps, limits.steps);
-        if (limits.steps <= EnemyCommandLua::kInstructionBudget) {
-            if (lua_gethookcount(L) != kHookInterval)
+        if (!reachedLimit(limits)) {
+            if (counted != kHookInterval)
                 lua_sethook(L, countSteps, LUA_MASKCOUNT, kHookInterval);
             return;
         }
-        limits.ranTooLong = true;
     }
-    lua_sethook(L, countSteps, LUA_MASKCOUNT, 1);
-    lua_pushstring(L, "script ran too long");
-    lua_error(L);
+    raiseStop(L);
 }
 
 // Every entry into the script (its chunk, each call, the finalisers at
-// close) gets the whole budget afresh.
+// close) gets the whole instruction budget afresh; within a turn the clock
+// runs from the turn's start.
 void startEntry(lua_State* L) {
     ScriptLimits& limits = limitsOf(L);
     limits.steps = 0;
-    limits.ranTooLong = false;
+    limits.stopped.clear();
+    if (!turnWork.open)
+        turnWork.clock.start();
     lua_sethook(L, countSteps, LUA_MASKCOUNT, kHookInterval);
 }
 
@@ -127,8 +171,8 @@ int callScript(lua_State* L, int arguments, int results) {
 }
 
 void failIfRanTooLong(lua_State* L) {
-    if (limitsOf(L).ranTooLong)
-        fail(limitsOf(L).chunkName + ": script ran too long");
+    if (!limitsOf(L).stopped.empty())
+        fail(limitsOf(L).stopped);
 }
 
 // Lua 5.1 turns hooks off while it runs a finaliser (__gc) for the
@@ -152,7 +196,7 @@ int keptProxy(lua_State* L) {
 }
 
 int handlerWithinBudget(lua_State* L) {
-    if (limitsOf(L).ranTooLong)
+    if (!limitsOf(L).stopped.empty())
         return 1;  // the error as it is
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
@@ -185,7 +229,7 @@ int runFinalisers(lua_State* L) {
     if (!lua_istable(L, -1))
         return 0;
     const int proxies = lua_gettop(L);
-    for (int i = 1; i <= static_cast<int>(lua_objlen(L, proxies)) && !limitsOf(L).ranTooLong; ++i) {
+    for (int i = 1; i <= static_cast<int>(lua_objlen(L, proxies)) && limitsOf(L).stopped.empty(); ++i) {
         lua_rawgeti(L, proxies, i);
         if (lua_getmetatable(L, -1)) {
             lua_pushstring(L, "__gc");
@@ -233,8 +277,8 @@ void closeState(lua_State* L) {
             lua_pop(L, 1);
     }
     lua_close(L);
-    if (limits->ranTooLong && closingFailure.empty())
-        closingFailure = limits->chunkName + ": script ran too long";
+    if (!limits->stopped.empty() && closingFailure.empty())
+        closingFailure = limits->stopped;
     delete limits;
 }
 
@@ -357,7 +401,12 @@ int loadSourcePieces(lua_State* L) {
 // it, so a result is always below 1 and inside the asked interval. Only
 // plain values are alive here, so the argument errors may jump out.
 int recordedRandom(lua_State* L) {
-    double r = Singleton<Game>::exists() ? Singleton<Game>::instance()->getRecorder().nextRandom() : 0.0;
+    double r = 0.0;
+    if (Singleton<Game>::exists()) {
+        ReplayRecord& record = Singleton<Game>::instance()->getRecorder();
+        if (!record.drawRandom(r))
+            return luaL_error(L, "%s", record.refusal().c_str());
+    }
     if (r >= 1.0)
         r = 0.0;
     switch (lua_gettop(L)) {
@@ -394,6 +443,97 @@ void bindRandomToReplay(lua_State* L) {
     lua_pop(L, 1);
 }
 
+// Lua 5.1's unpack counts the results in an int and checks the count by
+// its sign, which an overflowing range passes: unpack({}, -2^31, 2^31 - 1)
+// writes far past the stack. Here the count is a double, exact for every
+// int range, and is checked before anything is pushed.
+constexpr double kMostUnpacked = 8000;  // Lua's own cap on a C function's stack
+
+double wholeArgument(lua_State* L, int index, double fallback) {
+    const double value = lua_isnoneornil(L, index) ? fallback : luaL_checknumber(L, index);
+    return std::isnan(value) ? 0.0 : std::trunc(value);
+}
+
+int checkedUnpack(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const double first = wholeArgument(L, 2, 1);
+    const double last = wholeArgument(L, 3, static_cast<double>(lua_objlen(L, 1)));
+    if (first > last)
+        return 0;
+    const double count = last - first + 1;
+    if (count > kMostUnpacked || first < INT_MIN || last > INT_MAX || !lua_checkstack(L, static_cast<int>(count)))
+        return luaL_error(L, "too many results to unpack");
+    for (int i = static_cast<int>(first);; ++i) {
+        lua_rawgeti(L, 1, i);
+        if (i == static_cast<int>(last))
+            break;
+    }
+    return static_cast<int>(count);
+}
+
+// A script's print goes to standard error under its chunk's name: standard
+// output carries the lab's results, and a loop of prints must not fill the
+// disk. Each script writes kPrintedLines lines, then one saying the rest is
+// dropped; a line is cut after kPrintedLineBytes. Each argument is made
+// text by the global tostring, as Lua's own print does; the line is built
+// in a plain array, since tostring may raise an error past it.
+int printToErrors(lua_State* L) {
+    ScriptLimits& limits = limitsOf(L);
+    if (limits.printedLines > EnemyCommandLua::kPrintedLines)
+        return 0;
+    char line[EnemyCommandLua::kPrintedLineBytes];
+    std::size_t length = 0;
+    bool cut = false;
+    const int count = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= count; ++i) {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        std::size_t size = 0;
+        const char* text = lua_tolstring(L, -1, &size);
+        if (text == nullptr)
+            return luaL_error(L, LUA_QL("tostring") " must return a string to " LUA_QL("print"));
+        const char* pieces[] = {i > 1 ? "\t" : "", text};
+        const std::size_t sizes[] = {i > 1 ? std::size_t{1} : std::size_t{0}, size};
+        for (int k = 0; k < 2; ++k) {
+            const std::size_t room = sizeof line - length;
+            cut = cut || sizes[k] > room;
+            std::memcpy(line + length, pieces[k], std::min(sizes[k], room));
+            length += std::min(sizes[k], room);
+        }
+        lua_pop(L, 1);
+    }
+    if (limits.printedLines++ == EnemyCommandLua::kPrintedLines) {
+        std::fprintf(stderr, "%s: further output dropped\n", limits.chunkName.c_str());
+    } else {
+        std::fprintf(stderr, "%s: ", limits.chunkName.c_str());
+        std::fwrite(line, 1, length, stderr);
+        std::fputs(cut ? "...\n" : "\n", stderr);
+    }
+    std::fflush(stderr);
+    return 0;
+}
+
+// A full collection walks the whole heap, up to the memory cap, in one call:
+// the clock is looked at after each. A step multiplier of 0 (or a huge one)
+// would make every small allocation finish a whole cycle, so it is kept
+// between 1 and 1000.
+int boundedCollect(lua_State* L) {
+    const char* option = luaL_optstring(L, 1, "collect");
+    if (std::strcmp(option, "setstepmul") == 0 && lua_isnumber(L, 2)) {
+        lua_pushnumber(L, std::clamp(lua_tonumber(L, 2), 1.0, 1000.0));
+        lua_replace(L, 2);
+    }
+    const int arguments = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, arguments, LUA_MULTRET);
+    if (reachedLimit(limitsOf(L)))
+        raiseStop(L);
+    return lua_gettop(L);
+}
+
 // The 5.1 way: through lua_call, so each library gets its name. Patterns
 // arrive as downloaded files that a double-click plays, so the two base
 // functions that read any file on the disk are taken away again, and the
@@ -412,6 +552,9 @@ int openLibraries(lua_State* L) {
     }
     lua_register(L, "loadstring", loadSourceString);
     lua_register(L, "load", loadSourcePieces);
+    lua_register(L, "unpack", checkedUnpack);
+    lua_register(L, "print", printToErrors);
+    wrapBaseFunction(L, "collectgarbage", boundedCollect);
     lua_newtable(L);
     lua_setfield(L, LUA_REGISTRYINDEX, kProxiesKey);
     wrapBaseFunction(L, "newproxy", keptProxy);
@@ -609,20 +752,6 @@ const char* loadFailure(int status) {
     }
 }
 
-// True, with the whole file in text, when the file reads whole.
-bool readWholeFile(const std::string& path, std::string& text) {
-    std::FILE* in = openFile(path, "rb");
-    if (in == nullptr)
-        return false;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        text.append(buffer, got);
-    const bool whole = std::ferror(in) == 0;
-    std::fclose(in);
-    return whole;
-}
-
 // Editors on Windows often save a UTF-8 byte order mark at the start of a
 // file, which Lua 5.1 would take for a syntax error: it is dropped. A first
 // line starting "#" is blanked as Lua's own file loader blanks it, so that
@@ -632,8 +761,11 @@ bool readWholeFile(const std::string& path, std::string& text) {
 // to Lua's loader as it is, so that Lua words the failure.
 int loadChunkFile(lua_State* L, const std::string& path) {
     std::string text;
-    if (!readWholeFile(path, text))
-        return luaL_loadfile(L, path.c_str());
+    switch (readPatternFile(path, text)) {
+    case PatternFileRead::failed: return luaL_loadfile(L, path.c_str());
+    case PatternFileRead::tooLarge: fail(path + ": " + patternFileTooLarge());
+    case PatternFileRead::whole: break;
+    }
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
     std::size_t start = 0;
@@ -783,4 +915,15 @@ void EnemyCommandLua::runTurn() {
     if (status != 0)
         fail(functionName + ": function errored: " + messageOf(state));
     ++turnCounter;
+}
+
+void EnemyCommandLua::beginTurn() {
+    turnWork.open = true;
+    turnWork.steps = 0;
+    turnWork.clock.start();
+}
+
+void EnemyCommandLua::endTurn() {
+    turnWork.open = false;
+    measures.peakTurnSteps = std::max(measures.peakTurnSteps, turnWork.steps);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "cpu/chairmancpu.h"
 #include "cpuinfotorvex.h"
 #include "bulletml/document.h"
+#include "bulletml/workmeter.h"
 #include "enemy.h"
 #include "enemycommand.h"
 #include "enemycommandlua.h"
@@ -271,6 +273,7 @@ bool Game::playGame() {
     finishGame();
     if (quitProgram)
         return true;
+    showStop();
     playing = false;
     waitForRelease();
     if (waitForButton() == -1)
@@ -281,6 +284,45 @@ bool Game::playGame() {
         selectScreen->showRanking();
     waitForRelease();
     return selectScreen != nullptr && selectScreen->afterGame() != 0;
+}
+
+namespace {
+
+// A ring of short chords around a point, clipped by the surface.
+void drawRing(Surface& on, const Vector2& centre, double radius, const SDL_Color& colour) {
+    constexpr int kChords = 24;
+    auto at = [&](int k) {
+        const double a = k * 2 * 3.1415926 / kChords;
+        return Vector2(centre.x + radius * std::sin(a), centre.y - radius * std::cos(a));
+    };
+    for (int k = 0; k < kChords; ++k) {
+        Vector2 from = at(k), to = at(k + 1);
+        if (from.x > to.x)
+            std::swap(from, to);
+        on.drawLine(static_cast<Sint16>(std::lround(from.x)), static_cast<Sint16>(std::lround(from.y)),
+                    static_cast<Sint16>(std::lround(to.x)), static_cast<Sint16>(std::lround(to.y)), colour);
+    }
+}
+
+}  // namespace
+
+// The last frame was shown and then erased from the frame buffer, so the
+// field is drawn again as it stopped. A hit ship goes on top of the bullet
+// that hit it, inside two rings: a frozen field must not pass for a hang.
+void Game::showStop() {
+    for (const auto& object : objectList)
+        if (object.get() != player)
+            object->draw();
+    if (player != nullptr) {
+        player->draw();
+        if (player->hit) {
+            drawRing(*player->target, player->center, 9, Colors::yellow);
+            drawRing(*player->target, player->center, 10, Colors::yellow);
+        }
+    }
+    if (selectScreen != nullptr)
+        selectScreen->showWhatNext(player != nullptr ? player->center.y : 0);
+    screen->flip();
 }
 
 void Game::finishGame() {
@@ -374,6 +416,7 @@ void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, lua_Stat
 }
 
 void Game::turn() {
+    recorder->startTurn();
     readPlayerInput();
     runScripts();
     const bool draw = !timer.skip;
@@ -389,6 +432,32 @@ void Game::turn() {
 
 void Game::readPlayerInput() { player->readInput(); }
 
+namespace {
+
+// One turn's scripts, however the pass ends: the whole field may do a
+// turn's allowance of work, and past the pass nothing is bounded by it.
+class FieldTurn {
+public:
+    FieldTurn() : commands(fieldWork.commands), nodes(fieldWork.nodes) {
+        fieldWork.commandCeiling = commands + kFieldCommandsPerTurn;
+        fieldWork.nodeCeiling = nodes + kFieldNodesPerTurn;
+        EnemyCommandLua::beginTurn();
+    }
+    ~FieldTurn() {
+        fieldWork.commandCeiling = fieldWork.nodeCeiling = LLONG_MAX;
+        fieldWork.mostCommandsInATurn = std::max(fieldWork.mostCommandsInATurn, fieldWork.commands - commands);
+        fieldWork.mostNodesInATurn = std::max(fieldWork.mostNodesInATurn, fieldWork.nodes - nodes);
+        EnemyCommandLua::endTurn();
+    }
+    FieldTurn(const FieldTurn&) = delete;
+    FieldTurn& operator=(const FieldTurn&) = delete;
+
+private:
+    long long commands, nodes;  // the field's counts as the turn began
+};
+
+}  // namespace
+
 // Enemies spawned during the pass are appended and get their first step
 // later in the same pass, so the loop re-reads the size every time, up to
 // the budget of first steps.
@@ -396,6 +465,7 @@ void Game::runScripts() {
     int now = currentTurn();
     if (now == lastScriptTurn)
         return;
+    FieldTurn fieldTurn;
     const std::size_t steps = enemyList.size() + kFirstStepsPerPass;
     for (std::size_t i = 0; i < enemyList.size() && i < steps; ++i) {
         if (i + kAhead < enemyList.size())
@@ -418,6 +488,9 @@ void Game::runScripts() {
         enemy.scriptStep();
     }
     lastScriptTurn = now;
+    // A script may catch the refusal of a draw and go on; the game does not.
+    if (!recorder->refusal().empty())
+        throw UserError(recorder->refusal());
 }
 
 // A crowded field is larger than the cache, so it is walked once a turn
@@ -547,8 +620,12 @@ void Game::setCurrentPattern(int index) {
     const auto& byId = catalogue->entriesById();
     currentPattern = index >= 0 && static_cast<std::size_t>(index) < byId.size() ? byId[static_cast<std::size_t>(index)] : nullptr;
     // The panels are there only in the large layout.
-    if (currentPattern != nullptr && selectScreen != nullptr && hasPlayfieldView())
+    if (currentPattern != nullptr && selectScreen != nullptr && hasPlayfieldView()) {
         selectScreen->showPatternInfo(*currentPattern);
+        // While the computer plays, the panel shows its votes instead.
+        if (cpuInput == nullptr)
+            selectScreen->drawPreview(index);
+    }
     messageUntil = static_cast<int>(timer.next - timer.start) + 3000;
     const int mode = Singleton<Conf>::instance()->mode;
     if (currentPattern != nullptr && (mode == 0 || mode == 1))

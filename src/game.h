@@ -162,6 +162,9 @@ private:
     void statusLine();
     void specialModeStep();
     void checkReplayEnd();
+    // After the last turn: the field as it stopped, the ship marked when it
+    // was hit, and what to press next.
+    void showStop();
     void startComputerPlayers();
 
     std::unique_ptr<MSDL::JoystickMgr> joystickManager;

@@ -20,8 +20,10 @@ void Player::hitByShot(Shot& shot) { hitTest(shot); }
 
 void Player::hitTest(const Charactor& other) {
     Vector2 d = center - other.center;
-    if (d.length() < Singleton<Conf>::instance()->playerSize)
+    if (d.length() < Singleton<Conf>::instance()->playerSize) {
+        hit = true;
         Singleton<Game>::instance()->gameOver = true;
+    }
 }
 
 Vector2 Player::velocityFor(int direction, bool slow) {

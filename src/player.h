@@ -25,6 +25,7 @@ public:
     static Vector2 velocityFor(int direction, bool slow);
 
     MSDL::InputBase* input;  // not owned
+    bool hit = false;        // something reached the ship's centre: the game ends
 
 private:
     void hitTest(const Charactor& other);

@@ -7,6 +7,7 @@
 
 #include "bulletinfo.h"
 #include "conf.h"
+#include "util/error.h"
 #include "util/filename.h"
 
 ReplayRecord::ReplayRecord(int catalogueSize_) : randomMax(RAND_MAX), catalogueSize(catalogueSize_) {}
@@ -28,13 +29,28 @@ T takeNext(const std::vector<T>& list, std::size_t& position) {
 std::uint8_t ReplayRecord::nextInput() { return takeNext(playbackInputs, inputPosition); }
 
 double ReplayRecord::nextRandom() {
+    double value = 0.0;
+    if (!drawRandom(value))
+        throw UserError(refused);
+    return value;
+}
+
+bool ReplayRecord::drawRandom(double& value) {
+    if (++drawsThisTurn > kMaxDrawsPerTurn && refused.empty())
+        refused = "the pattern draws more than " + std::to_string(kMaxDrawsPerTurn) + " random numbers in one turn";
+    else if (randoms.size() >= kMaxDraws && refused.empty())
+        refused = "the replay record is full: the pattern drew more than " + std::to_string(kMaxDraws) +
+                  " random numbers in one game";
+    if (!refused.empty())
+        return false;
     std::int32_t a = Singleton<Conf>::instance()->replayPlayback ? takeNext(playbackRandoms, randomPosition)
                                                                   : std::rand();
     randoms.push_back(a);
     // A replay file is outside input: a number above its recorded maximum
     // (or below zero) must not take a draw out of [0, 1], where callers
     // turn it into an index or count.
-    return std::clamp(static_cast<double>(a) / randomMax, 0.0, 1.0);
+    value = std::clamp(static_cast<double>(a) / randomMax, 0.0, 1.0);
+    return true;
 }
 
 bool ReplayRecord::playbackUsedUp() const {

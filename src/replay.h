@@ -3,6 +3,7 @@
 // number drawn, in order. Played back, it hands out the recorded bytes and
 // numbers instead, so the game runs again exactly. Owned by the game.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,10 +12,28 @@ class ReplayRecord {
 public:
     explicit ReplayRecord(int catalogueSize);
 
+    // Every draw is kept for the replay, outside any script's memory cap, so
+    // the draws are bounded: per turn (an honest pattern draws a few dozen)
+    // and per game (a few hundred MB at most, whatever the pattern does).
+    static constexpr std::size_t kMaxDrawsPerTurn = 100000;
+    static constexpr std::size_t kMaxDraws = std::size_t{32} << 20;
+
     void recordInput(std::uint8_t byte) { inputs.push_back(byte); }
     std::uint8_t nextInput();
-    double nextRandom();                 // in [0, 1]
+    // In [0, 1]. A draw past a bound throws UserError naming it.
+    double nextRandom();
     int randomInt(int n) { return static_cast<int>(nextRandom() * n); }  // 0 to n
+    // For callers that may not throw (a script's C function): false, with
+    // the refusal's text in refusal(), instead of the draw.
+    bool drawRandom(double& value);
+    const std::string& refusal() const { return refused; }
+    // The game starts every turn with this.
+    void startTurn() {
+        mostDrawsInATurn = std::max(mostDrawsInATurn, drawsThisTurn);
+        drawsThisTurn = 0;
+    }
+    // Over the process: the shipped patterns are measured against the bound.
+    static inline std::size_t mostDrawsInATurn = 0;
     bool playbackUsedUp() const;
     // Room for this many more input bytes and random draws: the record then
     // takes them without growing (a benchmark sizes it before timed turns).
@@ -44,4 +63,6 @@ private:
     std::size_t randomPosition = 0;
     std::int32_t randomMax;
     int catalogueSize;
+    std::size_t drawsThisTurn = 0;
+    std::string refused;
 };

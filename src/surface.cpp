@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "font.h"
 #include "util/error.h"
@@ -9,11 +10,63 @@
 
 namespace {
 
+// SDL makes (and clears) the whole surface a header names before it reads
+// a pixel, so a file of a few bytes in a stranger's skin could claim
+// gigabytes. The game's images are small: the header is read first, and
+// SDL only sees a file whose size and depth it handles.
+constexpr long kMaxImageSide = 4096;
+constexpr long kMaxImagePixels = 1L << 22;
+
+// SDL 1.2 also takes any bit depth and palette size the header names,
+// which its blits then read past: only the depths of real BMP files pass,
+// with no more colours than the depth has.
+bool headerIsAcceptable(SDL_RWops* stream) {
+    // A short file reads as zeros past its end, as SDL's own reads do.
+    Uint8 header[50] = {};
+    if (SDL_RWread(stream, header, 1, sizeof header) < 0 || SDL_RWseek(stream, 0, RW_SEEK_SET) != 0)
+        return false;
+    auto little = [&](int at, int bytes) {
+        Uint32 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = v << 8 | header[at + i];
+        return v;
+    };
+    const Uint32 infoSize = little(14, 4);
+    long width, height;
+    Uint32 depth;
+    Uint32 colours = 0;  // of the palette; 0 for all that the depth has
+    if (infoSize == 12) {  // the old core header: 16-bit sides
+        width = static_cast<Sint16>(little(18, 2));
+        height = static_cast<Sint16>(little(20, 2));
+        depth = little(24, 2);
+    } else {
+        width = static_cast<Sint32>(little(18, 4));
+        height = static_cast<Sint32>(little(22, 4));
+        depth = little(28, 2);
+        colours = little(46, 4);
+    }
+    // SDL writes as many palette entries as the header names into a
+    // palette sized by the depth.
+    if (depth <= 8 && colours > (1u << depth))
+        return false;
+    width = width < 0 ? -width : width;
+    height = height < 0 ? -height : height;
+    const bool knownDepth = depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
+    return knownDepth && width <= kMaxImageSide && height <= kMaxImageSide && width * height <= kMaxImagePixels;
+}
+
 SDL_Surface* loadBMP(const std::string& path) {
     std::FILE* file = openFile(path, "rb");
     SDL_RWops* stream = file != nullptr ? SDL_RWFromFP(file, 1) : nullptr;
     if (file != nullptr && stream == nullptr)
         std::fclose(file);
+    if (stream != nullptr && !headerIsAcceptable(stream)) {
+        SDL_RWclose(stream);
+        raiseError(path + ": not an image the game can use: larger than " + std::to_string(kMaxImageSide) + " x " +
+                       std::to_string(kMaxImageSide) + " pixels or " + std::to_string(kMaxImagePixels) +
+                       " in all, or of an unknown bit depth or palette",
+                   "surface", __LINE__);
+    }
     SDL_Surface* image = stream != nullptr ? SDL_LoadBMP_RW(stream, 1) : nullptr;
     if (image == nullptr)
         raiseError(path + " not found", "surface", __LINE__);

@@ -31,6 +31,7 @@
 #include "conf.h"
 #include "enemy.h"
 #include "enemycommand.h"
+#include "enemycommandlua.h"
 #include "game.h"
 #include "input/input.h"
 #include "replay.h"
@@ -409,6 +410,49 @@ BENCHMARK(BM_GameTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicro
 BENCHMARK(BM_FloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpanFloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawFloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+// Bullets of one Lua script's state, each calling its function every turn
+// (about 150 Lua instructions: a sway and a small loop): what a script's
+// guards, the instruction count and the clock, cost a field of them.
+const char* const kLuaSway = R"(
+function top() end
+function sway(n)
+  local t = getTurn()
+  setSpeed(math.sin(t * 0.05 + n) * 0.04, math.cos(t * 0.03 + n) * 0.04)
+  local s = 0
+  for i = 1, 40 do s = s + i * 0.5 end
+  last = s
+end
+)";
+
+void BM_LuaTurn(benchmark::State& state) {
+    Game& game = *g_bench->game;
+    const int count = static_cast<int>(state.range(0));
+    runTurns(state, [&game] { game.turn(); },
+             [&] {
+                 QuietCout quiet;
+                 g_bench->streamSize = 0;
+                 game.newGame();
+                 game.playing = true;
+                 Surface* field = &game.drawingSurface();
+                 auto holder = std::make_unique<Enemy>(Vector2(150, 20), Vector2(0, 0), &game.ballImage(2), field, false);
+                 holder->setCommand(std::make_unique<EnemyCommandLua>("sway.lua", std::string(kLuaSway), *holder));
+                 lua_State* L = static_cast<EnemyCommandLua&>(*holder->command).luaState();
+                 game.addEnemy(std::move(holder));
+                 std::vector<Spot> spots = spreadOut(count);
+                 for (int i = 0; i < count; ++i) {
+                     const Spot& s = spots[static_cast<std::size_t>(i)];
+                     auto enemy = std::make_unique<Enemy>(s.centre, Vector2(0, 0), &game.ballImage(3), field, false);
+                     enemy->setCommand(std::make_unique<EnemyCommandLua>(L, "sway", *enemy, i % 7));
+                     game.addEnemy(std::move(enemy));
+                 }
+                 for (int i = 0; i < kWarmUpTurns; ++i)
+                     game.turn();
+             });
+    if (game.gameOver || game.objectCount() < static_cast<std::size_t>(count))
+        state.SkipWithError("objects left the field or hit the ship");
+}
+BENCHMARK(BM_LuaTurn)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 // Mean live objects and time per object of the timed turns.
 void reportPopulation(benchmark::State& state, double objectTurns) {

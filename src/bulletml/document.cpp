@@ -12,7 +12,9 @@ const char* const kKindNames[kNodeKindCount] = {
 
 const char* nodeKindName(NodeKind kind) { return kKindNames[static_cast<int>(kind)]; }
 
-void BulletMLNode::setValueText(const std::string& text) { value_ = parseExpression(text); }
+void BulletMLNode::setValueText(const std::string& text) {
+    value_ = parseExpression(text, &valueNodes_);
+}
 
 const BulletMLNode* BulletMLNode::firstChildOfKind(NodeKind kind) const {
     for (const auto& child : children())
@@ -21,23 +23,8 @@ const BulletMLNode* BulletMLNode::firstChildOfKind(NodeKind kind) const {
     return nullptr;
 }
 
-// Depth first along the parent and sibling links, with no stack at all: the
-// tree is as deep as its document, and the game asks this for every
-// scripted bullet it spawns, so it must neither recurse nor allocate.
+// The game asks this for every scripted bullet it spawns, so it must not
+// walk a subtree that a hostile document makes as large as it likes.
 bool BulletMLNode::subtreeContainsKind(NodeKind kind) const {
-    const BulletMLNode* node = this;
-    for (;;) {
-        if (node->kind() == kind)
-            return true;
-        if (const BulletMLNode* child = node->firstChild()) {
-            node = child;
-            continue;
-        }
-        // Climb until a node with a later sibling, never above this one.
-        while (node != this && node->followingSibling() == nullptr)
-            node = node->parentNode();
-        if (node == this)
-            return false;
-        node = node->followingSibling();
-    }
+    return (subtreeKinds_ >> static_cast<unsigned>(kind) & 1u) != 0;
 }

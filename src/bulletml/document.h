@@ -60,18 +60,23 @@ public:
     // Carried by a reference without a "label": no definition has it.
     static constexpr unsigned kNoLabel = ~0u;
 
-    explicit BulletMLNode(NodeKind kind) : kind_(kind) {}
+    explicit BulletMLNode(NodeKind kind) : kind_(kind), subtreeKinds_(1u << static_cast<unsigned>(kind)) {}
 
     NodeKind kind() const { return kind_; }
     ValueType valueType() const { return valueType_; }
     unsigned labelId() const { return labelId_; }
     const AbstractNumber<double>* value() const { return value_.get(); }  // none without text
+    int valueNodes() const { return valueNodes_; }  // the size of value(), 0 without one
 
     void setValueType(ValueType type) { valueType_ = type; }
     void setLabelId(unsigned id) { labelId_ = id; }
     // Parses the text (reporting syntax errors on standard output) and
-    // replaces the value; a text that fails leaves no value.
+    // replaces the value; a text that fails leaves no value. A text too
+    // large to evaluate throws BulletMLError.
     void setValueText(const std::string& text);
+    // The parser adds each finished child's kinds, so that the question
+    // below costs nothing however large the subtree.
+    void addSubtreeKinds(const BulletMLNode& child) { subtreeKinds_ |= child.subtreeKinds_; }
 
     const BulletMLNode* firstChildOfKind(NodeKind kind) const;
     // Appends to any list with push_back (a std::vector, the runner's StartList).
@@ -87,6 +92,8 @@ private:
     NodeKind kind_;
     ValueType valueType_ = ValueType::none;
     unsigned labelId_ = kNoLabel;
+    int valueNodes_ = 0;
+    unsigned subtreeKinds_;  // bit k: a node of kind k in this subtree
     std::unique_ptr<AbstractNumber<double>> value_;
 };
 

@@ -144,8 +144,15 @@ private:
 // 1+1+1+... would otherwise build a tree whose evaluation and destruction
 // recurse once per term. Bracket nesting is bounded by the parser's stack.
 constexpr int kMaxExpressionDepth = 1000;
+// Every evaluation walks the whole tree, so its size is the cost of every
+// read of the value: a balanced text of a quarter million terms passes the
+// depth limit and would cost milliseconds each time a loop of waits reads
+// it. Real patterns use a few dozen nodes.
+constexpr int kMaxExpressionNodes = 10000;
 
 // Parses one element's text. Returns the root of the tree, or nothing when
 // the text holds no expression or fails the grammar; a failure is reported
-// on standard output as "yyerror: " and the parser's diagnostic.
-std::unique_ptr<AbstractNumber<double>> parseExpression(const std::string& text);
+// on standard output as "yyerror: " and the parser's diagnostic. A tree of
+// more than kMaxExpressionNodes nodes throws BulletMLError. nodes, when
+// given, receives the tree's size (0 for no tree).
+std::unique_ptr<AbstractNumber<double>> parseExpression(const std::string& text, int* nodes = nullptr);

@@ -10,10 +10,12 @@ namespace expression_detail {
 struct Scanner;
 }
 
-/* A subtree and how many binary operators deep it is. */
+/* A subtree, how many binary operators deep it is, and how many nodes
+   (numbers, $ terms and operators) it holds. */
 struct ExpressionTree {
     Formula<double>* node;  /* owned by the parser stack until reduced */
     int depth;
+    int nodes;
 };
 }
 
@@ -24,6 +26,7 @@ struct ExpressionTree {
 #include <string>
 
 #include "bulletml/expression_scanner.h"
+#include "util/error.h"
 
 /* Two hundred states and no growth: "(((...)))" nested past that fails with
    a message rather than taking memory. */
@@ -69,7 +72,7 @@ input: %empty
      ;
 
 line: '\n'
-    | exp '\n' { scanner.result.reset($1.node); YYACCEPT; }
+    | exp '\n' { scanner.result.reset($1.node); scanner.nodes = $1.nodes; YYACCEPT; }
     ;
 
 exp: NUM            { $$ = leaf(new Number<double>($1)); }
@@ -119,7 +122,7 @@ void yyerror(expression_detail::Scanner& scanner, const char* message) {
 }
 
 ExpressionTree leaf(AbstractNumber<double>* number) {
-    return {new Formula<double>(std::unique_ptr<AbstractNumber<double>>(number)), 0};
+    return {new Formula<double>(std::unique_ptr<AbstractNumber<double>>(number)), 0, 1};
 }
 
 /* Takes both operands; on refusal they are freed here, since bison does not
@@ -133,7 +136,12 @@ bool combine(ExpressionTree& result, ExpressionTree left, FormulaOp op, Expressi
         scanner.report("expression nested too deeply");
         return false;
     }
-    result = {new Formula<double>(std::move(l), op, std::move(r)), depth};
+    const int nodes = left.nodes + right.nodes + 1;
+    if (nodes > kMaxExpressionNodes) {
+        scanner.tooLarge = true;
+        return false;
+    }
+    result = {new Formula<double>(std::move(l), op, std::move(r)), depth, nodes};
     return true;
 }
 
@@ -159,8 +167,12 @@ static int yyreport_syntax_error(const yypcontext_t* context, expression_detail:
     return 0;
 }
 
-std::unique_ptr<AbstractNumber<double>> parseExpression(const std::string& text) {
+std::unique_ptr<AbstractNumber<double>> parseExpression(const std::string& text, int* nodes) {
     expression_detail::Scanner scanner(text + "\n");
     yyparse(scanner);
+    if (scanner.tooLarge)
+        throw BulletMLError("expression has more than " + std::to_string(kMaxExpressionNodes) + " nodes");
+    if (nodes != nullptr)
+        *nodes = scanner.result != nullptr ? scanner.nodes : 0;
     return std::move(scanner.result);
 }

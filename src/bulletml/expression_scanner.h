@@ -28,6 +28,8 @@ struct Scanner {
     std::string text;
     std::size_t position = 0;
     std::unique_ptr<AbstractNumber<double>> result;
+    int nodes = 0;          // of the result: its numbers, $ terms and operators
+    bool tooLarge = false;  // refused for its size rather than its grammar
 };
 
 }  // namespace expression_detail

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bulletml/parser.h"
+#include "bulletml/workmeter.h"
 #include "util/error.h"
 
 namespace {
@@ -121,13 +122,22 @@ void BulletMLRunnerImpl::applyChanges(long long t) {
 
 // Everything whose turn has come runs now, so a runner stepped late catches
 // up; the command count keeps a document without waits from hanging.
+//
+// A command's cost is more than one: it reads its element's children (a
+// hostile element has a hundred thousand) and evaluates expressions. Both
+// are counted as nodes, for the step and for the whole field's turn.
 void BulletMLRunnerImpl::runCommands() {
     long commands = 0;
+    stepNodes_ = 0;
     while (current_ != nullptr && !ended_ && scheduledTurn_ <= stepTurn_) {
         if (++commands > kMaxCommandsPerStep)
             throw BulletMLError("BulletML runner: more than " + std::to_string(kMaxCommandsPerStep) +
                                 " commands in one step; a loop lacks a wait.");
+        if (++fieldWork.commands > fieldWork.commandCeiling)
+            throw BulletMLError("BulletML runner: more than " + std::to_string(kFieldCommandsPerTurn) +
+                                " commands in one turn across the field; the pattern does too much work in one turn.");
         const BulletMLNode* executed = current_;
+        countNodes(static_cast<long long>(executed->children().size()));
         current_ = nullptr;
         (this->*kCommands[static_cast<std::size_t>(executed->kind())])(*executed);
         if (current_ == nullptr)
@@ -177,11 +187,13 @@ void BulletMLRunnerImpl::moveOnFrom(const BulletMLNode* done) {
 // True when nothing is left to do between the end of this reference's
 // definition and the end of the definition that contains it: no later
 // sibling on the way up and no repeat to count.
-bool BulletMLRunnerImpl::isTailReference(const BulletMLNode& reference) const {
+// The climb is as long as the document is deep, so it counts as work.
+bool BulletMLRunnerImpl::isTailReference(const BulletMLNode& reference) {
     if (references_.empty())
         return false;
     const BulletMLNode* target = references_.back().definition;
     for (const BulletMLNode* n = &reference; n != target; n = n->parentNode()) {
+        countNodes(1);
         if (n == nullptr || n == startElements_[startIndex_] || n->followingSibling() != nullptr)
             return false;
         const BulletMLNode* parent = n->parentNode();
@@ -196,11 +208,24 @@ double BulletMLRunnerImpl::valueOf(const BulletMLNode* element) {
     // parse) reads 0.
     if (element == nullptr || element->value() == nullptr)
         return 0.0;
+    countNodes(element->valueNodes());
     EvaluationContext context;
     context.rank = runner_->rankValue();
     context.parameters = &parameters_;
     context.random = &random_;
     return element->value()->evaluate(context);
+}
+
+void BulletMLRunnerImpl::countNodes(long long nodes) {
+    stepNodes_ += nodes;
+    fieldWork.nodes += nodes;
+    if (stepNodes_ > kMaxNodesPerStep)
+        throw BulletMLError("BulletML runner: more than " + std::to_string(kMaxNodesPerStep) +
+                            " expression nodes and elements read in one step; the pattern does too much work in one step.");
+    if (fieldWork.nodes > fieldWork.nodeCeiling)
+        throw BulletMLError("BulletML runner: more than " + std::to_string(kFieldNodesPerTurn) +
+                            " expression nodes and elements read in one turn across the field; the pattern does too "
+                            "much work in one turn.");
 }
 
 double BulletMLRunnerImpl::evalSpeed(const BulletMLNode& element) {

@@ -91,9 +91,10 @@ private:
     void applyChanges(long long turn);
     void runCommands();
     void moveOnFrom(const BulletMLNode* done);
-    bool isTailReference(const BulletMLNode& reference) const;
+    bool isTailReference(const BulletMLNode& reference);
 
     double valueOf(const BulletMLNode* element);
+    void countNodes(long long nodes);
     double evalSpeed(const BulletMLNode& element);
     double evalDirection(const BulletMLNode& element, bool remember);
 
@@ -114,6 +115,7 @@ private:
     BulletMLRunner* runner_;                 // not owned
     const BulletMLNode* current_ = nullptr;  // next to run; none when idle
     long long scheduledTurn_ = -1;           // the next command may run then
+    long long stepNodes_ = 0;                // read by the running step
     long long stepTurn_ = 0;
     std::size_t startIndex_ = 0;
     unsigned changing_ = 0;  // bit (1 << slot) for every slot holding a change

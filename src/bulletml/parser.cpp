@@ -125,15 +125,24 @@ void BulletMLParser::beginElement(const std::string& tag, const Attributes& attr
     }
 }
 
-void BulletMLParser::setElementText(const std::string& text) {
-    if (cursor_ != nullptr)
+void BulletMLParser::setElementText(const std::string& text, int line) {
+    if (cursor_ == nullptr)
+        return;
+    try {
         cursor_->setValueText(text);
+    } catch (const BulletMLError& e) {
+        throw BulletMLError(sourceName_ + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": <" +
+                            nodeKindName(cursor_->kind()) + ">: " + e.what());
+    }
 }
 
 void BulletMLParser::endElement() {
     if (cursor_ == nullptr)
         return;
+    BulletMLNode* finished = cursor_;
     cursor_ = cursor_->parentNode();
+    if (cursor_ != nullptr)
+        cursor_->addSubtreeKinds(*finished);
     --openElements_;
 }
 

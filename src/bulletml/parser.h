@@ -42,8 +42,9 @@ protected:
 
     // Opens an element under the cursor and makes it the cursor.
     void beginElement(const std::string& tag, const Attributes& attributes);
-    // The cursor's text; called at most once per element.
-    void setElementText(const std::string& text);
+    // The cursor's text; called at most once per element. line: where the
+    // text starts in its file, for messages (0 when unknown).
+    void setElementText(const std::string& text, int line = 0);
     // Moves the cursor back to the enclosing element.
     void endElement();
     // How many elements are open; readers refuse documents deeper than

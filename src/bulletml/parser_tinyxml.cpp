@@ -25,12 +25,15 @@ namespace {
 
 // TinyXML's own file loader rewinds to the start, so the rest of an open
 // file is read here and parsed from memory.
-std::string readRest(std::FILE* file) {
+std::string readRest(std::FILE* file, const std::string& name) {
     std::string text;
     char block[4096];
     std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+        if (text.size() + got > kMaxPatternFileBytes)
+            throw BulletMLError(name + ": " + patternFileTooLarge());
         text.append(block, got);
+    }
     return text;
 }
 
@@ -46,16 +49,19 @@ void BulletMLParserTinyXML::readDocument() {
     if (sourceKind_ == SourceKind::fileName) {
         document = loadXmlFile(fileName_);
     } else {
-        std::string text = file_ != nullptr ? readRest(file_) : std::string();
+        std::string text = file_ != nullptr ? readRest(file_, fileName_) : std::string();
         if (file_ != nullptr) {
             std::fclose(file_);
             file_ = nullptr;
         }
         document = parseXmlText(text, fileName_);
     }
-    // The declaration and comments before the first element are skipped.
-    if (const TiXmlElement* first = document->FirstChildElement())
-        walk(*first);
+    // The declaration and comments before the first element are skipped. A
+    // document with no element would play an empty field with no word.
+    const TiXmlElement* first = document->FirstChildElement();
+    if (first == nullptr)
+        throw BulletMLError(fileName_ + ": no element in the document");
+    walk(*first);
 }
 
 // Only the first text of an element is its number; what follows it is never
@@ -76,7 +82,7 @@ void BulletMLParserTinyXML::walk(const TiXmlNode& node) {
 
     for (const TiXmlNode* child = element->FirstChild(); child != nullptr; child = child->NextSibling()) {
         if (const TiXmlText* text = child->ToText()) {
-            setElementText(text->Value());
+            setElementText(text->Value(), text->Row());
             break;
         }
         walk(*child);

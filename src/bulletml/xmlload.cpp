@@ -1,7 +1,6 @@
 #include "bulletml/xmlload.h"
 
 #include <fstream>
-#include <iterator>
 
 #include <tinyxml.h>
 
@@ -90,9 +89,16 @@ std::size_t byteOrderMarkLength(const std::string& text) {
 
 std::unique_ptr<TiXmlDocument> parseXmlText(const std::string& text, const std::string& name) {
     std::string normalised = normaliseLineEnds(text);
-    if (xmlNestingDepth(normalised) > kMaxXmlDepth)
+    const XmlShape shape = xmlShape(normalised);
+    if (shape.depth > kMaxXmlDepth)
         throw BulletMLError(name + ": XML elements nest deeper than " + std::to_string(kMaxXmlDepth) +
                             " levels.");
+    if (shape.mostAttributes > kMaxXmlAttributes)
+        throw BulletMLError(name + ": an XML element has more than " + std::to_string(kMaxXmlAttributes) +
+                            " attributes.");
+    if (shape.elements > kMaxXmlElements)
+        throw BulletMLError(name + ": the document has more than " + std::to_string(kMaxXmlElements) +
+                            " XML elements.");
     auto document = std::make_unique<TiXmlDocument>(name);
     {
         KeepWhiteSpace keep;
@@ -104,10 +110,31 @@ std::unique_ptr<TiXmlDocument> parseXmlText(const std::string& text, const std::
     return document;
 }
 
-std::unique_ptr<TiXmlDocument> loadXmlFile(const std::string& path) {
+std::string patternFileTooLarge() {
+    return "the file is larger than " + std::to_string(kMaxPatternFileBytes >> 20) + " MB";
+}
+
+// Read in blocks and given up once past the limit, so that neither a huge
+// file nor a device that never ends is ever held whole.
+PatternFileRead readPatternFile(const std::string& path, std::string& text) {
     std::ifstream in(pathOfName(path), std::ios::binary);
     if (!in)
-        throw BulletMLError(path + ": Failed to open file");
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return PatternFileRead::failed;
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        if (text.size() + static_cast<std::size_t>(in.gcount()) > kMaxPatternFileBytes)
+            return PatternFileRead::tooLarge;
+        text.append(block, static_cast<std::size_t>(in.gcount()));
+    }
+    return in.bad() ? PatternFileRead::failed : PatternFileRead::whole;
+}
+
+std::unique_ptr<TiXmlDocument> loadXmlFile(const std::string& path) {
+    std::string text;
+    switch (readPatternFile(path, text)) {
+    case PatternFileRead::failed: throw BulletMLError(path + ": Failed to open file");
+    case PatternFileRead::tooLarge: throw BulletMLError(path + ": " + patternFileTooLarge());
+    case PatternFileRead::whole: break;
+    }
     return parseXmlText(text, path);
 }

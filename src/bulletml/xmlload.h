@@ -13,6 +13,14 @@ class TiXmlDocument;
 // Far above any real pattern (they nest a few dozen levels), far below what
 // TinyXML survives (about 37,000).
 constexpr int kMaxXmlDepth = 1000;
+// TinyXML compares each new attribute of an element with all the earlier
+// ones, so a quarter million of them take minutes; a real element has two.
+constexpr int kMaxXmlAttributes = 1000;
+// Each element costs TinyXML and then the pattern's tree a few hundred
+// bytes; real patterns have a few hundred elements.
+constexpr long kMaxXmlElements = 100000;
+// A pattern file is read whole before it is parsed; real ones are a few KB.
+constexpr std::size_t kMaxPatternFileBytes = std::size_t{4} << 20;
 
 // Parses a document held in memory; name is the document's name in messages
 // and its TinyXML value. Line ends are read as TinyXML reads them from a file
@@ -20,18 +28,38 @@ constexpr int kMaxXmlDepth = 1000;
 // is Shift-JIS; UTF-8 passes unchanged), after a UTF-8 byte order mark. Text
 // has its white space condensed, except the text of "lua" elements and CDATA
 // sections, which keep theirs. Throws BulletMLError with the name, ": " and
-// TinyXML's error description, or the depth refusal.
+// TinyXML's error description, or the refusal of a text too deep, too
+// large or with too many attributes on one element.
 std::unique_ptr<TiXmlDocument> parseXmlText(const std::string& text, const std::string& name);
 
 // Reads and parses the named file; a file that cannot be read throws
-// BulletMLError path + ": Failed to open file", as TinyXML words it.
+// BulletMLError path + ": Failed to open file", as TinyXML words it, and one
+// larger than kMaxPatternFileBytes is refused before it is read whole.
 std::unique_ptr<TiXmlDocument> loadXmlFile(const std::string& path);
+
+// Every reader of a pattern file reads it through this: the whole file into
+// text, refusing one larger than kMaxPatternFileBytes.
+enum class PatternFileRead { whole, failed, tooLarge };
+PatternFileRead readPatternFile(const std::string& path, std::string& text);
+// The refusal's words, after the file's name and ": ".
+std::string patternFileTooLarge();
 
 // The deepest element nesting TinyXML reaches in a text (the depth of the
 // tree it builds, broken or not; an element with no content counts as a
 // level), counting no further than limit + 1. The text is read as the
 // loader gives it to TinyXML.
 int xmlNestingDepth(const std::string& text, int limit = kMaxXmlDepth);
+
+// What TinyXML would build of a text, measured by the same walk: the
+// nesting depth, the most attributes of one element, and the elements. The
+// walk stops as soon as any of them passes its limit, so each counts at
+// most one past it.
+struct XmlShape {
+    int depth = 0;
+    int mostAttributes = 0;
+    long elements = 0;
+};
+XmlShape xmlShape(const std::string& text, int limit = kMaxXmlDepth);
 
 // TinyXML reads every text as bytes, from after a UTF-8 byte order mark:
 // the length of the mark the text starts with, or 0.

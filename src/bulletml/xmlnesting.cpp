@@ -26,10 +26,12 @@ public:
     NestingWalk(const char* text, int limit) : start(text), limit(limit) {}
 
     int deepest = 0;
+    int mostAttributes = 0;
+    long elements = 0;
 
     void run() {
         const char* p = skipWhiteSpace(start);
-        while (p != nullptr && *p != '\0' && deepest <= limit) {
+        while (p != nullptr && *p != '\0' && !overLimit()) {
             if (*p != '<')
                 return;  // TinyXML stops at top-level text, without an error
             p = parseNode(p);
@@ -40,6 +42,10 @@ public:
 private:
     const char* start;
     int limit;
+
+    bool overLimit() const {
+        return deepest > limit || mostAttributes > kMaxXmlAttributes || elements > kMaxXmlElements;
+    }
     // The names of the open elements: an end tag must repeat its element's.
     std::vector<std::string> open;
 
@@ -202,15 +208,17 @@ private:
         for (;;) {
             // p is at the "<" of an element's start tag.
             open.emplace_back();
+            ++elements;
             if (static_cast<int>(open.size()) > deepest)
                 deepest = static_cast<int>(open.size());
-            if (deepest > limit)
+            if (overLimit())
                 return nullptr;
             p = skipWhiteSpace(p + 1);
             p = p == nullptr ? nullptr : readName(p, &open.back());
             if (p == nullptr || *p == '\0')
                 return nullptr;
             bool content = false;
+            int attributes = 0;
             while (!content) {
                 p = skipWhiteSpace(p);
                 if (p == nullptr)
@@ -228,7 +236,9 @@ private:
                     break;
                 }
                 p = parseAttribute(p);
-                if (p == nullptr || *p == '\0')
+                if (++attributes > mostAttributes)
+                    mostAttributes = attributes;
+                if (p == nullptr || *p == '\0' || overLimit())
                     return nullptr;
             }
             // The content of the innermost open element, and the end tags
@@ -275,8 +285,10 @@ private:
 
 }  // namespace
 
-int xmlNestingDepth(const std::string& text, int limit) {
+int xmlNestingDepth(const std::string& text, int limit) { return xmlShape(text, limit).depth; }
+
+XmlShape xmlShape(const std::string& text, int limit) {
     NestingWalk walk(text.c_str() + byteOrderMarkLength(text), limit);
     walk.run();
-    return walk.deepest;
+    return {walk.deepest, walk.mostAttributes, walk.elements};
 }

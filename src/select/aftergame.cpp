@@ -8,6 +8,28 @@
 #include "select/select.h"
 #include "util/filename.h"
 
+namespace {
+
+// The player may not read Japanese: the keys stand first, outside the gloss.
+const char* const kWhatNextLine = "z で続ける  Esc で終了 (z: go on, Esc: quit)";
+
+}  // namespace
+
+// The small layout has no message bar, so the line goes over the frozen
+// field on a strip of its own, at the top unless the ship is up there.
+void Select::showWhatNext(double shipY) {
+    if (game.hasPlayfieldView()) {
+        showMessage(kWhatNextLine);
+        return;
+    }
+    Surface& field = game.drawingSurface();
+    const Vector2 size = field.getSize();
+    const int stripHeight = Surface::charHeight() + 6;
+    const int top = shipY < 3 * stripHeight ? static_cast<int>(size.y) - stripHeight : 0;
+    field.fillRect(Rect(0, top, static_cast<int>(size.x), stripHeight, true), Colors::black);
+    drawGlowText(kWhatNextLine, Vector2(6, top + 3), Colors::white, &field);
+}
+
 // Saved replays keep the settings they were played with, so that playback
 // runs the same game.
 void Select::saveReplayUnder(const std::string& name) {
@@ -16,8 +38,12 @@ void Select::saveReplayUnder(const std::string& name) {
         saved = saveConfMap(nullptr, "replay/" + name + "-conf.dat", settings);
     screen.fillRect(Rect(5, 365, 295, 390, false), Colors::black);
     // Saying "saved" for a replay that is not there would lose it silently.
-    drawGlowText(saved ? name + "に保存しました" : name + "を保存できませんでした (could not save)", Vector2(10, 370),
-                 Colors::white);
+    drawGlowText(saved ? name + "に保存しました (saved)" : name + "を保存できませんでした (could not save)",
+                 Vector2(10, 370), Colors::white);
+    // The cleared band, and the line's halo, reach over the left side of the
+    // field's frame.
+    if (game.hasPlayfieldView())
+        framePlayfield();
     screen.flip();
 }
 
@@ -27,6 +53,7 @@ std::int32_t Select::afterGame() {
     drawGlowText("何かボタンを押して下さい (push any key)", Vector2(30, 330), Colors::white);
     drawGlowText("今キーボードの 0-9 を押せばリプレイを残せます", Vector2(10, 350), Colors::white);
     drawGlowText("(push 0-9 key to save replay)", Vector2(10, 370), Colors::white);
+    drawGlowText("x でパターン名に保存 (x: save by pattern name)", Vector2(10, 392), Colors::white);
     screen.flip();
     for (;;) {
         game.getClock().delay(50);
@@ -84,6 +111,7 @@ void Select::replayMenu() {
         return;
     }
     const Vector2 position(10, 100);
+    drawGlowText("リプレイ (REPLAY)", Vector2(10, 70), Colors::white);
     drawLines(rows, position, 25, 99, 0);
     int cursor = 0;
     for (;;) {

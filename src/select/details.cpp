@@ -20,24 +20,30 @@ void Select::showPatternInfoAt(int index) {
 void Select::showPatternInfo(const BulletDescription& entry) {
     drawTextBox(upperPanelRect, entry.description, 40);
     drawTextBox(middlePanelRect, entry.capture, 40);
-    showMessage(Singleton<Conf>::instance()->english ? entry.fileKey : entry.title);
+    // The title carries its own gloss, shown with English on; a file key
+    // ("breathing-ring") reads as neither language.
+    showMessage(entry.title);
     const Rect& r = lowerRightPanelRect;
     screen.fillRect(Rect(r.x + 9, r.y + 9, r.x + r.w - 10, r.y + r.h - 10, false), Colors::black);
-    drawLines(patternRecordLines(entry), Vector2(r.x + 12, r.y + 12), 20, 99, 0);
+    drawLines(patternRecordLines(entry, Singleton<Conf>::instance()->english), Vector2(r.x + 12, r.y + 12), 20, 99,
+              0);
 }
 
-std::vector<std::string> patternRecordLines(const BulletDescription& entry) {
+// The panel is 14 characters wide: no room for a gloss beside a label, so
+// with English on the labels are English instead.
+std::vector<std::string> patternRecordLines(const BulletDescription& entry, bool english) {
     const int rate =
         entry.timesStarted == 0 ? 0 : (entry.timesStarted - entry.timesEnded) * 100 / entry.timesStarted;
-    std::vector<std::string> lines = {"回避率  : " + std::to_string(rate),
-                                      "最高Rank: " + std::to_string(entry.bestScore)};
+    auto label = [english](const char* japanese, const char* inEnglish) { return english ? inEnglish : japanese; };
+    std::vector<std::string> lines = {label("回避率  : ", "EVADED  : ") + std::to_string(rate),
+                                      label("最高Rank: ", "BEST RANK: ") + std::to_string(entry.bestScore)};
     if (entry.inspected) {
         lines.push_back("");
-        lines.push_back("難易度: " + std::to_string(entry.difficulty));
-        lines.push_back("弾幕密度: " + std::to_string(entry.density));
-        lines.push_back("弾速: " + std::to_string(entry.speed));
-        lines.push_back("自機狙い: " + std::to_string(entry.aim));
-        lines.push_back("特殊度: " + std::to_string(entry.tricky));
+        lines.push_back(label("難易度: ", "DIFFICULTY: ") + std::to_string(entry.difficulty));
+        lines.push_back(label("弾幕密度: ", "DENSITY: ") + std::to_string(entry.density));
+        lines.push_back(label("弾速: ", "SPEED: ") + std::to_string(entry.speed));
+        lines.push_back(label("自機狙い: ", "AIM: ") + std::to_string(entry.aim));
+        lines.push_back(label("特殊度: ", "TRICKY: ") + std::to_string(entry.tricky));
     }
     return lines;
 }

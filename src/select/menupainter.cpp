@@ -8,12 +8,21 @@
 #include "input/input.h"
 #include "screen.h"
 
-int repeatCounter = 2;
+KeyRepeat listRepeat;
 unsigned menuScrollRow = 0;
 
 std::string withoutGloss(const std::string& text) {
     const std::size_t open = text.find('(');
     return open == std::string::npos ? text : text.substr(0, open);
+}
+
+std::string shownText(const std::string& text, bool english) {
+    if (!english)
+        return withoutGloss(text);
+    std::string shown = text;
+    for (std::size_t at; (at = shown.find("()")) != std::string::npos;)
+        shown.erase(at, 2);
+    return shown;
 }
 
 // Counting one-byte characters from the piece's start tells whether its last
@@ -105,7 +114,7 @@ void MenuPainter::drawGlowFrame(int x, int y, int width, int height, const SDL_C
 void MenuPainter::drawGlowText(const std::string& text, const Vector2& position, const SDL_Color& colour,
                                Surface* target) {
     Surface& to = target != nullptr ? *target : screen;
-    const std::string shown = conf().english ? text : withoutGloss(text);
+    const std::string shown = shownText(text, conf().english);
     const int x = static_cast<int>(position.x), y = static_cast<int>(position.y);
     if (conf().stringDimmed)
         for (const HaloCopy& c : haloCopies())
@@ -129,20 +138,22 @@ void MenuPainter::drawPanels() {
         drawGlowFrame(r->x, r->y, r->w, r->h, Colors::white);
 }
 
+// The gloss goes before the text is cut into lines: a gloss wrapped onto the
+// next line has no "(" there, and would show with English off.
 void MenuPainter::drawTextBox(const Rect& rect, const std::string& text, std::size_t bytesPerLine) {
     screen.fillRect(Rect(rect.x + 9, rect.y + 9, rect.x + rect.w - 10, rect.y + rect.h - 10, false), Colors::black);
-    drawLines(splitTextBoxLines(text, bytesPerLine), Vector2(rect.x + 12, rect.y + 12), 14, 99, 0);
+    const std::string shown = conf().english ? text : withoutGloss(text);
+    drawLines(splitTextBoxLines(shown, bytesPerLine), Vector2(rect.x + 12, rect.y + 12), 14, 99, 0);
 }
 
 void MenuPainter::clearScreen() { screen.fillRect(Colors::black); }
 
 // Only the cursor line is redrawn on ordinary moves and a one-line scroll is
 // one copy of the visible area; the whole list is drawn again only after a
-// page jump. The 100 ms guard pause is skipped when the last event was seen
-// by the first poll of its wait (a key held), so a held key repeats about
-// every 50 ms while a fresh press waits a little longer.
+// page jump. A tap moves one row; a key held repeats about every 50 ms once
+// it has been down kRepeatDelay.
 ListResult MenuPainter::listMenu(const std::vector<std::string>& items, const Vector2& position, int spacing,
-                                 int& cursor, unsigned& top, int visible) {
+                                 int& cursor, unsigned& top, int visible, const std::vector<bool>* dimmed) {
     const int x0 = static_cast<int>(position.x), y0 = static_cast<int>(position.y);
     const int width = linesWidth(items);
     const int last = static_cast<int>(items.size()) - 1;
@@ -151,13 +162,15 @@ ListResult MenuPainter::listMenu(const std::vector<std::string>& items, const Ve
     for (;;) {
         drawGlowText(items[static_cast<std::size_t>(cursor)], cursorAt(), Colors::red);
         screen.flip();
-        const std::unique_ptr<MSDL::InputState> seen = waitForInput(repeatCounter);
+        const std::unique_ptr<MSDL::InputState> seen = waitForInput(listRepeat);
         if (seen == nullptr) {
             abortTo(Quit);
             return Abort;
         }
 
-        drawGlowText(items[static_cast<std::size_t>(cursor)], cursorAt(), Colors::white);
+        const auto row = static_cast<std::size_t>(cursor);
+        const bool grey = dimmed != nullptr && row < dimmed->size() && (*dimmed)[row];
+        drawGlowText(items[row], cursorAt(), grey ? Colors::grey : Colors::white);
 
         const MSDL::Axis axis = seen->getAxis();
         if ((axis & MSDL::DOWN) != 0 && cursor != last) {
@@ -209,21 +222,56 @@ ListResult MenuPainter::listMenu(const std::vector<std::string>& items, const Ve
     }
 }
 
-std::unique_ptr<MSDL::InputState> MenuPainter::waitForInput(int& counter) {
-    if (counter != 1)
-        game.getClock().delay(100);
-    counter = 0;
-    std::unique_ptr<MSDL::InputState> seen;
-    do {
+namespace {
+
+// Directions in the low four bits, the menus' five buttons above them.
+unsigned pressedBits(MSDL::InputBase& seen) {
+    unsigned bits = static_cast<unsigned>(seen.getAxis()) & 0xf;
+    for (int b = 0; b < 5; ++b)
+        if (seen.isPressed(b))
+            bits |= 1u << (4 + b);
+    return bits;
+}
+
+// Polls 50 ms apart belong to one hold; a longer gap (the screen changed, or
+// another wait ran in between) means what is down now was pressed anew.
+constexpr Uint32 kSameHoldGap = 250;
+
+}  // namespace
+
+// A tap of a quarter second spans several polls, so acting on every poll
+// that sees a key (as a plain repeat would) moves two or three rows: a key
+// acts again only once it has been down kRepeatDelay. Anything newly pressed
+// beside a held key is a fresh press.
+std::unique_ptr<MSDL::InputState> MenuPainter::waitForInput(KeyRepeat& repeat) {
+    Clock& clock = game.getClock();
+    if (repeat.polls != 1)
+        clock.delay(kGuardPause);
+    repeat.polls = 0;
+    for (;;) {
         SDL_PumpEvents();
-        seen = std::make_unique<MSDL::InputState>(*input);
+        std::unique_ptr<MSDL::InputState> seen = std::make_unique<MSDL::InputState>(*input);
         game.handleEvents();
         if (game.quitProgram)
             return nullptr;
-        game.getClock().delay(50);
-        ++counter;
-    } while (!seen->isAnyPressed());
-    return seen;
+        const Uint32 now = clock.ticks();
+        if (now - repeat.lastPoll > kSameHoldGap)
+            repeat.held = 0;
+        repeat.lastPoll = now;
+        clock.delay(50);
+        ++repeat.polls;
+        const unsigned bits = pressedBits(*seen);
+        const bool fresh = (bits & ~repeat.held) != 0;
+        if (fresh)
+            repeat.heldSince = now;
+        repeat.held = bits;
+        if (fresh)
+            return seen;
+        if (bits != 0 && now - repeat.heldSince >= kRepeatDelay) {
+            repeat.polls = 1;
+            return seen;
+        }
+    }
 }
 
 // The copy goes through a temporary surface because source and target

@@ -41,16 +41,37 @@ enum SelectState : std::int32_t {
 // What one call of listMenu saw.
 enum ListResult : std::int32_t { Up = 0, Down = 1, Right = 2, Left = 3, Confirm = 4, Cancel = 5, Abort = 6 };
 
-// Shared by every list for the whole run: the poll count of the last wait
-// (so a held key repeats without the guard pause) and the first visible row
-// of the long lists drawn with 99 visible rows.
-extern int repeatCounter;
+// How long a key must stay down before it repeats, in milliseconds. A
+// person's tap lasts up to about a quarter of a second; anything shorter
+// than this moves once.
+constexpr Uint32 kRepeatDelay = 350;
+// The pause after a fresh press before the next poll, in milliseconds.
+constexpr Uint32 kGuardPause = 100;
+
+// What one wait for input remembers for the next: the poll count of the
+// last wait (a repeat skips the guard pause), and what was held at its last
+// poll and since when, so a tap is told from a hold.
+struct KeyRepeat {
+    int polls = 2;
+    unsigned held = 0;      // direction bits, then buttons 0 to 4 from bit 4
+    Uint32 heldSince = 0;   // clock tick of the poll that first saw the press
+    Uint32 lastPoll = 0;    // clock tick of the last poll
+};
+
+// Shared by every list for the whole run: the repeat state of the lists and
+// the first visible row of the long lists drawn with 99 visible rows.
+extern KeyRepeat listRepeat;
 extern unsigned menuScrollRow;
 
 // The text as drawn with the English glosses off: cut at its first "(".
 // Shift-JIS second bytes never take that value, so the cut cannot split a
 // character.
 std::string withoutGloss(const std::string& text);
+
+// The text as drawn: without its gloss when English is off; with it on,
+// whole but for empty glosses ("ノーマル()"), which say nothing in either
+// language.
+std::string shownText(const std::string& text, bool english);
 
 // The text box's lines: pieces of at most bytesPerLine bytes, a piece that
 // would end inside a double-byte character giving its last byte to the next.
@@ -99,18 +120,20 @@ public:
 
     // Waits for one input event on a non-empty list and acts on it. cursor
     // and top (first visible row) are updated in place.
+    // dimmed, when given, marks the rows drawn grey instead of white.
     ListResult listMenu(const std::vector<std::string>& items, const Vector2& position, int spacing, int& cursor,
-                        unsigned& top, int visible);
+                        unsigned& top, int visible, const std::vector<bool>* dimmed = nullptr);
 
     // Every drawing of the menus goes to the whole frame buffer.
     void clearScreen();
 
 protected:
     // Waits for one input event as the lists do: a 100 ms guard pause unless
-    // the last event was found by the first poll of its wait (a held key),
-    // then a poll every 50 ms. counter holds the poll count of the last wait.
+    // the last event was found by the first poll of its wait, then a poll
+    // every 50 ms. A fresh press is an event at once; a key still held is one
+    // again only once it has been down kRepeatDelay, and then at every poll.
     // None when the window was closed.
-    std::unique_ptr<MSDL::InputState> waitForInput(int& counter);
+    std::unique_ptr<MSDL::InputState> waitForInput(KeyRepeat& repeat);
 
     // Where the list widget sends the menus on button 2 (Restart) or a
     // closed window (Quit).

@@ -16,10 +16,10 @@ void Select::nameEntry() {
     auto cellAt = [&cells] { return Vector2(200 + 8 * cells.cell, 300); };
     auto letter = [&cells] { return std::string(1, kNameAlphabet[cells.letter]); };
     screen.drawText("_", Vector2(200, 304), Colors::red);
-    int counter = 2;
+    KeyRepeat repeat;
     for (;;) {
         screen.flip();
-        const std::unique_ptr<MSDL::InputState> seen = waitForInput(counter);
+        const std::unique_ptr<MSDL::InputState> seen = waitForInput(repeat);
         if (seen == nullptr) {
             state = Quit;
             return;

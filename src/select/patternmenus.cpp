@@ -21,9 +21,17 @@ unsigned firstRowFor(int cursor) { return static_cast<unsigned>(std::max(cursor 
 
 }  // namespace
 
+// The logo is shorter than a screenshot: the panel is cleared first, or the
+// lower half of the last screenshot would stay under it.
 void Select::drawPreview(int index) {
     const auto& byId = game.getCatalogue()->entriesById();
     const Vector2 corner(lowerLeftPanelRect.x + 1, lowerLeftPanelRect.y + 3);
+    const Vector2 logoSize = logo->getSize();
+    const Vector2 cleared(std::max<double>(kPreviewWidth, logoSize.x), std::max<double>(kPreviewHeight, logoSize.y));
+    screen.fillRect(Rect(corner, cleared, true), Colors::black);
+    // The fill took the inner side of the frame's halo.
+    const Rect& panel = lowerLeftPanelRect;
+    drawGlowFrame(panel.x, panel.y, panel.w, panel.h, Colors::white);
     const BulletDescription* entry =
         index > 0 && static_cast<std::size_t>(index) < byId.size() ? byId[static_cast<std::size_t>(index)] : nullptr;
     if (entry == nullptr || !entry->hasShot)

@@ -18,6 +18,10 @@ const char* const kPlaceLabels[Rankings::kPlaces] = {" 1ST  ", " 2ND  ", " 3RD  
 void Select::showRanking() {
     drawGlowText("ノーマル/シンプルモード", Vector2(10, 50), Colors::white);
     drawGlowText("スペシャルモード", Vector2(160, 50), Colors::white);
+    // The columns are too narrow for a gloss beside the heading: it goes on
+    // a line of its own, all gloss, so nothing is drawn there with English off.
+    drawGlowText("(NORMAL/SIMPLE)", Vector2(10, 66), Colors::white);
+    drawGlowText("(SPECIAL)", Vector2(160, 66), Colors::white);
     for (int i = 0; i < Rankings::kPlaces; ++i) {
         const int y = 100 + 20 * i;
         const RankingEntry& normal = rankings.normalRanking[static_cast<std::size_t>(i)];
@@ -34,6 +38,6 @@ void Select::showRanking() {
         drawGlowText(" OUT  " + playerName(), Vector2(x, 300), Colors::red);
         drawGlowText(std::to_string(rankings.lastScore), Vector2(x + 70, 300), Colors::red);
     }
-    drawGlowText("何かボタンを押して下さい", Vector2(30, 330), Colors::white);
+    drawGlowText("何かボタンを押して下さい (push any key)", Vector2(30, 330), Colors::white);
     screen.flip();
 }

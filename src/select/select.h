@@ -27,9 +27,12 @@ constexpr std::size_t kMaxPlayerNameBytes = 32;
 // "..", and no control bytes.
 bool isUsablePlayerName(const std::string& name);
 
+// Whether the special mode plays with a fixed value instead of this key's.
+bool specialOverrides(const std::string& key);
+
 // The lower right panel's lines for an entry: the player's evasion rate and
 // best special rank, then the inspection figures when it was measured.
-std::vector<std::string> patternRecordLines(const BulletDescription& entry);
+std::vector<std::string> patternRecordLines(const BulletDescription& entry, bool english = false);
 
 class Select : public MenuPainter {
 public:
@@ -55,6 +58,11 @@ public:
     void showPatternInfo(const BulletDescription& entry);
     void showPatternInfoAt(int index);
     void showMessage(const std::string& text);
+    // The lower left panel: catalogue index's screenshot, or the logo for
+    // the all-patterns entry and a pattern without one.
+    void drawPreview(int index);
+    static constexpr int kPreviewWidth = 150;   // a screenshot's size
+    static constexpr int kPreviewHeight = 200;
 
     // One settings page drawn from an item file. Results: 4 an item row
     // confirmed, 5 cancel, 6 abort, 7 + k extra row k confirmed.
@@ -71,6 +79,10 @@ public:
     // Asks for a player name and stores it in "name" and "save/names"; the
     // state becomes Quit when the window is closed.
     void nameEntry();
+    // When a game has stopped: the line saying what to press next, in the
+    // message bar or, in the small layout, across the field away from the
+    // ship (shipY, field pixels).
+    void showWhatNext(double shipY);
     // Saves the last game's replay under the keys pressed; 0 back to the
     // menus, -1 end the program.
     std::int32_t afterGame();
@@ -107,7 +119,6 @@ private:
     void largeLayoutWithPanels();
     void ensureLargeLayout();
     void framePlayfield();
-    void drawPreview(int index);
     // The settings read as the kinds applySettings knows; a value that does
     // not convert falls back to the key's default after one warning line.
     unsigned readUnsigned(const std::string& key);

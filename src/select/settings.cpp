@@ -15,6 +15,12 @@ std::string Select::readText(const std::string& key) const {
     return found != settings.end() ? found->second : std::string();
 }
 
+// The keys applySettings leaves out while "sp" is on.
+bool specialOverrides(const std::string& key) {
+    static const char* const kKeys[] = {"level", "enemy_num", "speed", "bullet_density", "player_size", "player_input"};
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
 bool Select::readFlag(const std::string& key) const {
     const auto found = settings.find(key);
     if (found == settings.end())

@@ -1,6 +1,7 @@
 // Settings pages drawn from item files, and the CONFIG screen.
 #include <algorithm>
 
+#include "conf.h"
 #include "screen.h"
 #include "select/select.h"
 #include "util/error.h"
@@ -21,6 +22,14 @@ std::size_t startingChoice(const std::vector<std::string>& choices, const std::s
     return at == choices.end() ? 0 : static_cast<std::size_t>(at - choices.begin());
 }
 
+// A row the special mode overrides is drawn dimmed while SPECIAL is on, and
+// its description says why instead of what it would do.
+const char* const kUnusedInSpecial = "スペシャル中は使われない (unused in SPECIAL)";
+
+// The look settings show at once: the player sees what the setting does
+// without leaving the page.
+bool changesTheLook(const std::string& key) { return key == "english" || key == "string_dimmed" || key == "sp"; }
+
 }  // namespace
 
 // Values go straight into the settings map; a key the map lacks gets its
@@ -38,14 +47,67 @@ int Select::settingsPage(const std::string& itemFile, const Vector2& labelPos, c
     rows.insert(rows.end(), extraRows.begin(), extraRows.end());
     rows.push_back(kResetRow);
 
-    drawLines(rows, labelPos, spacing, 99, 0);
-    drawLines(values, valuePos, spacing, 99, 0);
-    if (n > 0)
-        drawGlowText(table.descriptions[0], descriptionPos, Colors::white);
-    const int descriptionWidth = linesWidth(table.descriptions);
+    const bool hasSpecialRow = std::find(table.keys.begin(), table.keys.end(), "sp") != table.keys.end();
+    std::vector<bool> dimmed(rows.size(), false);
+    auto markDimmed = [&] {
+        const bool special = hasSpecialRow && readFlag("sp");
+        for (std::size_t i = 0; i < n; ++i)
+            dimmed[i] = special && specialOverrides(table.keys[i]);
+    };
+    markDimmed();
+    auto colourOf = [&](std::size_t row) { return dimmed[row] ? Colors::grey : Colors::white; };
+    auto descriptionOf = [&](std::size_t row) {
+        return dimmed[row] ? std::string(kUnusedInSpecial) : table.descriptions[row];
+    };
+    std::vector<std::string> allDescriptions = table.descriptions;
+    allDescriptions.push_back(kUnusedInSpecial);
+    const int descriptionWidth = linesWidth(allDescriptions);
     int cursor = 0;
+
+    auto drawValue = [&](std::size_t row) {
+        drawGlowText(values[row], Vector2(valuePos.x, valuePos.y + spacing * static_cast<int>(row)), colourOf(row));
+    };
+    auto drawDescription = [&] {
+        const int x = static_cast<int>(descriptionPos.x), y = static_cast<int>(descriptionPos.y);
+        screen.fillRect(Rect(x - 4, y - 4, x + descriptionWidth + 3, y + Surface::charHeight() + 3, false),
+                        Colors::black);
+        const auto row = static_cast<std::size_t>(cursor);
+        if (row < n)
+            drawGlowText(descriptionOf(row), descriptionPos, Colors::white);
+    };
+    // Everything the page draws, from a black page: at the start and after a
+    // setting that changes how it looks.
+    auto drawPage = [&] {
+        std::size_t widestChoice = 0;
+        for (const auto& choices : table.choices)
+            for (const auto& c : choices)
+                widestChoice = std::max(widestChoice, c.size());
+        for (const auto& v : values)
+            widestChoice = std::max(widestChoice, v.size());
+        const int x = static_cast<int>(labelPos.x), y = static_cast<int>(labelPos.y);
+        const int right = std::max(x + linesWidth(rows), static_cast<int>(valuePos.x) +
+                                                             static_cast<int>(widestChoice) * Surface::charWidth());
+        const int bottom = y + linesHeight(spacing, static_cast<int>(rows.size())) + 3;
+        screen.fillRect(Rect(x - 4, y - 4, right + 3, bottom, false), Colors::black);
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            if (static_cast<int>(row) == cursor)
+                continue;  // the list widget draws the cursor row
+            drawGlowText(rows[row], Vector2(labelPos.x, labelPos.y + spacing * static_cast<int>(row)), colourOf(row));
+        }
+        for (std::size_t row = 0; row < n; ++row)
+            drawValue(row);
+        drawDescription();
+    };
+    auto applyLook = [&] {
+        Conf& conf = *Singleton<Conf>::instance();
+        conf.english = readFlag("english");
+        conf.stringDimmed = readFlag("string_dimmed");
+        markDimmed();
+        drawPage();
+    };
+    drawPage();
     for (;;) {
-        const ListResult r = listMenu(rows, labelPos, spacing, cursor, menuScrollRow, 99);
+        const ListResult r = listMenu(rows, labelPos, spacing, cursor, menuScrollRow, 99, &dimmed);
         const auto row = static_cast<std::size_t>(cursor);
         switch (r) {
         case Cancel: return 5;
@@ -68,33 +130,26 @@ int Select::settingsPage(const std::string& itemFile, const Vector2& labelPos, c
             }
             settings[table.keys[row]] = choices[at];
             values[row] = choices[at];
+            if (changesTheLook(table.keys[row]) && choices[at] != old) {
+                applyLook();
+                break;
+            }
             const int x = static_cast<int>(valuePos.x);
             const int y = static_cast<int>(valuePos.y) + spacing * cursor;
             const int w = static_cast<int>(old.size()) * Surface::charWidth();
             screen.fillRect(Rect(x - 4, y - 4, x + w + 3, y + Surface::charHeight() + 3, false), Colors::black);
-            drawGlowText(values[row], Vector2(x, y), Colors::white);
+            drawValue(row);
             break;
         }
         case Up:
-        case Down: {
-            const int x = static_cast<int>(descriptionPos.x), y = static_cast<int>(descriptionPos.y);
-            screen.fillRect(Rect(x - 4, y - 4, x + descriptionWidth + 3, y + Surface::charHeight() + 3, false),
-                            Colors::black);
-            if (row < n)
-                drawGlowText(table.descriptions[row], descriptionPos, Colors::white);
-            break;
-        }
+        case Down: drawDescription(); break;
         case Confirm:
             if (row + 1 == rows.size()) {
-                const int x = static_cast<int>(valuePos.x), y = static_cast<int>(valuePos.y);
-                screen.fillRect(Rect(x - 4, y - 4, x + linesWidth(values) + 3,
-                                     y + linesHeight(spacing, static_cast<int>(n)) + 3, false),
-                                Colors::black);
                 for (std::size_t i = 0; i < n; ++i) {
                     settings[table.keys[i]] = table.defaults[i];
                     values[i] = table.defaults[i];
                 }
-                drawLines(values, valuePos, spacing, 99, 0);
+                applyLook();
                 break;
             }
             if (row < n)

@@ -10,6 +10,8 @@ void Select::titleScreen() {
     else
         game.setLayout(false);
     screen.blitFile("bmp/" + Singleton<Conf>::instance()->skin + "/logo.bmp", Vector2(75, 100));
+    // The first key a newcomer needs, readable without Japanese.
+    drawGlowText("z でスタート (z: start)", Vector2(84, 250), Colors::white);
     screen.flip();
     game.waitForRelease();
     if (game.waitForButton() == 0) {

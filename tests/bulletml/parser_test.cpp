@@ -184,10 +184,19 @@ TEST(Parser, MissingFileNamesTheFile) {
     }
 }
 
-TEST(Parser, DocumentWithoutElementsBuildsNothing) {
-    auto parser = fixture::load("<?xml version=\"1.0\"?>\n<!-- only a comment -->\n");
-    EXPECT_EQ(nullptr, parser->rootNode());
-    EXPECT_TRUE(parser->topLevelActions().empty());
+// A document that holds no element would play an empty field with no word;
+// TinyXML stops without an error at text outside every element, as after a
+// DOCTYPE whose internal subset it cannot read.
+TEST(Parser, DocumentWithoutElementsIsRefused) {
+    for (const char* text : {"<?xml version=\"1.0\"?>\n<!-- only a comment -->\n",
+                             "<?xml version=\"1.0\"?><!DOCTYPE x [<!ELEMENT a ANY>]><?pi <a>?><a><a></a></a>"}) {
+        try {
+            fixture::load(text);
+            ADD_FAILURE() << text;
+        } catch (const BulletMLError& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(": no element in the document")) << e.what();
+        }
+    }
 }
 
 TEST(Parser, ReadsTheRestOfAnOpenFile) {

@@ -50,6 +50,14 @@ public:
         return catalogue;
     }
 
+    // As the game starts on a file the player opened: that file's errors
+    // stop the start, where another bad file in user/ is only skipped.
+    CatalogueFolder& opened(const std::string& path) {
+        conf->fromCommandLine = true;
+        conf->actionFile = path;
+        return *this;
+    }
+
     // The text of what build() throws, empty when it does not throw.
     std::string buildError() {
         try {

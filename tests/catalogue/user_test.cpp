@@ -103,6 +103,7 @@ TEST(HeaderLayout, AMissingHeaderLineIsAUserError) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CatalogueFolder f(c.name, {{"data/bosses.dat", kTwoBuiltIns}, {"user/x.bml", c.file}});
+        f.opened("user/x.bml");
         try {
             f.build();
             ADD_FAILURE() << "no error";
@@ -224,18 +225,22 @@ TEST(XmlLayout, BadDocumentsAndLanguagesRaise) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CatalogueFolder f(c.name, {{"data/bosses.dat", kTwoBuiltIns}, {"user/x.bml", c.file}});
-        EXPECT_EQ(c.error, f.buildError());
+        EXPECT_EQ(c.error, f.opened("user/x.bml").buildError());
     }
 }
 
 // The declared name comes from a downloaded file: it may only name a file
 // directly in user/, and a refused one leaves every file as it was.
 TEST(XmlLayout, ADeclaredNameThatIsNoPlainFileNameIsRefused) {
-    const char* refused[] = {"../evil", "sub/x", "a\\b", "", "..", "c:x", "/etc/x", "a\x01" "b", "x\x83"};
-    for (const char* name : refused) {
+    const std::string refused[] = {"../evil", "sub/x", "a\\b", "", "..", "c:x", "/etc/x", "a\x01" "b", "x\x83",
+                                   // Windows devices, whatever the case and extension
+                                   "CON", "nul", "Aux.txt", "com1", "LPT9.bml", "prn .x",
+                                   std::string(300, 'L'), std::string(121, 'L')};
+    for (const std::string& name : refused) {
         SCOPED_TRACE(name);
         const std::string content = xmlBml(std::string("<filename>") + name + "</filename>");
         CatalogueFolder f("refused", {{"data/bosses.dat", kTwoBuiltIns}, {"user/d.bml", content}});
+        f.opened("user/d.bml");
         try {
             f.build();
             ADD_FAILURE() << "no error";
@@ -251,6 +256,47 @@ TEST(XmlLayout, ADeclaredNameThatIsNoPlainFileNameIsRefused) {
             return names;
         }());
     }
+}
+
+// Names that only look like devices, and the longest name, are files.
+TEST(XmlLayout, NamesNearTheRefusedOnesAreAccepted) {
+    for (const std::string& name : {std::string("CONSOLE"), std::string("com10"), std::string("LPT0"),
+                                    std::string("nul-pattern"), std::string(120, 'L')}) {
+        SCOPED_TRACE(name);
+        CatalogueFolder f("near", {{"data/bosses.dat", kTwoBuiltIns},
+                                   {"user/d.bml", xmlBml("<filename>" + name + "</filename>")}});
+        EXPECT_EQ("user/" + name + ".bml", f.opened("user/d.bml").build()->entries()[2]->fileKey);
+    }
+}
+
+// A bad file in user/ that the player did not just open is passed over at
+// start, with one warning naming it, and every other pattern still loads:
+// otherwise one download would stop every later start.
+TEST(UserFolder, ABadFileIsSkippedAtStartWithOneWarning) {
+    CatalogueFolder f("skipped", {{"data/bosses.dat", kTwoBuiltIns},
+                                  {"user/a-dotdot.bml", xmlBml("<filename>../escape</filename>")},
+                                  {"user/b-con.bml", xmlBml("<filename>CON</filename>")},
+                                  {"user/c-long.bml", xmlBml("<filename>" + std::string(300, 'L') + "</filename>")},
+                                  {"user/d-cut.bml", "g\nt\n"},
+                                  {"user/e-deep.bml", "<?xml version=\"1.0\"?>\n" + [] {
+                                       std::string nest;
+                                       for (int i = 0; i < 5000; ++i)
+                                           nest += "<a>";
+                                       return nest;
+                                   }()},
+                                  {"user/good.bml", "basic\nGood\nd\nc\n<bulletml/>\n"}});
+    auto catalogue = f.build();
+    ASSERT_EQ(3u, catalogue->entries().size());
+    EXPECT_EQ("user/good.bml", catalogue->entries()[2]->fileKey);
+    for (const char* name : {"a-dotdot", "b-con", "c-long", "d-cut", "e-deep"}) {
+        const std::string warning = std::string("warn: user/") + name + ".bml: ";
+        const std::size_t at = f.err.find(warning);
+        EXPECT_NE(std::string::npos, at) << name << "\n" << f.err;
+        EXPECT_EQ(std::string::npos, f.err.find(warning, at + 1)) << name;
+    }
+    EXPECT_NE(std::string::npos, f.err.find("warn: user/d-cut.bml: bml file does'nt contain description; the file is skipped\n"))
+        << f.err;
+    EXPECT_EQ(std::string::npos, f.err.find("rename")) << f.err;
 }
 
 // A Shift-JIS character whose second byte is 0x5C is no separator.

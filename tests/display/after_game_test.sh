@@ -14,9 +14,8 @@ mkdir -p "$game/replay"
 upward_bulletml 9999 1.5 3 >"$game/bosses.d/upward.xml"
 printf 'Commands Random\nbosses.d/upward.xml\n' >"$game/bosses.d/main.act"
 
-# Menus poll every 50 ms and repeat a key still held after a move, so their
-# presses are short.
-tap() { xdotool keydown "$1"; sleep 0.08; xdotool keyup "$1"; sleep 0.3; }
+# A press as a person taps: held 0.15 s, which moves a menu once.
+tap() { xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; sleep 0.3; }
 
 # red_in SHOT X Y W H: number of pure red pixels in the rectangle.
 red_in() {

@@ -11,7 +11,7 @@ count_colour() {
   convert "$work/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -fuzz 1% -fill black +opaque "rgb($6)" \
     -fill white -opaque "rgb($6)" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
-step() { xdotool keydown "$1"; sleep 0.08; xdotool keyup "$1"; sleep 0.35; }
+step() { xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; sleep 0.35; }
 # red_at SHOT X Y W: a red cursor row of width W at X,Y.
 red_at() { [ "$(count_colour "$1" "$2" "$3" "$4" 12 255,0,0)" -gt 30 ]; }
 # advance KEY SHOT TEST...: presses KEY until TEST (run on SHOT) holds. Keys

@@ -71,6 +71,21 @@ await_ink() {
   return 1
 }
 
+# count_colour SHOT X Y W H R,G,B: pixels of that colour in the rectangle,
+# allowing for the rounding of a 16-bit screen (127 reads as 123 or 125).
+count_colour() {
+  convert "$work/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -fuzz 3% -fill black +opaque "rgb($6)" \
+    -fill white -opaque "rgb($6)" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+# red_row SHOT X Y0 SPACING N: the index of the list row drawn in red (the
+# cursor), or -1.
+red_row() {
+  for k in $(seq 0 $(($5 - 1))); do
+    if [ "$(count_colour "$1" "$2" $(($3 + k * $4)) 100 12 255,0,0)" -gt 30 ]; then echo "$k"; return; fi
+  done
+  echo -1
+}
+
 # A header-layout pattern that fires upwards only, so the ship is never hit
 # and the field fills with bullets above the boss.
 # upward_bulletml TIMES SPEED WAIT: a document that fires TIMES shots upwards

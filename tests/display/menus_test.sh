@@ -10,18 +10,10 @@ count_colour() {
   convert "$work/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -fill black +opaque "rgb($6)" \
     -fill white -opaque "rgb($6)" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
-# A held key repeats every poll (50 ms) once the first poll after the guard
-# pause saw it, so presses are short and come after each screen has settled;
-# on a loaded machine a press can still count twice, so lists are walked by
-# looking where the red cursor row is after every press.
-step() { xdotool keydown "$1"; sleep 0.08; xdotool keyup "$1"; sleep 0.35; }
-# red_row SHOT X Y0 SPACING N: the index of the row drawn in red, or -1.
-red_row() {
-  for k in $(seq 0 $(($5 - 1))); do
-    if [ "$(count_colour "$1" "$2" $(($3 + k * $4)) 100 12 $red)" -gt 30 ]; then echo "$k"; return; fi
-  done
-  echo -1
-}
+# A press as a person taps (0.15 s), after each screen has settled; lists are
+# still walked by looking where the red cursor row is after every press, so
+# a press a loaded machine misses is simply made again.
+step() { xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; sleep 0.35; }
 # go_to_row X Y0 SPACING N TARGET: presses Down or Up until the cursor is there.
 go_to_row() {
   for _ in $(seq 12); do

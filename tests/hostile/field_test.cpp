@@ -16,12 +16,11 @@
 
 using hostile::Outcome;
 using hostile::play;
+using hostile::regression;
 using hostile::testName;
 using testing_support::readFile;
 
 namespace {
-
-std::string regression(const std::string& name) { return readFile(std::string(TORVEX_REGRESSIONS_DIR) + "/" + name); }
 
 // Resident memory of this process in MB.
 double residentMegabytes() {

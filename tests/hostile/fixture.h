@@ -15,6 +15,11 @@
 
 namespace hostile {
 
+// A file of regressions/: an input that once broke the game.
+inline std::string regression(const std::string& name) {
+    return testing_support::readFile(std::string(TORVEX_REGRESSIONS_DIR) + "/" + name);
+}
+
 inline std::string testName() { return testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
 // How a game with the pattern went: the first error's text, or "" when it

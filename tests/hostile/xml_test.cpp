@@ -11,11 +11,10 @@
 #include "fixture.h"
 #include "util/error.h"
 
+using hostile::regression;
 using testing_support::readFile;
 
 namespace {
-
-std::string regression(const std::string& name) { return readFile(std::string(TORVEX_REGRESSIONS_DIR) + "/" + name); }
 
 std::string repeat(const std::string& piece, int times) {
     std::string out;
@@ -104,19 +103,20 @@ TEST(XmlGuard, TextEndingInsideASequenceIsAnError) {
     }
 }
 
-// As ".bml" files in user/, the same texts meet the error screen with the
-// file's name while the catalogue is built; they do not crash every start.
-TEST(XmlGuard, UserFilesEndAtTheErrorScreen) {
+// As ".bml" files in user/, the same texts are skipped with a warning
+// naming the file while the catalogue is built; they neither crash nor stop
+// every start.
+TEST(XmlGuard, UserFilesAreSkippedWithAWarning) {
     struct Case {
         const char* file;
         std::string text;
         const char* error;
     } cases[] = {
         {"user/deep.bml", "<?xml version=\"1.0\"?>\n" + repeat("<\x7f>", 40000),
-         "user/deep.bml: XML elements nest deeper than 1000 levels."},
+         "user/deep.bml: XML elements nest deeper than 1000 levels"},
         {"user/declared.bml", "<?xml version=\"><!--\"?>\n<barrage>" + repeat("<a>", 40000),
-         "user/declared.bml: XML elements nest deeper than 1000 levels."},
-        {"user/cut.bml", regression("xmlload-3.bin"), "user/cut.bml: Error reading Element value."},
+         "user/declared.bml: XML elements nest deeper than 1000 levels"},
+        {"user/cut.bml", regression("xmlload-3.bin"), "user/cut.bml: Error reading Element value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -128,8 +128,9 @@ TEST(XmlGuard, UserFilesEndAtTheErrorScreen) {
             testing::internal::GetCapturedStdout();  // the harness's own, left open by the failure
             error = e.what();
         }
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(c.error, error);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ("", error);
+        EXPECT_NE(std::string::npos, log.find(std::string("warn: ") + c.error + "; the file is skipped\n")) << log;
     }
 }
 
@@ -152,8 +153,10 @@ TEST(XmlGuard, FuzzedCatalogueStartsOrFailsCleanly) {
         testing::internal::GetCapturedStdout();
         error = e.what();
     }
-    testing::internal::GetCapturedStderr();
-    EXPECT_NE("", error) << "the record file is damaged";
+    const std::string log = testing::internal::GetCapturedStderr();
+    // Its damage lies in the user files, which are skipped, each with a warning.
+    EXPECT_EQ("", error);
+    EXPECT_NE(std::string::npos, log.find("; the file is skipped\n")) << log;
 }
 
 }  // namespace

@@ -8,13 +8,17 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bulletml/workmeter.h"
+#include "enemycommandlua.h"
 #include "game.h"
 #include "lab/picture.h"
 #include "lab/session.h"
+#include "replay.h"
 #include "support.h"
 #include "surface.h"
 
@@ -141,6 +145,34 @@ TEST_F(LabFixture, TheCommitteeLivesThroughEveryShippedPatternAtRankZero) {
         EXPECT_EQ(r.survived, 1800) << p.key;
         EXPECT_GT(r.peakObjects, 5u) << p.key << " is all but empty";
     }
+}
+
+// The bounds on a hostile pattern's work must never touch an honest one:
+// every shipped pattern, played by the committee through the lab's whole
+// run at the default rank with nothing ending it early, stays below a tenth
+// of each per-turn bound.
+TEST_F(LabFixture, NoShippedPatternComesNearTheWorkBounds) {
+    LabOptions options;
+    options.untouchable = true;
+    const std::vector<CatalogueEntry> patterns = session->builtInPatterns();
+    ASSERT_GE(patterns.size(), 44u);
+    fieldWork.mostCommandsInATurn = fieldWork.mostNodesInATurn = 0;
+    EnemyCommandLua::measured() = ScriptMeasures{};
+    ReplayRecord::mostDrawsInATurn = 0;
+    for (const CatalogueEntry& p : patterns) {
+        const LabResult r = session->play(p.path, options);
+        EXPECT_EQ(r.error, "") << p.key;
+        EXPECT_EQ(r.survived, options.turns) << p.key;
+    }
+    const ScriptMeasures& lua = EnemyCommandLua::measured();
+    std::cout << "most in one turn: " << fieldWork.mostCommandsInATurn << " commands, " << fieldWork.mostNodesInATurn
+              << " nodes, " << lua.peakTurnSteps << " Lua instructions, " << ReplayRecord::mostDrawsInATurn
+              << " draws; most in one Lua entry: " << lua.peakSteps << " instructions, " << lua.peakBytes
+              << " bytes\n";
+    EXPECT_LT(fieldWork.mostCommandsInATurn, kFieldCommandsPerTurn / 10);
+    EXPECT_LT(fieldWork.mostNodesInATurn, kFieldNodesPerTurn / 10);
+    EXPECT_LT(lua.peakTurnSteps, EnemyCommandLua::kTurnInstructionBudget / 10);
+    EXPECT_LT(ReplayRecord::mostDrawsInATurn, ReplayRecord::kMaxDrawsPerTurn / 10);
 }
 
 TEST_F(LabFixture, ALoadErrorEndsOnlyThatPattern) {

@@ -185,6 +185,41 @@ TEST(LuaCommand, ByteOrderMarkIsSkipped) {
     }
 }
 
+// The checked unpack and collectgarbage behave as Lua's own wherever Lua's
+// own is safe: the same values, the same counts, the same errors.
+TEST(LuaCommand, UnpackAndCollectgarbageKeepLuasBehaviour) {
+    struct Case {
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"table.concat and string.rep are not offered: type(string)", "nil"},
+        {"select('#', unpack({1, 2, 3}))", "3"},
+        {"select(2, unpack({1, 2, 3}))", "2"},
+        {"select('#', unpack({1, 2, 3}, 2))", "2"},
+        {"select('#', unpack({1, 2, 3}, 3, 1))", "0"},
+        {"select('#', unpack({}, -1, 1))", "3"},
+        {"unpack({7, 8, 9}, 2.9, 3)", "8"},
+        {"select('#', unpack({}, 1, 7997))", "7997"},  // Lua's stack bound, less the three arguments
+        {"pcall(unpack, {}, 1, 8001)", "false"},
+        {"select(2, pcall(unpack, {}, -2147483648, 2147483647))", "too many results to unpack"},
+        {"select('#', unpack({}, 1, 0/0))", "0"},
+        {"select(2, pcall(unpack, 5))", "bad argument #1 to '?' (table expected, got number)"},
+        {"collectgarbage('count') > 0", "true"},
+        {"collectgarbage('setpause', 150)", "200"},
+        {"(collectgarbage('setstepmul', 0) or 0) > 0 and collectgarbage('setstepmul', 200)", "1"},
+        {"collectgarbage()", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        const std::string expression = std::string(c.expression).find(": ") != std::string::npos
+                                           ? std::string(c.expression).substr(std::string(c.expression).find(": ") + 2)
+                                           : c.expression;
+        LuaGame g;
+        Enemy& boss = g.addScripted("function top() end\nresult = tostring(" + expression + ")\n");
+        EXPECT_EQ(c.value, global(LuaGame::commandOf(boss).luaState(), "result"));
+    }
+}
+
 TEST(LuaCommand, TopLevelFailureKeepsWhatWasDefinedBefore) {
     LuaGame g;
     Enemy& boss = g.addScripted(
@@ -350,16 +385,17 @@ TEST(LuaCommand, StateClosesWithItsLastCommand) {
     auto second = std::make_unique<EnemyCommandLua>(L, "child", other, 7);
     auto third = std::make_unique<EnemyCommandLua>(L, "child", other, -1);
     EXPECT_EQ(3, EnemyCommandLua::commandsUsing(L));
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     first.reset();
     second->runTurn();
     EXPECT_EQ("7", global(L, "seen"));
     second.reset();
     EXPECT_EQ(1, EnemyCommandLua::commandsUsing(L));
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
-    testing::internal::CaptureStdout();
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    testing::internal::CaptureStderr();
     third.reset();
-    EXPECT_EQ("state closed\n", testing::internal::GetCapturedStdout());
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(": state closed\n", printed.substr(printed.find(':'))) << printed;
     EXPECT_EQ(0, EnemyCommandLua::commandsUsing(L));
 }
 

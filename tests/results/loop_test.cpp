@@ -59,7 +59,7 @@ public:
             ++input->turn;
             fields.push_back(field(*Singleton<Game>::instance()));
         } else {
-            input->menus.advance();
+            input->menus.waited(ms);
         }
     }
     Uint32 now = 1000;

@@ -70,7 +70,7 @@ TEST(NameEntryScreen, DrawsTheCellsAndTheMarker) {
             now += ms;
             if (script->finished())
                 throw std::runtime_error("stop");
-            script->advance();
+            script->waited(ms);
         }
         Uint32 now = 1000;
         testing_support::MenuScript* script = nullptr;
@@ -363,6 +363,56 @@ TEST(StatusLine, AnAnnouncedPatternStaysThreeSeconds) {
     EXPECT_TRUE(showing("Spray title"));
     h.game.turns(60);  // past 61 + 3 s
     EXPECT_TRUE(showing("4sec. "));
+}
+
+// A 24-bit BMP of one colour, as the lab writes screenshots.
+std::string plainBmp(int w, int h, Uint8 r, Uint8 g, Uint8 b) {
+    const int row = (w * 3 + 3) / 4 * 4;
+    std::string bmp(54 + row * h, '\0');
+    auto put = [&bmp](std::size_t at, std::uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            bmp[at + k] = static_cast<char>((v >> (8 * k)) & 0xff);
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, static_cast<std::uint32_t>(bmp.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(w), 4);
+    put(22, static_cast<std::uint32_t>(h), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t at = 54 + static_cast<std::size_t>(y * row + x * 3);
+            bmp[at] = static_cast<char>(b);
+            bmp[at + 1] = static_cast<char>(g);
+            bmp[at + 2] = static_cast<char>(r);
+        }
+    return bmp;
+}
+
+// In normal play the preview panel follows the pattern the boss starts; a
+// pattern without a screenshot after one with clears the panel under the
+// shorter logo.
+TEST(PreviewPanel, FollowsThePlayingPatternAndIsClearedFirst) {
+    MenuHarness h(testName(), {kSpray, kSprayPattern, kSprayRecords, {"save/conf", "mode = 0\nname = ABC\nfps = 60\n"}});
+    // The scratch folder has no shots/ when the catalogue looks for it.
+    std::filesystem::create_directory("shots");
+    writeFile("shots/spray.bmp", plainBmp(150, 200, 0, 0, 255));
+    h.game.game->getCatalogue()->entriesById().at(1)->hasShot = true;
+    h.script->add("z z");
+    ASSERT_FALSE(h.game.game->selectGame());
+    h.game.game->playing = true;
+    h.game.game->setClock(&h.game.clock);
+    h.game.clock.now = h.clock.now;
+    const int x = lowerLeftPanelRect.x + 20;
+    const int lowY = lowerLeftPanelRect.y + 180;  // below the logo, inside a screenshot
+    EXPECT_NE(h.colour(Colors::blue), h.pixel(x, lowY));
+    h.game.turns(90);  // the boss starts its pattern after resting 60 turns
+    EXPECT_EQ(h.colour(Colors::blue), h.pixel(x, lowY)) << "the screenshot of the pattern playing";
+    h.game.game->getSelect()->drawPreview(0);
+    EXPECT_EQ(h.colour(Colors::black), h.pixel(x, lowY)) << "the old screenshot under the logo";
 }
 
 }  // namespace

@@ -73,6 +73,16 @@ public:
             throw std::runtime_error("the menus waited for input after the script ended");
         }
     }
+    // A wait of ms milliseconds. The menus tell a tap from a hold by what
+    // their polls see, so a release must be seen by a poll: the guard pause
+    // after an event does not move the script past one.
+    void waited(Uint32 ms) {
+        const bool atRelease = !steps.empty() && steps.front().axis == 0 && steps.front().button == -1 &&
+                               steps.front().key == SDLK_UNKNOWN;
+        if (ms == kGuardPause && atRelease)
+            return;
+        advance();
+    }
     bool finished() const { return steps.empty(); }
 
     MSDL::Axis getAxis() override { return steps.empty() ? 0 : steps.front().axis; }
@@ -94,7 +104,7 @@ public:
     Uint32 ticks() override { return now; }
     void delay(Uint32 ms) override {
         now += ms;
-        script->advance();
+        script->waited(ms);
     }
     Uint32 now = 1000;
     MenuScript* script = nullptr;  // not owned

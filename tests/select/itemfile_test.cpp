@@ -144,6 +144,26 @@ TEST(SettingsPage, AStrayValueWithAStrayDefaultMovesToTheFirstChoice) {
     EXPECT_EQ("30", h.select->settings.at("fps"));
 }
 
+// SPECIAL and ENGLISH change the page as soon as they change: the rows the
+// special mode overrides go grey, the glosses appear, before the page is left.
+TEST(SettingsPage, SpecialAndEnglishShowAtOnce) {
+    MenuHarness h("page_look", {{"data/Config.dat", "Level(LEVEL) d(why) level 50 RANGE 0 100 10\n"
+                                                    "Special(SPECIAL) d sp off ENUM off on\n"
+                                                    "English(ENGLISH) d english off ENUM off on\n"}});
+    h.game.conf->stringDimmed = false;
+    h.game.conf->english = false;
+    h.select->settings["string_dimmed"] = "off";
+    h.script->add("d r d r x");
+    EXPECT_EQ(5, h.select->settingsPage("data/Config.dat", Vector2(20, 30), Vector2(220, 30), Vector2(20, 350), 20));
+    EXPECT_TRUE(h.game.conf->english);
+    const int glossX = 20 + 5 * Surface::charWidth();
+    EXPECT_GT(h.count(Colors::grey, 20, 30, 30, 12), 0) << "LEVEL is grey";
+    EXPECT_EQ(0, h.count(Colors::white, 20, 30, 100, 12));
+    EXPECT_GT(h.count(Colors::grey, glossX, 30, 40, 12), 0) << "with its gloss";
+    EXPECT_GT(h.count(Colors::grey, 220, 30, 12, 12), 0) << "and its value";
+    EXPECT_GT(h.count(Colors::white, 20, 50, 30, 12), 0) << "SPECIAL itself is not";
+}
+
 TEST(SettingsPage, ResultsNameTheRowConfirmed) {
     struct Case {
         const char* presses;

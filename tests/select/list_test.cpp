@@ -102,20 +102,81 @@ TEST(ListMenu, ScrollingCopiesTheVisibleLinesUpByOne) {
     EXPECT_GT(h.count(Colors::white, 18, 20 + 23 * kSpacing, 70, 12), 0) << "and drawn by the next call";
 }
 
-TEST(ListMenu, AFreshPressWaitsLongerThanAHeldKey) {
+// DOWN held from the start: the first event gets the guard pause (the wait
+// before it needed more than one poll); the key then acts again only once it
+// has been down long enough to be a hold, and from there at every poll.
+TEST(ListMenu, AHeldKeyRepeatsOnlyAfterTheRepeatDelay) {
     MenuHarness h("list_repeat");
     const auto items = numberedItems(30);
     int cursor = 0;
     unsigned top = 0;
-    // DOWN held from the start: the first event still gets the guard pause
-    // (the wait before it needed more than one poll), the repeat does not.
-    h.script->add("hold-d hold-d hold-d");
-    repeatCounter = 2;
+    for (int i = 0; i < 12; ++i)
+        h.script->add("hold-d");
+    listRepeat = KeyRepeat();
     Uint32 before = h.clock.now;
     EXPECT_EQ(Down, h.select->listMenu(items, kAt, kSpacing, cursor, top, 24));
-    EXPECT_EQ(100u + 50u, h.clock.now - before) << "guard pause, then the poll that found it";
+    EXPECT_EQ(100u + 50u + 50u, h.clock.now - before) << "guard pause, the poll of the release, the press";
     before = h.clock.now;
     EXPECT_EQ(Down, h.select->listMenu(items, kAt, kSpacing, cursor, top, 24));
-    EXPECT_EQ(50u, h.clock.now - before) << "held: no guard pause";
-    EXPECT_EQ(2, cursor);
+    EXPECT_EQ((kRepeatDelay + 49) / 50 * 50, h.clock.now - before) << "held: acts again once down for the repeat delay";
+    before = h.clock.now;
+    EXPECT_EQ(Down, h.select->listMenu(items, kAt, kSpacing, cursor, top, 24));
+    EXPECT_EQ(50u, h.clock.now - before) << "repeating: no guard pause, one poll";
+    EXPECT_EQ(3, cursor);
+}
+
+namespace {
+
+// DOWN held for a while from a moment of the clock, then x a little later
+// to end the test's loop: a person's tap, timed to the millisecond.
+class TimedTap : public MSDL::InputBase {
+public:
+    TimedTap(Clock& clock, Uint32 from, Uint32 length) : clock(clock), from(from), until(from + length) {}
+    MSDL::Axis getAxis() override {
+        const Uint32 now = clock.ticks();
+        return now >= from && now < until ? MSDL::DOWN : 0;
+    }
+    bool isPressed(int button) override {
+        const Uint32 now = clock.ticks();
+        return button == 1 && now >= until + 400 && now < until + 500;
+    }
+    MSDL::ButtonMap getButtons() override { return {{0, false}, {1, isPressed(1)}}; }
+
+private:
+    Clock& clock;  // not owned
+    Uint32 from;
+    Uint32 until;
+};
+
+}  // namespace
+
+// However a tap of up to a quarter second falls between the 50 ms polls, it
+// moves one row; a key held for a second moves row after row.
+TEST(ListMenu, ATapMovesOneRowAndAHoldRepeats) {
+    MenuHarness h("list_taps");
+    ManualClock clock;
+    h.game.game->setClock(&clock);
+    const auto items = numberedItems(40);
+    struct Case {
+        Uint32 length;
+        int fewest;
+        int most;
+    };
+    const Case cases[] = {{120, 1, 1}, {150, 1, 1}, {200, 1, 1}, {250, 1, 1}, {1000, 10, 16}};
+    for (const Case& c : cases)
+        for (Uint32 phase = 0; phase < 50; phase += 7) {
+            SCOPED_TRACE("held " + std::to_string(c.length) + " ms, " + std::to_string(phase) + " ms into a poll");
+            TimedTap tap(clock, clock.now + 400 + phase, c.length);
+            Select select(*h.game.game->getScreen(), *h.game.game, &tap);
+            int cursor = 0;
+            unsigned top = 0;
+            int moves = 0;
+            for (ListResult r; (r = select.listMenu(items, kAt, kSpacing, cursor, top, 24)) != Cancel;)
+                moves += r == Down ? 1 : 0;
+            EXPECT_GE(moves, c.fewest);
+            EXPECT_LE(moves, c.most);
+            EXPECT_EQ(moves, cursor);
+            clock.now += 1000;  // released long enough to count as a new press next time
+        }
+    h.game.game->setClock(&h.clock);
 }

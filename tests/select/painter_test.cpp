@@ -20,6 +20,19 @@ TEST(Gloss, IsCutAtTheFirstOpeningBracket) {
         EXPECT_EQ(shown, withoutGloss(text)) << text;
 }
 
+TEST(Gloss, EnglishShowsAllButEmptyGlosses) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"セレクト (SELECT)", "セレクト (SELECT)"},
+        {"ノーマル()", "ノーマル"},
+        {"3 ノーマル() 12Sec", "3 ノーマル 12Sec"},
+        {"plain", "plain"},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(shown, shownText(text, true)) << text;
+        EXPECT_EQ(withoutGloss(text), shownText(text, false)) << text;
+    }
+}
+
 TEST(TextBox, PiecesNeverEndInsideADoubleByteCharacter) {
     const std::string kanji = "漢";  // two bytes in Shift-JIS
     std::string doubles;
@@ -110,6 +123,23 @@ TEST(Gloss, EnglishShowsTheWholeText) {
         h.select->drawGlowText("セレクト (SELECT)", Vector2(x, y), Colors::white);
         EXPECT_GT(h.count(Colors::white, x, y, glossStart - x, 12), 0);
         EXPECT_EQ(english, h.count(Colors::white, glossStart, y, 8 * Surface::charWidth(), 12) > 0);
+    }
+}
+
+// A gloss that the box wraps onto its second line is gone with English off:
+// the whole gloss goes before the text is cut, not each line's "(" part.
+TEST(TextBox, AWrappedGlossShowsOnlyWithEnglish) {
+    MenuHarness h("text_box_gloss");
+    Conf& conf = *h.game.conf;
+    conf.stringDimmed = false;
+    h.game.game->setLayout(true);
+    const std::string text = std::string(30, 'a') + " (" + std::string(30, 'b') + ")";
+    const int x = upperPanelRect.x + 12, secondLine = upperPanelRect.y + 12 + 14;
+    for (bool english : {false, true}) {
+        conf.english = english;
+        h.select->drawTextBox(upperPanelRect, text, 40);
+        EXPECT_GT(h.count(Colors::white, x, upperPanelRect.y + 12, 120, 12), 0);
+        EXPECT_EQ(english, h.count(Colors::white, x, secondLine, 240, 12) > 0);
     }
 }
 

@@ -34,6 +34,7 @@ run_play "$work/user place/mine.xml"
 [ "$(sed -n 2p "$ran")" = "$work/user place/mine.xml" ] || fail "absolute name: $(sed -n 2p "$ran")"
 run_play --help
 [ "$(sed -n 2p "$ran")" = --help ] || fail "option: $(sed -n 2p "$ran")"
+# With nothing named the game gets no argument and opens on its title.
 run_play
-[ "$(sed -n 2p "$ran")" = bosses.d/main.act ] || fail "default: $(sed -n 2p "$ran")"
+[ "$(wc -l <"$ran")" -eq 1 ] || fail "no argument given, yet the game got: $(sed -n '2,$p' "$ran")"
 echo "play: ok"

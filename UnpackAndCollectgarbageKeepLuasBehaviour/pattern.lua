@@ -1,0 +1,2 @@
+function top() end
+result = tostring(collectgarbage())

@@ -1,0 +1,30 @@
+#pragma once
+// The work of every BulletML runner of the process, summed, and the
+// ceilings past which a runner refuses to go on. One step of one runner is
+// bounded on its own; a field of twenty thousand bullets, each just inside
+// that bound, would still take seconds per turn, so the game raises the
+// ceilings by a turn's allowance at the start of every turn. Outside a game
+// (tests, tools) the ceilings stay out of reach.
+
+#include <climits>
+
+struct FieldWork {
+    long long commands = 0;  // commands run
+    long long nodes = 0;     // expression nodes evaluated and elements read
+    long long commandCeiling = LLONG_MAX;
+    long long nodeCeiling = LLONG_MAX;
+    // The most of each that one turn has taken so far: the shipped patterns
+    // are measured against the allowance with these.
+    long long mostCommandsInATurn = 0;
+    long long mostNodesInATurn = 0;
+};
+
+inline FieldWork fieldWork;
+
+// What one turn of the game may spend across the field; a heavy shipped
+// pattern spends a few thousand of each.
+constexpr long long kFieldCommandsPerTurn = 2000000;
+constexpr long long kFieldNodesPerTurn = 10000000;
+
+// Expression nodes evaluated and elements read by one runner in one step.
+constexpr long long kMaxNodesPerStep = 1000000;
