@@ -18,6 +18,7 @@
 #include "lab/report.h"
 #include "lab/session.h"
 #include "lab/sheet.h"
+#include "lab/survival.h"
 #include "lab/watch.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +45,12 @@ const char* const kUsage =
     "  --sheet FILE.bmp   with --catalogue: a contact sheet of their screenshots\n"
     "  --table            with --catalogue: a Markdown table of the patterns (UTF-8)\n"
     "  --data DIR         the game folder (default: the folder of this program)\n"
+    "  --seed N           the random seed every game starts from (default 20061)\n"
+    "  --survival         the survival table: every built-in pattern and every PATTERN (a folder\n"
+    "                     gives all its patterns), still ship and committee, seed by seed; exit\n"
+    "                     status 1 when the committee fails a game (default 20000 turns)\n"
+    "  --seeds A-B        with --survival: the seeds to play (default 1-5)\n"
+    "  --jobs N           with --survival: worker processes (default 1)\n"
     "  A FILE or PREFIX ending in / names a folder: each pattern writes its own file there.\n";
 
 struct Arguments {
@@ -54,6 +61,10 @@ struct Arguments {
     bool cpu = false;
     bool catalogue = false;
     bool table = false;
+    bool survival = false;
+    bool turnsGiven = false;
+    unsigned firstSeed = 1, lastSeed = 5;
+    int jobs = 1;
     std::string sheetFile;
     std::string dataFolder;
     std::vector<std::string> patterns;
@@ -77,6 +88,13 @@ double numberArgument(const std::string& option, const std::string& text) {
     return value;
 }
 
+unsigned seedArgument(const std::string& option, const std::string& text) {
+    const double n = numberArgument(option, text);
+    if (n < 0 || n > 4294967295.0 || n != std::floor(n))
+        usageError(option + " needs whole numbers from 0 to 4294967295");
+    return static_cast<unsigned>(n);
+}
+
 Arguments parseArguments(int argc, char** argv) {
     Arguments a;
     for (int i = 1; i < argc; ++i) {
@@ -94,6 +112,7 @@ Arguments parseArguments(int argc, char** argv) {
             if (n < 1 || n > 1e7 || n != std::floor(n))
                 usageError("--turns needs a whole number from 1 to 10000000");
             a.options.turns = static_cast<int>(n);
+            a.turnsGiven = true;
         } else if (arg == "--rank") {
             a.options.rank = numberArgument(arg, value());
             if (a.options.rank < 0 || a.options.rank > 1)
@@ -126,13 +145,31 @@ Arguments parseArguments(int argc, char** argv) {
             a.table = true;
         } else if (arg == "--data") {
             a.dataFolder = value();
+        } else if (arg == "--seed") {
+            a.options.seed = seedArgument(arg, value());
+        } else if (arg == "--survival") {
+            a.survival = true;
+        } else if (arg == "--seeds") {
+            const std::string range = value();
+            const std::size_t dash = range.find('-');
+            a.firstSeed = seedArgument(arg, range.substr(0, dash));
+            a.lastSeed = dash == std::string::npos ? a.firstSeed : seedArgument(arg, range.substr(dash + 1));
+            if (a.lastSeed < a.firstSeed || a.lastSeed - a.firstSeed >= 1000)
+                usageError("--seeds needs A-B with A <= B, at most 1000 seeds");
+        } else if (arg == "--jobs") {
+            const double n = numberArgument(arg, value());
+            if (n < 1 || n > 64 || n != std::floor(n))
+                usageError("--jobs needs a whole number from 1 to 64");
+            a.jobs = static_cast<int>(n);
         } else if (arg.size() > 1 && arg[0] == '-') {
             usageError("unknown option " + arg);
         } else {
             a.patterns.push_back(arg);
         }
     }
-    if (a.patterns.empty() && !a.catalogue)
+    if (a.survival && !a.turnsGiven)
+        a.options.turns = 20000;
+    if (a.patterns.empty() && !a.catalogue && !a.survival)
         usageError("no pattern given");
     if ((!a.sheetFile.empty() || a.table) && !a.catalogue)
         usageError("--sheet and --table go with --catalogue");
@@ -159,6 +196,36 @@ std::string outputFor(const std::string& given, const std::string& pattern, cons
     return absolutePath(given);
 }
 
+int survivalTable(const Arguments& a, const std::string& data) {
+    SurvivalPlan plan;
+    plan.turns = a.options.turns;
+    plan.rank = a.options.rank;
+    plan.jobs = a.jobs;
+    for (unsigned seed = a.firstSeed;; ++seed) {
+        plan.seeds.push_back(seed);
+        if (seed == a.lastSeed)
+            break;
+    }
+    LabSession session(data);
+    for (const CatalogueEntry& e : session.builtInPatterns())
+        plan.patterns.push_back({"bosses.d/" + fs::path(e.path).filename().string(), e.path});
+    for (const std::string& given : a.patterns) {
+        const std::string path = absolutePath(given);
+        if (fs::is_directory(path)) {
+            for (const std::string& file : patternsInFolder(path))
+                plan.patterns.push_back({(fs::path(given) / fs::path(file).filename()).string(), file});
+        } else {
+            plan.patterns.push_back({given, path});
+        }
+    }
+    const std::vector<SurvivalGame> games = playSurvival(session, plan);
+    std::cout << survivalTable(plan, games) << std::flush;
+    for (const SurvivalGame& g : games)
+        if (!committeePasses(g, plan.turns))
+            return 1;
+    return 0;
+}
+
 int lintAll(const std::vector<std::string>& patterns) {
     bool found = false;
     for (const std::string& pattern : patterns)
@@ -179,6 +246,8 @@ int main(int argc, char** argv) {
         return lintAll(a.patterns);
     const std::string data = absolutePath(a.dataFolder.empty() ? programFolder() : a.dataFolder);
     try {
+        if (a.survival)
+            return survivalTable(a, data);
         if (a.watch)
             return watchPattern(data, absolutePath(a.patterns.front()), a.cpu, a.options);
 
