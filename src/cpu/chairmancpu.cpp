@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "cpu/foresightcpu.h"
 #include "cpu/inspectioncpu.h"
 #include "cpu/oblivioncpu.h"
 #include "cpu/strategies.h"
@@ -36,6 +37,7 @@ struct VoterKind {
 
 // Every word "save/cpuconf" may hold, with the voter it adds.
 const VoterKind kVoterKinds[] = {
+    {"foresight", [](const CpuSetup&) -> std::unique_ptr<CpuInputBase> { return std::make_unique<ForesightCpu>(); }},
     {"veto", [](const CpuSetup&) -> std::unique_ptr<CpuInputBase> { return std::make_unique<VetoCpu>(); }},
     {"reflection", [](const CpuSetup&) -> std::unique_ptr<CpuInputBase> { return std::make_unique<ReflectionCpu>(); }},
     {"oblivion", [](const CpuSetup&) -> std::unique_ptr<CpuInputBase> { return std::make_unique<OblivionCpu>(); }},

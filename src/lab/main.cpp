@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,7 +46,9 @@ const char* const kUsage =
     "  --catalogue        play every built-in pattern of the game folder's catalogue\n"
     "  --sheet FILE.bmp   with --catalogue: a contact sheet of their screenshots\n"
     "  --table            with --catalogue: a Markdown table of the patterns (UTF-8)\n"
+    "  --table-file FILE  with --catalogue: the same table into FILE, the lines still printed\n"
     "  --data DIR         the game folder (default: the folder of this program)\n"
+    "  --voters FILE      the committee's voter list (default: the game folder's save/cpuconf)\n"
     "  --seed N           the random seed every game starts from (default 20061)\n"
     "  --survival         the survival table: every built-in pattern and every PATTERN (a folder\n"
     "                     gives all its patterns), still ship and committee, seed by seed; exit\n"
@@ -66,7 +70,9 @@ struct Arguments {
     unsigned firstSeed = 1, lastSeed = 5;
     int jobs = 1;
     std::string sheetFile;
+    std::string tableFile;
     std::string dataFolder;
+    std::string voterList;
     std::vector<std::string> patterns;
 };
 
@@ -143,8 +149,12 @@ Arguments parseArguments(int argc, char** argv) {
             a.sheetFile = value();
         } else if (arg == "--table") {
             a.table = true;
+        } else if (arg == "--table-file") {
+            a.tableFile = value();
         } else if (arg == "--data") {
             a.dataFolder = value();
+        } else if (arg == "--voters") {
+            a.voterList = value();
         } else if (arg == "--seed") {
             a.options.seed = seedArgument(arg, value());
         } else if (arg == "--survival") {
@@ -171,8 +181,8 @@ Arguments parseArguments(int argc, char** argv) {
         a.options.turns = 20000;
     if (a.patterns.empty() && !a.catalogue && !a.survival)
         usageError("no pattern given");
-    if ((!a.sheetFile.empty() || a.table) && !a.catalogue)
-        usageError("--sheet and --table go with --catalogue");
+    if ((!a.sheetFile.empty() || a.table || !a.tableFile.empty()) && !a.catalogue)
+        usageError("--sheet, --table and --table-file go with --catalogue");
     if (a.watch && a.patterns.size() != 1)
         usageError("--watch takes one pattern");
     return a;
@@ -206,7 +216,7 @@ int survivalTable(const Arguments& a, const std::string& data) {
         if (seed == a.lastSeed)
             break;
     }
-    LabSession session(data);
+    LabSession session(data, false, &std::cerr, a.voterList);
     for (const CatalogueEntry& e : session.builtInPatterns())
         plan.patterns.push_back({"bosses.d/" + fs::path(e.path).filename().string(), e.path});
     for (const std::string& given : a.patterns) {
@@ -251,7 +261,7 @@ int main(int argc, char** argv) {
         if (a.watch)
             return watchPattern(data, absolutePath(a.patterns.front()), a.cpu, a.options);
 
-        LabSession session(data);
+        LabSession session(data, false, &std::cerr, a.voterList);
         struct Job {
             std::string name;  // as the results name it
             std::string path;  // absolute
@@ -284,11 +294,19 @@ int main(int argc, char** argv) {
             }
             results.push_back(std::move(result));
         }
-        if (a.table) {
+        if (a.table || !a.tableFile.empty()) {
             std::vector<TableRow> rows;
             for (std::size_t i = 0; i < jobs.size(); ++i)
                 rows.push_back({jobs[i].title, jobs[i].group, &results[i]});
-            std::cout << markdownTable(rows) << std::flush;
+            const std::string table = markdownTable(rows);
+            if (a.table)
+                std::cout << table << std::flush;
+            if (!a.tableFile.empty()) {
+                std::ofstream out(absolutePath(a.tableFile), std::ios::trunc | std::ios::binary);
+                out << table;
+                if (!out.flush())
+                    throw std::runtime_error(a.tableFile + ": cannot be written");
+            }
         }
         if (!a.sheetFile.empty()) {
             std::vector<SheetCell> cells;

@@ -91,7 +91,8 @@ std::string absolutePath(const std::string& path) {
     return (p.is_absolute() ? p : startFolder() / p).lexically_normal().string();
 }
 
-LabSession::LabSession(const std::string& gameFolder, bool windowed, std::ostream* notes) {
+LabSession::LabSession(const std::string& gameFolder, bool windowed, std::ostream* notes,
+                       const std::string& voterList) {
     const fs::path data = absolutePath(gameFolder);
     dataFolder = data.string();
     if (!windowed)
@@ -110,7 +111,7 @@ LabSession::LabSession(const std::string& gameFolder, bool windowed, std::ostrea
         fs::create_directory(folder);
     if (fs::exists(data / "save" / "key.conf"))
         fs::copy_file(data / "save" / "key.conf", "save/key.conf");
-    writeVoterLists(data / "save" / "cpuconf", notes);
+    writeVoterLists(voterList.empty() ? data / "save" / "cpuconf" : fs::path(absolutePath(voterList)), notes);
 
     char program[] = "torvex-lab";
     char* argv[] = {program, nullptr};

@@ -72,7 +72,10 @@ public:
     // notes receives what the session says about the game folder's voter
     // list (a word that names no voter, a list that names none); null keeps
     // it quiet.
-    explicit LabSession(const std::string& gameFolder, bool windowed = false, std::ostream* notes = &std::cerr);
+    // voterList names the committee's list; empty means the game folder's
+    // "save/cpuconf".
+    explicit LabSession(const std::string& gameFolder, bool windowed = false, std::ostream* notes = &std::cerr,
+                        const std::string& voterList = "");
     ~LabSession();
     LabSession(const LabSession&) = delete;
     LabSession& operator=(const LabSession&) = delete;
