@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "bulletinfo.h"
 #include "conf.h"
@@ -115,6 +116,8 @@ public:
         EXPECT_NE(std::string::npos, readFile("replay/3-name.dat").find('\n'));
         EXPECT_TRUE(testing_support::fileExists("replay/3-conf.dat"));
 
+        // Watching it changes no ranking and no pattern record.
+        const auto records = savedRecords();
         input->moves.clear();
         h.game->newGame();
         // Title, REPLAY (the last item), the one saved slot; after the
@@ -130,6 +133,16 @@ public:
             ASSERT_EQ(recorded[i], played[i]) << "turn " << i;
         ASSERT_EQ(played.size(), replayed.size());
         EXPECT_TRUE(std::equal(inputs.begin(), inputs.end(), replayed.begin()));
+        EXPECT_EQ(records, savedRecords());
+    }
+
+    // The rankings and every statistics file, by name.
+    static std::map<std::string, std::string> savedRecords() {
+        std::map<std::string, std::string> files;
+        for (const auto& file : std::filesystem::recursive_directory_iterator("save"))
+            if (file.is_regular_file() && file.path().filename() != "conf")
+                files[file.path().string()] = readFile(file.path().string());
+        return files;
     }
 
     GameHarness h;
@@ -151,15 +164,15 @@ TEST(ReplayLoop, NormalAndSimple) {
         Loop loop(testName() + mode);
         writeFile("save/conf", settings(std::string("mode = ") + mode + "\n"));
         loop.recordAndReplay("z z", 500);
-        // The result went into the rankings under the player's name, and in
-        // normal play (which announces its patterns) the patterns the bosses
-        // started went into the player's statistics.
+        // The result went into the rankings under the player's name, and
+        // the patterns the bosses started went into the player's statistics
+        // (the game's only: its playback counts for nobody).
         EXPECT_EQ(0u, readFile("save/score.dat").find("TST\t"));
         int started = 0;
         for (const auto& file : std::filesystem::directory_iterator("save"))
             if (file.path().filename().string().rfind("TST", 0) == 0)
                 started += std::atoi(readFile(file.path().string()).c_str());
-        EXPECT_EQ(std::string(mode) == "0", started >= 2);  // the game's and its playback's
+        EXPECT_GE(started, 1);
     }
 }
 
