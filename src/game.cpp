@@ -184,15 +184,23 @@ Surface& Game::drawingSurface() {
 
 void Game::setInputForTesting(std::unique_ptr<MSDL::InputBase> replacement) { input = std::move(replacement); }
 
+// Failed saves not yet said on the screen are said by the new menus.
+void Game::renewSelect() {
+    std::vector<std::pair<std::string, std::string>> unsaid;
+    if (selectScreen != nullptr)
+        unsaid = std::move(selectScreen->unsaved);
+    selectScreen.reset();
+    selectScreen = std::make_unique<Select>(*screen, *this, input.get());
+    selectScreen->unsaved = std::move(unsaid);
+}
+
 bool Game::selectGame() {
     if (Singleton<Conf>::instance()->fromCommandLine) {
-        selectScreen.reset();
-        selectScreen = std::make_unique<Select>(*screen, *this, input.get());
+        renewSelect();
         selectScreen->prepareCommandLinePlay();
     } else {
         for (;;) {
-            selectScreen.reset();
-            selectScreen = std::make_unique<Select>(*screen, *this, input.get());
+            renewSelect();
             const int result = selectScreen->run();
             if (result == -1)
                 return true;

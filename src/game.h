@@ -159,6 +159,7 @@ public:
 private:
     void wait(Uint32 ms);
     void finishGame();
+    void renewSelect();
     bool showsRanking() const;  // the game's result has a ranking page after it
     Charactor& adopt(std::unique_ptr<Charactor> object);
     void addBoss(const Vector2& centre);

@@ -151,6 +151,7 @@ void Select::replayMenu() {
     }
     const Vector2 position(10, 100);
     drawLines(rows, position, 25, 99, 0);
+    showSaveFailures();
     int cursor = 0;
     for (;;) {
         switch (listMenu(rows, position, 25, cursor, menuScrollRow, 99)) {

@@ -121,7 +121,6 @@ std::optional<int> Select::runScreen() {
         nameEntry();
     }
     clearScreen();
-    showSaveFailures();
     const std::int32_t shown = state;
     switch (state) {
     case Title: titleScreen(); break;

@@ -84,6 +84,11 @@ public:
     // says so.
     void statisticsNotSaved(const std::vector<std::string>& files);
 
+    // Saves that failed and are yet to be said on a screen with room for
+    // the line (the title, the replay list, the after-game screen): each as
+    // its Japanese and English word. The game hands them to the next menus.
+    std::vector<std::pair<std::string, std::string>> unsaved;
+
     std::int32_t state = Title;
     std::int32_t previousState = Title;
     ConfMap settings;
@@ -118,7 +123,7 @@ private:
     // error, and kept to be said on the screen (Japanese word, English word).
     void saveFailed(const std::string& file, const char* word, const char* englishWord);
     void showSaveFailures();
-    std::vector<std::pair<std::string, std::string>> unsaved;
+
 
     void chooseLayout();
     void largeLayoutWithPanels();

@@ -11,6 +11,7 @@ void Select::titleScreen() {
         game.setLayout(false);
     screen.blitFile("bmp/" + Singleton<Conf>::instance()->skin + "/logo.bmp", Vector2(75, 100));
     screen.flip();
+    showSaveFailures();
     game.waitForRelease();
     if (game.waitForButton() == 0) {
         clearScreen();
