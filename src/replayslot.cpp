@@ -105,7 +105,12 @@ std::string sumText(std::uint32_t sum) {
     return text;
 }
 
+// Only a plain file: a name that leads to a device or a pipe would never
+// end, or never begin.
 std::optional<std::string> readWhole(const std::string& name) {
+    std::error_code error;
+    if (!fs::is_regular_file(pathOfName(name), error))
+        return std::nullopt;
     std::ifstream in(pathOfName(name), std::ios::binary);
     if (!in)
         return std::nullopt;
@@ -322,10 +327,14 @@ void restorePlayedWith(const ReplayPlayedWith& played, Conf& conf) {
 std::optional<std::string> patternFileProblem(const ReplayPlayedWith& played) {
     if (played.patternFile.empty())
         return std::nullopt;
-    const auto bytes = readWhole(played.patternFile);
-    if (!bytes)
+    // The size is compared before anything is read, so a manifest that
+    // names some huge file costs nothing.
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(pathOfName(played.patternFile), error);
+    const auto bytes = !error && size == played.patternSize ? readWhole(played.patternFile) : std::nullopt;
+    if (error || !fs::is_regular_file(pathOfName(played.patternFile), error))
         return played.patternFile + " is gone";
-    if (bytes->size() != played.patternSize || checksumOf(*bytes) != played.patternSum)
+    if (!bytes || bytes->size() != played.patternSize || checksumOf(*bytes) != played.patternSum)
         return played.patternFile + " has changed since the recording";
     return std::nullopt;
 }
