@@ -220,18 +220,23 @@ void syncFolder(const std::string& folder) {
 std::string folderOf(const std::string& prefix) { return nameOfPath(pathOfName(prefix).parent_path()); }
 
 // Moves what is left of a committed save into place, the manifest last, so
-// that a slot whose manifest is new has every new file beside it.
-void finishCommit(const std::string& prefix) {
+// that a slot whose manifest is new has every new file beside it. A move
+// that fails leaves the commit folder for the next look to finish.
+bool finishCommit(const std::string& prefix) {
     const std::string commit = prefix + ".commit";
     std::error_code error;
     for (std::size_t i = 0; i <= kReplayPartCount; ++i) {
         const char* part = i < kReplayPartCount ? kReplayParts[i] : kManifestPart;
         const fs::path from = pathOfName(commit + "/" + part);
-        if (fs::exists(from, error))
-            fs::rename(from, pathOfName(partName(prefix, part)), error);
+        if (!fs::exists(from, error))
+            continue;
+        fs::rename(from, pathOfName(partName(prefix, part)), error);
+        if (error)
+            return false;
     }
     syncFolder(folderOf(prefix));
     fs::remove_all(pathOfName(commit), error);
+    return true;
 }
 
 // Numbers of a replay that earlier builds saved without a manifest: what
@@ -361,8 +366,7 @@ bool writeReplaySlot(const std::string& prefix, const std::array<std::string, kR
         return false;
     }
     syncFolder(folderOf(prefix));
-    finishCommit(prefix);
-    return true;
+    return finishCommit(prefix);
 }
 
 void recoverReplaySlot(const std::string& prefix) {

@@ -48,9 +48,10 @@ void restorePlayedWith(const ReplayPlayedWith& played, Conf& conf);
 // CRC-32 of the bytes, as zip files carry it.
 std::uint32_t checksumOf(const std::string& bytes);
 
-// Saves the six contents (in kReplayParts order) as one unit, making the
-// folders below prefix's own as needed; false when the new replay could not
-// be saved (the old one is then still whole).
+// Saves the six contents (in kReplayParts order) as one unit; false when
+// the new replay could not be saved (the old one is then still whole) or
+// could not yet be moved into place (the next look at the slot does it).
+// The folder prefix lies in must exist.
 bool writeReplaySlot(const std::string& prefix, const std::array<std::string, kReplayPartCount>& contents,
                      const ReplayPlayedWith& played);
 

@@ -188,6 +188,8 @@ TEST(ReplayLoop, SelectAndGroup) {
     loop.recordAndReplay("z z z z", 400);  // title, SELECT, the saved pattern, its details
     writeFile("save/conf", settings("mode = 3\nbullet = 3\ngroup = " + entry.group + "\n"));
     loop.recordAndReplay("z z z z z", 400);  // title, GROUP, the group, the pattern, details
+    // No ranking page follows these games, so no ranking took their results.
+    EXPECT_EQ(std::string::npos, readFile("save/score.dat").find("TST"));
 }
 
 TEST(ReplayLoop, Special) {
