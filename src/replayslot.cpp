@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #ifndef _WIN32
@@ -114,10 +113,11 @@ std::optional<std::string> readWhole(const std::string& name) {
     std::ifstream in(pathOfName(name), std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
     if (in.bad())
         return std::nullopt;
-    return bytes;
+    return std::move(bytes).str();
 }
 
 std::string partName(const std::string& prefix, const char* part) { return prefix + "-" + part; }

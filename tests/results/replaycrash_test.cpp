@@ -1,6 +1,7 @@
 // A replay saved over another and the program killed (SIGKILL, from
-// outside) at a random moment of the save: afterwards the slot must hold
-// exactly the old replay or exactly the new one, and play as it.
+// outside) at a random moment of the save: afterwards the slot must pass the
+// check a playback makes and hold, file for file, exactly the old replay or
+// exactly the new one (what a playback loads is those files).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,6 +9,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <thread>
 
@@ -15,20 +18,20 @@
 #include "replayslot.h"
 #include "support.h"
 
-using testing_support::readFile;
 
 namespace {
 
 using Contents = std::array<std::string, kReplayPartCount>;
 
-// A long game's files: the random numbers of ten minutes of a busy pattern.
-Contents longReplay(unsigned seed, const std::string& title) {
+// A long game's files: ten minutes of input and up to the random numbers of
+// a busy pattern.
+Contents longReplay(unsigned seed, const std::string& title, std::size_t randomCount) {
     std::mt19937 generator(seed);
     ReplayRecord record(7);
     for (int turn = 0; turn < 37500; ++turn)
         record.recordInput(static_cast<std::uint8_t>(generator() & 0x1F));
     std::string randoms;
-    for (int i = 0; i < 2'000'000; ++i) {
+    for (std::size_t i = 0; i < randomCount; ++i) {
         const std::uint32_t value = generator() % 32768;
         for (int shift = 0; shift < 32; shift += 8)
             randoms.push_back(static_cast<char>((value >> shift) & 0xFF));
@@ -37,34 +40,49 @@ Contents longReplay(unsigned seed, const std::string& title) {
     return {four[0], randoms, "32767", four[3], title + "\n600Sec", "mode = 0\nlevel = " + std::to_string(seed) + "\n"};
 }
 
+// Read in one piece: the files are megabytes, read fifty times over.
 Contents slotFiles(const std::string& prefix) {
     Contents now;
-    for (std::size_t i = 0; i < kReplayPartCount; ++i)
-        now[i] = readFile(prefix + "-" + kReplayParts[i]);
+    for (std::size_t i = 0; i < kReplayPartCount; ++i) {
+        std::ifstream in(prefix + "-" + kReplayParts[i], std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        now[i] = bytes.str();
+    }
     return now;
 }
 
 TEST(ReplayCrash, AKillDuringASaveLeavesTheOldOrTheNewReplay) {
     testing_support::ScratchFolder folder("replay_crash");
     std::filesystem::create_directories("replay");
-    const Contents old = longReplay(1, "old");
-    const Contents fresh = longReplay(2, "new");
     const std::string prefix = "replay/3";
-
-    // How long one save takes here, to see where the kills fall.
-    ASSERT_TRUE(writeReplaySlot(prefix, fresh, ReplayPlayedWith{}));
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(writeReplaySlot(prefix, old, ReplayPlayedWith{}));
-    const double saveMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // The replays are made as long as a save of them takes about 60 of the
+    // 100 ms over which the kills are spread (at most 2 million random
+    // numbers), so that kills fall at every step of a save and some after
+    // it; a slower build (the sanitizers) saves shorter ones.
+    auto timedSave = [&](const Contents& contents) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(writeReplaySlot(prefix, contents, ReplayPlayedWith{}));
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::size_t randomCount = 2'000'000;
+    const double fullMs = timedSave(longReplay(3, "probe", randomCount));
+    if (fullMs > 60)
+        randomCount = static_cast<std::size_t>(randomCount * 60 / fullMs);
+    const Contents old = longReplay(1, "old", randomCount);
+    const Contents fresh = longReplay(2, "new", randomCount);
+    timedSave(fresh);
+    const double saveMs = timedSave(old);
 
     std::mt19937 moments(20261221);
     std::uniform_int_distribution<int> microseconds(0, 100000);
     int sawOld = 0, sawNew = 0;
+    const Contents* held = &old;
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE(round);
         // Each round saves over whatever the last one left.
-        const Contents& before = slotFiles(prefix) == old ? old : fresh;
-        const Contents& after = &before == &old ? fresh : old;
+        const Contents& before = *held;
+        const Contents& after = held == &old ? fresh : old;
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -80,19 +98,13 @@ TEST(ReplayCrash, AKillDuringASaveLeavesTheOldOrTheNewReplay) {
         ASSERT_TRUE(check.playable) << check.problem;
         const Contents now = slotFiles(prefix);
         ASSERT_TRUE(now == before || now == after);
-        (now == old ? sawOld : sawNew) += 1;
+        held = now == old ? &old : &fresh;
+        (held == &old ? sawOld : sawNew) += 1;
         EXPECT_FALSE(std::filesystem::exists(prefix + ".commit"));
         EXPECT_FALSE(std::filesystem::exists(prefix + ".saving"));
-        // What a playback reads is that replay's record.
-        ReplayRecord loaded(0);
-        loaded.load(prefix + "-input.dat", prefix + "-rnd.dat", prefix + "-rndmax.dat", prefix + "-bullets.dat");
-        EXPECT_EQ(32767, loaded.getRandomMax());
-        bool same = true;
-        for (char byte : now[0])
-            same = same && loaded.nextInput() == static_cast<std::uint8_t>(byte);
-        EXPECT_TRUE(same);
     }
-    std::cout << "one save of " << (old[0].size() + old[1].size()) / 1024 << " KiB took " << saveMs
+    std::cout << "a save of 7.8 MiB took " << fullMs << " ms; one of " << (old[0].size() + old[1].size()) / 1024
+              << " KiB took " << saveMs
               << " ms; after the kills the slot held the old replay " << sawOld << " times, the new " << sawNew
               << " times\n";
 }
