@@ -111,8 +111,7 @@ std::string replayRow(int slot, const std::string& title, const std::string& res
 
 }  // namespace
 
-std::optional<std::string> Select::replayProblem(const std::string& path, const std::string& label) {
-    const ReplaySlotCheck check = checkReplaySlot(path);
+std::optional<std::string> Select::replayProblem(const ReplaySlotCheck& check, const std::string& label) {
     if (!check.playable) {
         std::cerr << "warn: " << check.problem << "; the replay is not played" << std::endl;
         return label + "は再生できません (cannot play)";
@@ -159,7 +158,8 @@ void Select::replayMenu() {
         case Abort: return;
         case Confirm: {
             const int slot = slots[static_cast<std::size_t>(cursor)];
-            if (const auto problem = replayProblem("replay/" + std::to_string(slot), std::to_string(slot))) {
+            const std::string label = std::to_string(slot);
+            if (const auto problem = replayProblem(checkReplaySlot("replay/" + label), label)) {
                 showNote(*problem);
                 break;
             }
@@ -177,11 +177,11 @@ void Select::replayMenu() {
 // says the game was played with goes over them, as some of it is applied
 // only in some modes.
 bool Select::startReplay(const std::string& path) {
-    if (replayProblem(path, path)) {
+    const ReplaySlotCheck check = checkReplaySlot(path);
+    if (replayProblem(check, path)) {
         state = PatternDetails;
         return false;
     }
-    const ReplaySlotCheck check = checkReplaySlot(path);
     generateConfMap(nullptr, path + "-conf.dat", settings);
     PatternCatalogue& catalogue = *game.getCatalogue();
     std::optional<int> entry;

@@ -18,6 +18,7 @@
 #include "util/confmap.h"
 
 struct BulletDescription;
+struct ReplaySlotCheck;
 
 // Longest player name we accept, in bytes.
 constexpr std::size_t kMaxPlayerNameBytes = 32;
@@ -113,9 +114,10 @@ private:
     void saveReplayUnder(const std::string& name);
     std::string currentPatternKey();
     ConfMap replaySettings() const;
-    // Why the replay under path cannot be played, as the screen says it;
-    // none when it can. The reason, naming the file, goes to standard error.
-    std::optional<std::string> replayProblem(const std::string& path, const std::string& label);
+    // Why the replay looked at cannot be played, as the screen says it
+    // (label names the replay); none when it can. The reason, naming the
+    // file, goes to standard error.
+    std::optional<std::string> replayProblem(const ReplaySlotCheck& check, const std::string& label);
     // One line in the place of the after-game screen's replay message.
     void showNote(const std::string& text);
 
