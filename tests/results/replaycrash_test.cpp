@@ -76,7 +76,7 @@ TEST(ReplayCrash, AKillDuringASaveLeavesTheOldOrTheNewReplay) {
 
     std::mt19937 moments(20261221);
     std::uniform_int_distribution<int> microseconds(0, 100000);
-    int sawOld = 0, sawNew = 0;
+    int sawOld = 0, sawNew = 0, interrupted = 0;
     const Contents* held = &old;
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE(round);
@@ -93,6 +93,7 @@ TEST(ReplayCrash, AKillDuringASaveLeavesTheOldOrTheNewReplay) {
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        interrupted += WIFSIGNALED(status) ? 1 : 0;
 
         const ReplaySlotCheck check = checkReplaySlot(prefix);
         ASSERT_TRUE(check.playable) << check.problem;
@@ -104,8 +105,8 @@ TEST(ReplayCrash, AKillDuringASaveLeavesTheOldOrTheNewReplay) {
         EXPECT_FALSE(std::filesystem::exists(prefix + ".saving"));
     }
     std::cout << "a save of 7.8 MiB took " << fullMs << " ms; one of " << (old[0].size() + old[1].size()) / 1024
-              << " KiB took " << saveMs
-              << " ms; after the kills the slot held the old replay " << sawOld << " times, the new " << sawNew
+              << " KiB took " << saveMs << " ms; " << interrupted << " of 50 saves were killed before they ended"
+              << "; after the kills the slot held the old replay " << sawOld << " times, the new " << sawNew
               << " times\n";
 }
 
