@@ -104,20 +104,24 @@ std::string sumText(std::uint32_t sum) {
     return text;
 }
 
-// Only a plain file: a name that leads to a device or a pipe would never
-// end, or never begin.
+// Only a plain file, and only as many bytes as the system says it holds: a
+// name that leads to a device, a pipe or a file of the system that claims
+// to be empty could otherwise keep the read going forever.
 std::optional<std::string> readWhole(const std::string& name) {
+    const fs::path path = pathOfName(name);
     std::error_code error;
-    if (!fs::is_regular_file(pathOfName(name), error))
+    if (!fs::is_regular_file(path, error))
         return std::nullopt;
-    std::ifstream in(pathOfName(name), std::ios::binary);
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error)
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (size > 0 && !in.read(bytes.data(), static_cast<std::streamsize>(size)))
         return std::nullopt;
-    return std::move(bytes).str();
+    return bytes;
 }
 
 std::string partName(const std::string& prefix, const char* part) { return prefix + "-" + part; }
@@ -333,12 +337,14 @@ std::optional<std::string> patternFileProblem(const ReplayPlayedWith& played) {
     if (played.patternFile.empty())
         return std::nullopt;
     // The size is compared before anything is read, so a manifest that
-    // names some huge file costs nothing.
+    // names some huge file costs nothing. No pattern is an empty file, and
+    // the files of the system that claim to be empty are no patterns.
     std::error_code error;
     const std::uintmax_t size = fs::file_size(pathOfName(played.patternFile), error);
-    const auto bytes = !error && size == played.patternSize ? readWhole(played.patternFile) : std::nullopt;
     if (error || !fs::is_regular_file(pathOfName(played.patternFile), error))
         return played.patternFile + " is gone";
+    const auto bytes =
+        size == played.patternSize && played.patternSize > 0 ? readWhole(played.patternFile) : std::nullopt;
     if (!bytes || bytes->size() != played.patternSize || checksumOf(*bytes) != played.patternSum)
         return played.patternFile + " has changed since the recording";
     return std::nullopt;
