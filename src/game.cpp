@@ -644,7 +644,8 @@ bool Game::saveReplay(const std::string& name, const ConfMap& settings) {
     const auto record = recorder->fileContents();
     const std::string line = conf.title + "\n" + std::to_string(score) + (conf.special ? "Rank" : "Sec");
     return writeReplaySlot("replay/" + name, {record[0], record[1], record[2], record[3], line, confMapText(settings)},
-                           playedWith(conf));
+                           playedWith(conf, actionSource != nullptr ? actionSource->patternFiles()
+                                                                    : std::vector<std::string>{}));
 }
 
 void Game::loadReplay(const std::string& prefix) {

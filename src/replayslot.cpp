@@ -134,6 +134,8 @@ std::string manifestText(const std::array<std::string, kReplayPartCount>& conten
     if (!played.patternFile.empty())
         text += "pattern " + std::to_string(played.patternSize) + " " + sumText(played.patternSum) + " " +
                 played.patternFile + "\n";
+    for (const ReplayFileStamp& file : played.listed)
+        text += "listed " + std::to_string(file.size) + " " + sumText(file.sum) + " " + file.path + "\n";
     for (const auto& [name, value] : played.values)
         text += "value " + name + " " + value + "\n";
     // The last line sums all before it, so a manifest cut short or changed
@@ -181,11 +183,15 @@ std::optional<Manifest> parseManifest(const std::string& text) {
         const auto sumValue = sumNumber(sum);
         if (!sizeValue || !sumValue)
             return std::nullopt;
-        if (word == "pattern") {
+        if (word == "pattern" || word == "listed") {
             std::string file;
             std::getline(words >> std::ws, file);
             if (file.empty())
                 return std::nullopt;
+            if (word == "listed") {
+                manifest.played.listed.push_back({file, *sizeValue, *sumValue});
+                continue;
+            }
             manifest.played.patternFile = file;
             manifest.played.patternSize = *sizeValue;
             manifest.played.patternSum = *sumValue;
@@ -287,7 +293,12 @@ std::uint32_t checksumOf(const std::string& bytes) {
     return crc.checksum();
 }
 
-ReplayPlayedWith playedWith(const Conf& conf) {
+ReplayFileStamp stampOf(const std::string& path) {
+    const std::string bytes = readWhole(path).value_or(std::string());
+    return {path, bytes.size(), checksumOf(bytes)};
+}
+
+ReplayPlayedWith playedWith(const Conf& conf, const std::vector<std::string>& patternFiles) {
     ReplayPlayedWith played;
     for (const IntField& f : kIntFields)
         played.values.emplace_back(f.name, std::to_string(conf.*f.field));
@@ -297,11 +308,14 @@ ReplayPlayedWith playedWith(const Conf& conf) {
         played.values.emplace_back(f.name, conf.*f.field ? "1" : "0");
     played.values.emplace_back("kind", std::to_string(conf.actionKind));
     if (conf.actionKind != 0) {
-        played.patternFile = conf.actionFile;
-        const std::string bytes = readWhole(conf.actionFile).value_or(std::string());
-        played.patternSize = bytes.size();
-        played.patternSum = checksumOf(bytes);
+        const ReplayFileStamp stamp = stampOf(conf.actionFile);
+        played.patternFile = stamp.path;
+        played.patternSize = stamp.size;
+        played.patternSum = stamp.sum;
     }
+    for (const std::string& file : patternFiles)
+        if (file != played.patternFile)
+            played.listed.push_back(stampOf(file));
     return played;
 }
 
@@ -333,20 +347,32 @@ void restorePlayedWith(const ReplayPlayedWith& played, Conf& conf) {
     }
 }
 
-std::optional<std::string> patternFileProblem(const ReplayPlayedWith& played) {
-    if (played.patternFile.empty())
-        return std::nullopt;
-    // The size is compared before anything is read, so a manifest that
-    // names some huge file costs nothing. No pattern is an empty file, and
-    // the files of the system that claim to be empty are no patterns.
+namespace {
+
+// The size is compared before anything is read, so a manifest that names
+// some huge file costs nothing. No pattern is an empty file, and the files
+// of the system that claim to be empty are no patterns.
+std::optional<ReplayFileProblem> stampProblem(const std::string& path, std::uintmax_t recordedSize,
+                                               std::uint32_t recordedSum) {
     std::error_code error;
-    const std::uintmax_t size = fs::file_size(pathOfName(played.patternFile), error);
-    if (error || !fs::is_regular_file(pathOfName(played.patternFile), error))
-        return played.patternFile + " is gone";
-    const auto bytes =
-        size == played.patternSize && played.patternSize > 0 ? readWhole(played.patternFile) : std::nullopt;
-    if (!bytes || bytes->size() != played.patternSize || checksumOf(*bytes) != played.patternSum)
-        return played.patternFile + " has changed since the recording";
+    const std::uintmax_t size = fs::file_size(pathOfName(path), error);
+    if (error || !fs::is_regular_file(pathOfName(path), error))
+        return ReplayFileProblem{path, true};
+    const auto bytes = size == recordedSize && recordedSize > 0 ? readWhole(path) : std::nullopt;
+    if (!bytes || bytes->size() != recordedSize || checksumOf(*bytes) != recordedSum)
+        return ReplayFileProblem{path, false};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ReplayFileProblem> patternFileProblem(const ReplayPlayedWith& played) {
+    if (!played.patternFile.empty())
+        if (auto problem = stampProblem(played.patternFile, played.patternSize, played.patternSum))
+            return problem;
+    for (const ReplayFileStamp& file : played.listed)
+        if (auto problem = stampProblem(file.path, file.size, file.sum))
+            return problem;
     return std::nullopt;
 }
 

@@ -28,19 +28,28 @@ class Conf;
 constexpr std::size_t kReplayPartCount = 6;
 extern const std::array<const char*, kReplayPartCount> kReplayParts;  // "input.dat", ..., "conf.dat"
 
+// A file the game read, as it was then.
+struct ReplayFileStamp {
+    std::string path;
+    std::uintmax_t size = 0;
+    std::uint32_t sum = 0;
+};
+
 // What the game was played with that its settings file cannot say: the run
-// configuration's values (as text, by name) and, when one file was played,
-// that file with its size and checksum.
+// configuration's values (as text, by name), the file played when it was
+// one pattern or an action file, and the pattern files the bosses drew from.
 struct ReplayPlayedWith {
     std::vector<std::pair<std::string, std::string>> values;
     std::string patternFile;  // empty for the built-in list
     std::uintmax_t patternSize = 0;
     std::uint32_t patternSum = 0;
+    std::vector<ReplayFileStamp> listed;
 };
 
-// The run configuration's values that decide a game; applySettings sets
-// some only in some modes, so they are kept as they were at the end of it.
-ReplayPlayedWith playedWith(const Conf& conf);
+// The run configuration's values that decide a game, with the pattern files
+// its bosses had (applySettings sets some values only in some modes, so
+// they are kept as they were at the end of the game).
+ReplayPlayedWith playedWith(const Conf& conf, const std::vector<std::string>& patternFiles = {});
 // Puts recorded values back into conf; unknown names and values that do not
 // read are left out. The action file and its kind come back only as a pair.
 void restorePlayedWith(const ReplayPlayedWith& played, Conf& conf);
@@ -73,6 +82,9 @@ struct ReplaySlotCheck {
 // random numbers within their recorded maximum, and readable numbers.
 ReplaySlotCheck checkReplaySlot(const std::string& prefix);
 
-// Whether the pattern a replay played is still the same file; the problem
-// when not, naming the file.
-std::optional<std::string> patternFileProblem(const ReplayPlayedWith& played);
+// A file a replay played that is gone or no longer the same.
+struct ReplayFileProblem {
+    std::string file;
+    bool gone = false;  // else changed since the recording
+};
+std::optional<ReplayFileProblem> patternFileProblem(const ReplayPlayedWith& played);

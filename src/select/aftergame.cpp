@@ -118,9 +118,9 @@ std::optional<std::string> Select::replayProblem(const ReplaySlotCheck& check, c
     }
     if (check.played)
         if (const auto problem = patternFileProblem(*check.played)) {
-            std::cerr << "warn: " << *problem << "; the replay is not played" << std::endl;
-            const bool gone = problem->find(" is gone") != std::string::npos;
-            return check.played->patternFile + (gone ? "がありません (gone)" : "が変わりました (changed)");
+            std::cerr << "warn: " << problem->file << (problem->gone ? " is gone" : " has changed since the recording")
+                      << "; the replay is not played" << std::endl;
+            return problem->file + (problem->gone ? "がありません (gone)" : "が変わりました (changed)");
         }
     return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "actionsource.h"
 #include "bulletinfo.h"
 #include "conf.h"
 #include "game.h"
@@ -256,6 +257,25 @@ TEST(ReplayLoop, AReplayWithoutAManifestStillPlays) {
     loop.round("z pgdn z z z z");
     ASSERT_EQ(recorded.size() + 1, loop.clock.fields.size());
     EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), loop.clock.fields.begin()));
+}
+
+// A NORMAL game's replay names the pattern files its bosses drew from: once
+// one of them is changed, the replay is refused instead of playing another
+// game.
+TEST(ReplayLoop, AReplayWhosePatternsChangedIsRefused) {
+    Loop loop(testName());
+    writeFile("save/conf", settings("mode = 0\n"));
+    loop.plan(200);
+    loop.round("z z z key:3 z");
+    ASSERT_TRUE(loop.h.game->getSelect()->startReplay("replay/3"));
+    const std::string changed = loop.h.game->actionSourceForTesting()->patternFiles().back();
+    writeFile(changed, readFile(changed) + "<!-- changed -->\n");
+    loop.h.conf->replayPlayback = false;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(loop.h.game->getSelect()->startReplay("replay/3"));
+    EXPECT_EQ("warn: " + changed + " has changed since the recording; the replay is not played\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(loop.h.conf->replayPlayback);
 }
 
 const char* const kWaveBml =
