@@ -28,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                              &game.drawingSurface(), false);
         enemy->setCommand(std::make_unique<EnemyCommandLua>("fuzz.lua", script, *enemy));
         game.addEnemy(std::move(enemy));
-        for (int turn = 0; turn < 8; ++turn)
+        // Each turn's scripts may use half a second of CPU time before the
+        // game stops them; four turns keep an input inside the harness's
+        // time limit however it spends them.
+        for (int turn = 0; turn < 4; ++turn)
             game.turn();
         game.newGame();  // closes the script's state
         game.turn();

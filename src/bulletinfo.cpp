@@ -511,6 +511,13 @@ std::optional<int> PatternCatalogue::entryIndexFor(const std::string& path) cons
     return std::nullopt;
 }
 
+std::optional<int> PatternCatalogue::entryIndexOfFile(const std::string& path) const {
+    for (std::size_t i = 0; i < byId.size(); ++i)
+        if (byId[i]->patternPath() == path)
+            return static_cast<int>(i);
+    return std::nullopt;
+}
+
 void PatternCatalogue::setPlayer(const std::string& name) {
     playerName = name;
     for (BulletDescription* entry : byId) {
@@ -522,14 +529,17 @@ void PatternCatalogue::setPlayer(const std::string& name) {
 
 // A user entry's key holds "user/", so its file lies in a folder below
 // "save/" that nothing else makes.
-void PatternCatalogue::saveStatistics() const {
+std::vector<std::string> PatternCatalogue::saveStatistics() const {
+    std::vector<std::string> unsaved;
     for (const BulletDescription* entry : byId) {
         const std::string path = statisticsPath(playerName, *entry);
-        if (makeFoldersBelow("save", path))
-            writeFileAtomically(path, std::to_string(entry->timesStarted) + "\n" +
-                                          std::to_string(entry->timesEnded) + "\n" +
-                                          std::to_string(entry->bestScore) + "\n");
+        if (!makeFoldersBelow("save", path) ||
+            !writeFileAtomically(path, std::to_string(entry->timesStarted) + "\n" +
+                                           std::to_string(entry->timesEnded) + "\n" +
+                                           std::to_string(entry->bestScore) + "\n"))
+            unsaved.push_back(path);
     }
+    return unsaved;
 }
 
 // The data is forced to the disk before the rename, so that after a power

@@ -81,11 +81,14 @@ public:
     // The position in entriesById, from 1 on, of the first entry whose
     // fileKey occurs in path; none when no entry matches.
     std::optional<int> entryIndexFor(const std::string& path) const;
+    // The position in entriesById of the entry whose patternPath() is path.
+    std::optional<int> entryIndexOfFile(const std::string& path) const;
 
     // Loads the statistics of every entry for this player (zeros where the
     // player has none) and saves them back for the same player.
     void setPlayer(const std::string& name);
-    void saveStatistics() const;
+    // The files that could not be written; empty when all were.
+    std::vector<std::string> saveStatistics() const;
     const std::string& getPlayerName() const { return playerName; }
 
 private:

@@ -68,15 +68,20 @@ void BossEnemy::idle() {
         command = actionSource->nextInList(*this);
     } else {
         command = actionSource->drawRandom(*this);
-        if (command != nullptr && Singleton<Conf>::instance()->announcePatterns) {
-            if (std::optional<int> entry = actionSource->lastChosenEntry())
-                game.setCurrentPattern(*entry);
-        }
     }
     if (command == nullptr) {
         // Nothing to play: rest another while instead of asking every turn.
         nextPatternTurn = game.currentTurn() + 60;
         return;
     }
+    // A drawn pattern of the catalogue becomes the current one whether or
+    // not the game announces it, so its record counts it either way; a game
+    // of one pattern keeps the one the menus chose.
+    const std::optional<int> entry =
+        actionSource->order == PatternOrder::Random ? actionSource->lastChosenEntry() : std::nullopt;
+    if (entry)
+        game.setCurrentPattern(*entry, Singleton<Conf>::instance()->announcePatterns);
+    else
+        game.patternBegan();
     std::cout << game.currentTurn() << " " << game.getClock().ticks() << " start\n";
 }

@@ -14,11 +14,11 @@
 #include <memory>
 #include <string>
 
+#include "bulletml/xmlload.h"
 #include "enemy.h"
 #include "game.h"
 #include "player.h"
 #include "replay.h"
-#include "bulletml/xmlload.h"
 #include "surface.h"
 #include "util/error.h"
 #include "util/workclock.h"

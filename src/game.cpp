@@ -25,6 +25,7 @@
 #include "input/keyconf.h"
 #include "player.h"
 #include "replay.h"
+#include "replayslot.h"
 #include "screen.h"
 #include "select/select.h"
 #include "shot.h"
@@ -187,15 +188,23 @@ Surface& Game::drawingSurface() {
 
 void Game::setInputForTesting(std::unique_ptr<MSDL::InputBase> replacement) { input = std::move(replacement); }
 
+// Failed saves not yet said on the screen are said by the new menus.
+void Game::renewSelect() {
+    std::vector<std::pair<std::string, std::string>> unsaid;
+    if (selectScreen != nullptr)
+        unsaid = std::move(selectScreen->unsaved);
+    selectScreen.reset();
+    selectScreen = std::make_unique<Select>(*screen, *this, input.get());
+    selectScreen->unsaved = std::move(unsaid);
+}
+
 bool Game::selectGame() {
     if (Singleton<Conf>::instance()->fromCommandLine) {
-        selectScreen.reset();
-        selectScreen = std::make_unique<Select>(*screen, *this, input.get());
+        renewSelect();
         selectScreen->prepareCommandLinePlay();
     } else {
         for (;;) {
-            selectScreen.reset();
-            selectScreen = std::make_unique<Select>(*screen, *this, input.get());
+            renewSelect();
             const int result = selectScreen->run();
             if (result == -1)
                 return true;
@@ -222,6 +231,8 @@ void Game::newGame() {
     messageUntil = 0;
     score = 0;
     bossCount = 1;
+    lastCountedStart = -1;
+    lastCountedPattern = nullptr;
     lastScriptTurn = -1;
     warnedFieldFull = false;
     if (conf.mode != 2)  // in mode 2 the menus have chosen it
@@ -279,8 +290,7 @@ bool Game::playGame() {
     if (waitForButton() == -1)
         return true;
     drawingSurface().fillRect(Colors::black);
-    const Conf& conf = *Singleton<Conf>::instance();
-    if (selectScreen != nullptr && (conf.mode == 0 || conf.mode == 1 || (conf.special && conf.actionKind == 0)))
+    if (selectScreen != nullptr && showsRanking())
         selectScreen->showRanking();
     waitForRelease();
     return selectScreen != nullptr && selectScreen->afterGame() != 0;
@@ -332,19 +342,37 @@ void Game::finishGame() {
     else
         score = static_cast<int>((timer.next - timer.start) / 1000);
 
+    // A playback or the computer's game shows a result but is nobody's
+    // record: the ranking and the pattern records stay as they are.
+    if (!personPlays())
+        return;
     if (currentPattern != nullptr) {
-        if (conf.mode == 0 || conf.mode == 1)
-            ++currentPattern->timesEnded;
+        ++currentPattern->timesEnded;
         if (conf.special) {
             if (conf.actionKind == 0 && !catalogue->entriesById().empty())
                 currentPattern = catalogue->entriesById().front();
             currentPattern->bestScore = std::max(currentPattern->bestScore, score);
         }
     }
-    if (!conf.fromCommandLine && catalogue != nullptr)
-        catalogue->saveStatistics();
-    if (selectScreen != nullptr)
+    if (catalogue != nullptr) {
+        const std::vector<std::string> unsaved = catalogue->saveStatistics();
+        if (!unsaved.empty() && selectScreen != nullptr)
+            selectScreen->statisticsNotSaved(unsaved);
+    }
+    // Only the list whose page follows the game takes its result: a result
+    // entered where the player never sees it would push theirs out unseen.
+    if (selectScreen != nullptr && showsRanking())
         selectScreen->recordScore(score, conf.special);
+}
+
+bool Game::showsRanking() const {
+    const Conf& conf = *Singleton<Conf>::instance();
+    return conf.mode == 0 || conf.mode == 1 || (conf.special && conf.actionKind == 0);
+}
+
+bool Game::personPlays() const {
+    const Conf& conf = *Singleton<Conf>::instance();
+    return !conf.replayPlayback && !conf.computerPlays;
 }
 
 int Game::builtInCount() const { return catalogue != nullptr ? catalogue->builtInCount() : 0; }
@@ -616,20 +644,34 @@ int Game::currentTurn() const {
 }
 
 // An index the catalogue does not have leaves no pattern to count for.
-void Game::setCurrentPattern(int index) {
+void Game::setCurrentPattern(int index, bool announce) {
     const auto& byId = catalogue->entriesById();
     currentPattern = index >= 0 && static_cast<std::size_t>(index) < byId.size() ? byId[static_cast<std::size_t>(index)] : nullptr;
-    // The panels are there only in the large layout.
-    if (currentPattern != nullptr && selectScreen != nullptr && hasPlayfieldView()) {
-        selectScreen->showPatternInfo(*currentPattern);
-        // While the computer plays, the panel shows its votes instead.
-        if (cpuInput == nullptr)
-            selectScreen->drawPreview(index);
+    if (announce) {
+        // The panels are there only in the large layout.
+        if (currentPattern != nullptr && selectScreen != nullptr && hasPlayfieldView()) {
+            selectScreen->showPatternInfo(*currentPattern);
+            // While the computer plays, the panel shows its votes instead.
+            if (cpuInput == nullptr)
+                selectScreen->drawPreview(index);
+        }
+        messageUntil = static_cast<int>(timer.next - timer.start) + 3000;
     }
-    messageUntil = static_cast<int>(timer.next - timer.start) + 3000;
-    const int mode = Singleton<Conf>::instance()->mode;
-    if (currentPattern != nullptr && (mode == 0 || mode == 1))
-        ++currentPattern->timesStarted;
+    patternBegan();
+}
+
+// A pattern's start and a game's end during it give its evasion rate, in
+// whatever mode it came up: several bosses beginning one pattern at once are
+// one start, since the game can end during it only once.
+void Game::patternBegan() {
+    if (currentPattern == nullptr || !personPlays())
+        return;
+    const int now = currentTurn();
+    if (now == lastCountedStart && currentPattern == lastCountedPattern)
+        return;
+    lastCountedStart = now;
+    lastCountedPattern = currentPattern;
+    ++currentPattern->timesStarted;
 }
 
 void Game::specialModeStep() {
@@ -674,14 +716,15 @@ bool makeReplayFolders(const std::string& name) {
 
 }  // namespace
 
-bool Game::saveReplay(const std::string& name) {
+bool Game::saveReplay(const std::string& name, const ConfMap& settings) {
     if (!makeReplayFolders(name))
         return false;
-    const std::string p = "replay/" + name;
     const Conf& conf = *Singleton<Conf>::instance();
-    bool saved = recorder->save(p + "-input.dat", p + "-rnd.dat", p + "-rndmax.dat", p + "-bullets.dat");
+    const auto record = recorder->fileContents();
     const std::string line = conf.title + "\n" + std::to_string(score) + (conf.special ? "Rank" : "Sec");
-    return writeFileAtomically(p + "-name.dat", line) && saved;
+    return writeReplaySlot("replay/" + name, {record[0], record[1], record[2], record[3], line, confMapText(settings)},
+                           playedWith(conf, actionSource != nullptr ? actionSource->patternFiles()
+                                                                    : std::vector<std::string>{}));
 }
 
 void Game::loadReplay(const std::string& prefix) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "util/confmap.h"
 #include "util/singleton.h"
 #include "util/vector2.h"
 
@@ -77,7 +78,17 @@ public:
     // One turn of play, in its fixed order.
     void turn();
     int currentTurn() const;
-    void setCurrentPattern(int index);
+    // A boss has begun the catalogue entry at index: it becomes the current
+    // pattern, is shown in the panels when the game announces its patterns,
+    // and counts as begun (patternBegan).
+    void setCurrentPattern(int index, bool announce = true);
+    // A boss has begun its pattern: the person's record of the current
+    // pattern counts one more start (several bosses beginning it in the same
+    // turn count once).
+    void patternBegan();
+    // A person steers the ship: neither a replay nor the computer plays.
+    // Only such a game enters a ranking or a pattern's record.
+    bool personPlays() const;
 
     // What scripts add to the field; each new object is centred at `point`.
     void spawnShot(const Vector2& point, const Vector2& velocity, const Enemy& parent);
@@ -103,10 +114,11 @@ public:
     Shot& addShot(std::unique_ptr<Shot> shot);
     Enemy& addEnemy(std::unique_ptr<Enemy> enemy);
 
-    // The replay of the last game under "replay/" + name, making the folders
-    // the name holds below "replay/"; false when any file could not be
-    // written or the name would lead outside the folder.
-    bool saveReplay(const std::string& name);
+    // The replay of the last game under "replay/" + name, with settings as
+    // its settings file, making the folders the name holds below "replay/";
+    // false when it could not be saved (the one saved before under the name
+    // is then still whole) or the name would lead outside the folder.
+    bool saveReplay(const std::string& name, const ConfMap& settings = {});
     void loadReplay(const std::string& prefix);
 
     Screen* getScreen() const { return screen.get(); }
@@ -147,6 +159,8 @@ public:
 private:
     void wait(Uint32 ms);
     void finishGame();
+    void renewSelect();
+    bool showsRanking() const;  // the game's result has a ranking page after it
     Charactor& adopt(std::unique_ptr<Charactor> object);
     void addBoss(const Vector2& centre);
     bool roomForBullet();
@@ -196,6 +210,8 @@ private:
 
     FrameTimer timer;
     int lastScriptTurn = -1;
+    int lastCountedStart = -1;                            // turn of the last start patternBegan counted
+    const BulletDescription* lastCountedPattern = nullptr;  // and its pattern; not owned
     bool warnedFieldFull = false;
     std::size_t maxObjects = kMaxObjects;
 

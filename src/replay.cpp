@@ -57,10 +57,7 @@ bool ReplayRecord::playbackUsedUp() const {
     return inputPosition >= playbackInputs.size() || randomPosition >= playbackRandoms.size();
 }
 
-// Written as the other saves are: a crash or a full disk in the middle of a
-// save must not cost the replay saved before under the same name.
-bool ReplayRecord::save(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
-                        const std::string& catalogueFile) const {
+std::array<std::string, 4> ReplayRecord::fileContents() const {
     std::string randomBytes;
     randomBytes.reserve(randoms.size() * 4);
     for (std::int32_t value : randoms) {
@@ -68,10 +65,19 @@ bool ReplayRecord::save(const std::string& inputFile, const std::string& randomF
         for (int shift = 0; shift < 32; shift += 8)
             randomBytes.push_back(static_cast<char>((u >> shift) & 0xFF));
     }
-    bool saved = writeFileAtomically(inputFile, std::string(inputs.begin(), inputs.end()));
-    saved = writeFileAtomically(randomFile, randomBytes) && saved;
-    saved = writeFileAtomically(maxFile, std::to_string(randomMax)) && saved;
-    saved = writeFileAtomically(catalogueFile, std::to_string(catalogueSize)) && saved;
+    return {std::string(inputs.begin(), inputs.end()), randomBytes, std::to_string(randomMax),
+            std::to_string(catalogueSize)};
+}
+
+// Written as the other saves are: a crash or a full disk in the middle of a
+// save must not cost the replay saved before under the same name.
+bool ReplayRecord::save(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
+                        const std::string& catalogueFile) const {
+    const auto contents = fileContents();
+    bool saved = writeFileAtomically(inputFile, contents[0]);
+    saved = writeFileAtomically(randomFile, contents[1]) && saved;
+    saved = writeFileAtomically(maxFile, contents[2]) && saved;
+    saved = writeFileAtomically(catalogueFile, contents[3]) && saved;
     return saved;
 }
 

@@ -4,6 +4,7 @@
 // numbers instead, so the game runs again exactly. Owned by the game.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ public:
     // them could not be written.
     bool save(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
               const std::string& catalogueFile) const;
+    // What save writes into the four files, in the order of its arguments.
+    std::array<std::string, 4> fileContents() const;
     void load(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
               const std::string& catalogueFile);
 

@@ -1,12 +1,15 @@
-// The whole committee thinking once per turn over a crowded field: veto,
-// reflection, position, round trip, planner and inspector, with a couple of
-// aimed shots reported every turn so that the planner and the round-trip
-// player are at work too. Reports heap allocations per turn.
+// The committee thinking once per turn over a crowded field, with a couple
+// of aimed shots reported every turn so that the voters that remember shots
+// are at work too: BM_Committee is the shipped committee (the game's voter
+// list) with the inspector, BM_EveryVoter one of each voter. Reports heap
+// allocations per turn.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "allocation_count.h"
@@ -43,11 +46,18 @@ public:
     int turn = 0;
 };
 
-void BM_Committee(benchmark::State& state) {
+std::string shippedVoters() {
+    std::ifstream list(TORVEX_SOURCE_DIR "/gamedata/tree/save/cpuconf");
+    std::ostringstream words;
+    words << list.rdbuf();
+    return words.str();
+}
+
+void runCommittee(benchmark::State& state, const std::string& voters) {
     CrowdedView view(static_cast<int>(state.range(0)));
     cpuInfo = &view;
     forgetPredictionFieldSize();
-    std::istringstream words("veto reflection position roundtrip oblivion inspection");
+    std::istringstream words(voters);
     ChairmanCpu committee(words, "bench", CpuSetup{{}, 100, [] { return 0u; }, {}});
     const BulletState aimed{146, 100, 0, 200};
     const BulletState wide{0, 100, 200, 30};
@@ -67,7 +77,14 @@ void BM_Committee(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     cpuInfo = nullptr;
 }
+
+void BM_Committee(benchmark::State& state) { runCommittee(state, shippedVoters() + " inspection"); }
 BENCHMARK(BM_Committee)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+
+void BM_EveryVoter(benchmark::State& state) {
+    runCommittee(state, "veto reflection position roundtrip oblivion foresight inspection");
+}
+BENCHMARK(BM_EveryVoter)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 }  // namespace
 

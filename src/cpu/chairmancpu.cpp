@@ -1,8 +1,10 @@
 #include "cpu/chairmancpu.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 
+#include "cpu/foresightcpu.h"
 #include "cpu/inspectioncpu.h"
 #include "cpu/oblivioncpu.h"
 #include "cpu/strategies.h"
@@ -27,22 +29,64 @@ constexpr std::array<VoteColour, 9> kPalette = {{
 
 VoteDisplay::~VoteDisplay() = default;
 
-std::unique_ptr<CpuInputBase> makeVoter(const std::string& word, const CpuSetup& setup) {
-    if (word == "veto")
-        return std::make_unique<VetoCpu>();
-    if (word == "reflection")
-        return std::make_unique<ReflectionCpu>();
-    if (word == "oblivion")
-        return std::make_unique<OblivionCpu>();
-    if (word == "position")
-        return std::make_unique<PositionCpu>();
-    if (word == "roundtrip")
-        return std::make_unique<RoundtripCpu>();
-    if (word == "inspection")
-        return std::make_unique<InspectionCpu>(setup.ticks);
-    if (word == "human")
-        return std::make_unique<HumanCpu>(setup.human, setup.humanInfluence);
+namespace {
+
+struct VoterKind {
+    const char* word;
+    std::unique_ptr<CpuInputBase> (*make)(const CpuSetup& setup);
+};
+
+// Every word "save/cpuconf" may hold, with the voter it adds.
+const VoterKind kVoterKinds[] = {
+    {"foresight", [](const CpuSetup&) -> std::unique_ptr<CpuInputBase> { return std::make_unique<ForesightCpu>(); }},
+    {"veto", [](const CpuSetup&) -> std::unique_ptr<CpuInputBase> { return std::make_unique<VetoCpu>(); }},
+    {"reflection", [](const CpuSetup&) -> std::unique_ptr<CpuInputBase> { return std::make_unique<ReflectionCpu>(); }},
+    {"oblivion", [](const CpuSetup&) -> std::unique_ptr<CpuInputBase> { return std::make_unique<OblivionCpu>(); }},
+    {"position", [](const CpuSetup&) -> std::unique_ptr<CpuInputBase> { return std::make_unique<PositionCpu>(); }},
+    {"roundtrip", [](const CpuSetup&) -> std::unique_ptr<CpuInputBase> { return std::make_unique<RoundtripCpu>(); }},
+    {"inspection",
+     [](const CpuSetup& s) -> std::unique_ptr<CpuInputBase> { return std::make_unique<InspectionCpu>(s.ticks); }},
+    {"human",
+     [](const CpuSetup& s) -> std::unique_ptr<CpuInputBase> {
+         return std::make_unique<HumanCpu>(s.human, s.humanInfluence);
+     }},
+};
+
+const VoterKind* kindOf(const std::string& word) {
+    for (const VoterKind& kind : kVoterKinds)
+        if (word == kind.word)
+            return &kind;
     return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<CpuInputBase> makeVoter(const std::string& word, const CpuSetup& setup) {
+    const VoterKind* kind = kindOf(word);
+    return kind != nullptr ? kind->make(setup) : nullptr;
+}
+
+bool isVoterName(const std::string& word) { return kindOf(word) != nullptr; }
+
+// The word is quoted as it stands, Shift-JIS bytes and all, so that what is
+// wrong with it shows; control bytes are written as \xNN so that the line
+// stays one line, and a very long word is cut, since the line is for a person.
+std::string unknownVoterWarning(const std::string& source, const std::string& word) {
+    const std::size_t shown = 40;
+    std::string quoted;
+    for (std::size_t i = 0; i < word.size() && i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            quoted += escaped;
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    if (word.size() > shown)
+        quoted += "...";
+    return "warn: " + source + ": \"" + quoted + "\" names no voter; it is ignored.";
 }
 
 ChairmanCpu::ChairmanCpu(const std::string& confPath, CpuSetup setup) : CpuInputBase("chairman") {
@@ -61,14 +105,17 @@ ChairmanCpu::ChairmanCpu(std::istream& words, const std::string& source, CpuSetu
 ChairmanCpu::~ChairmanCpu() = default;
 
 // The weighted votes are kept for ten voters only, so later names are left
-// out, with one line saying so rather than one per name.
+// out, with one line saying so rather than one per name. A misspelt word
+// would leave the ship without the voter it meant, so it is named.
 void ChairmanCpu::readWords(std::istream& words, const std::string& source, const CpuSetup& setup) {
     bool warned = false;
     std::string word;
     while (words >> word) {
         std::unique_ptr<CpuInputBase> voter = makeVoter(word, setup);
-        if (voter == nullptr)
+        if (voter == nullptr) {
+            std::cerr << unknownVoterWarning(source, word) << std::endl;
             continue;
+        }
         if (!addVoter(std::move(voter)) && !warned) {
             std::cerr << "warn: " << source << " names more than " << maxVoters << " voters; the rest are ignored."
                       << std::endl;

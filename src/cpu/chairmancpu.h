@@ -39,6 +39,10 @@ struct CpuSetup {
 
 // Builds one voter for a word of the list; null for a word that names none.
 std::unique_ptr<CpuInputBase> makeVoter(const std::string& word, const CpuSetup& setup);
+// Whether makeVoter knows the word.
+bool isVoterName(const std::string& word);
+// The "warn: " line for a word of the list at `source` that names no voter.
+std::string unknownVoterWarning(const std::string& source, const std::string& word);
 
 class ChairmanCpu : public CpuInputBase {
 public:

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "lab/report.h"
 #include "lab/session.h"
 #include "lab/sheet.h"
+#include "lab/survival.h"
 #include "lab/watch.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +46,15 @@ const char* const kUsage =
     "  --catalogue        play every built-in pattern of the game folder's catalogue\n"
     "  --sheet FILE.bmp   with --catalogue: a contact sheet of their screenshots\n"
     "  --table            with --catalogue: a Markdown table of the patterns (UTF-8)\n"
+    "  --table-file FILE  with --catalogue: the same table into FILE, the lines still printed\n"
     "  --data DIR         the game folder (default: the folder of this program)\n"
+    "  --voters FILE      the committee's voter list (default: the game folder's save/cpuconf)\n"
+    "  --seed N           the random seed every game starts from (default 20061)\n"
+    "  --survival         the survival table: every built-in pattern and every PATTERN (a folder\n"
+    "                     gives all its patterns), still ship and committee, seed by seed; exit\n"
+    "                     status 1 when the committee fails a game (default 20000 turns)\n"
+    "  --seeds A-B        with --survival: the seeds to play (default 1-5)\n"
+    "  --jobs N           with --survival: worker processes (default 1)\n"
     "  A FILE or PREFIX ending in / names a folder: each pattern writes its own file there.\n";
 
 struct Arguments {
@@ -54,8 +65,14 @@ struct Arguments {
     bool cpu = false;
     bool catalogue = false;
     bool table = false;
+    bool survival = false;
+    bool turnsGiven = false;
+    unsigned firstSeed = 1, lastSeed = 5;
+    int jobs = 1;
     std::string sheetFile;
+    std::string tableFile;
     std::string dataFolder;
+    std::string voterList;
     std::vector<std::string> patterns;
 };
 
@@ -77,6 +94,13 @@ double numberArgument(const std::string& option, const std::string& text) {
     return value;
 }
 
+unsigned seedArgument(const std::string& option, const std::string& text) {
+    const double n = numberArgument(option, text);
+    if (n < 0 || n > 4294967295.0 || n != std::floor(n))
+        usageError(option + " needs whole numbers from 0 to 4294967295");
+    return static_cast<unsigned>(n);
+}
+
 Arguments parseArguments(int argc, char** argv) {
     Arguments a;
     for (int i = 1; i < argc; ++i) {
@@ -94,6 +118,7 @@ Arguments parseArguments(int argc, char** argv) {
             if (n < 1 || n > 1e7 || n != std::floor(n))
                 usageError("--turns needs a whole number from 1 to 10000000");
             a.options.turns = static_cast<int>(n);
+            a.turnsGiven = true;
         } else if (arg == "--rank") {
             a.options.rank = numberArgument(arg, value());
             if (a.options.rank < 0 || a.options.rank > 1)
@@ -124,18 +149,40 @@ Arguments parseArguments(int argc, char** argv) {
             a.sheetFile = value();
         } else if (arg == "--table") {
             a.table = true;
+        } else if (arg == "--table-file") {
+            a.tableFile = value();
         } else if (arg == "--data") {
             a.dataFolder = value();
+        } else if (arg == "--voters") {
+            a.voterList = value();
+        } else if (arg == "--seed") {
+            a.options.seed = seedArgument(arg, value());
+        } else if (arg == "--survival") {
+            a.survival = true;
+        } else if (arg == "--seeds") {
+            const std::string range = value();
+            const std::size_t dash = range.find('-');
+            a.firstSeed = seedArgument(arg, range.substr(0, dash));
+            a.lastSeed = dash == std::string::npos ? a.firstSeed : seedArgument(arg, range.substr(dash + 1));
+            if (a.lastSeed < a.firstSeed || a.lastSeed - a.firstSeed >= 1000)
+                usageError("--seeds needs A-B with A <= B, at most 1000 seeds");
+        } else if (arg == "--jobs") {
+            const double n = numberArgument(arg, value());
+            if (n < 1 || n > 64 || n != std::floor(n))
+                usageError("--jobs needs a whole number from 1 to 64");
+            a.jobs = static_cast<int>(n);
         } else if (arg.size() > 1 && arg[0] == '-') {
             usageError("unknown option " + arg);
         } else {
             a.patterns.push_back(arg);
         }
     }
-    if (a.patterns.empty() && !a.catalogue)
+    if (a.survival && !a.turnsGiven)
+        a.options.turns = 20000;
+    if (a.patterns.empty() && !a.catalogue && !a.survival)
         usageError("no pattern given");
-    if ((!a.sheetFile.empty() || a.table) && !a.catalogue)
-        usageError("--sheet and --table go with --catalogue");
+    if ((!a.sheetFile.empty() || a.table || !a.tableFile.empty()) && !a.catalogue)
+        usageError("--sheet, --table and --table-file go with --catalogue");
     if (a.watch && a.patterns.size() != 1)
         usageError("--watch takes one pattern");
     return a;
@@ -159,6 +206,36 @@ std::string outputFor(const std::string& given, const std::string& pattern, cons
     return absolutePath(given);
 }
 
+int survivalTable(const Arguments& a, const std::string& data) {
+    SurvivalPlan plan;
+    plan.turns = a.options.turns;
+    plan.rank = a.options.rank;
+    plan.jobs = a.jobs;
+    for (unsigned seed = a.firstSeed;; ++seed) {
+        plan.seeds.push_back(seed);
+        if (seed == a.lastSeed)
+            break;
+    }
+    LabSession session(data, false, &std::cerr, a.voterList);
+    for (const CatalogueEntry& e : session.builtInPatterns())
+        plan.patterns.push_back({"bosses.d/" + fs::path(e.path).filename().string(), e.path});
+    for (const std::string& given : a.patterns) {
+        const std::string path = absolutePath(given);
+        if (fs::is_directory(path)) {
+            for (const std::string& file : patternsInFolder(path))
+                plan.patterns.push_back({(fs::path(given) / fs::path(file).filename()).string(), file});
+        } else {
+            plan.patterns.push_back({given, path});
+        }
+    }
+    const std::vector<SurvivalGame> games = playSurvival(session, plan);
+    std::cout << survivalTable(plan, games) << std::flush;
+    for (const SurvivalGame& g : games)
+        if (!committeePasses(g, plan.turns))
+            return 1;
+    return 0;
+}
+
 int lintAll(const std::vector<std::string>& patterns) {
     bool found = false;
     for (const std::string& pattern : patterns)
@@ -179,10 +256,12 @@ int main(int argc, char** argv) {
         return lintAll(a.patterns);
     const std::string data = absolutePath(a.dataFolder.empty() ? programFolder() : a.dataFolder);
     try {
+        if (a.survival)
+            return survivalTable(a, data);
         if (a.watch)
             return watchPattern(data, absolutePath(a.patterns.front()), a.cpu, a.options);
 
-        LabSession session(data);
+        LabSession session(data, false, &std::cerr, a.voterList);
         struct Job {
             std::string name;  // as the results name it
             std::string path;  // absolute
@@ -215,11 +294,19 @@ int main(int argc, char** argv) {
             }
             results.push_back(std::move(result));
         }
-        if (a.table) {
+        if (a.table || !a.tableFile.empty()) {
             std::vector<TableRow> rows;
             for (std::size_t i = 0; i < jobs.size(); ++i)
                 rows.push_back({jobs[i].title, jobs[i].group, &results[i]});
-            std::cout << markdownTable(rows) << std::flush;
+            const std::string table = markdownTable(rows);
+            if (a.table)
+                std::cout << table << std::flush;
+            if (!a.tableFile.empty()) {
+                std::ofstream out(absolutePath(a.tableFile), std::ios::trunc | std::ios::binary);
+                out << table;
+                if (!out.flush())
+                    throw std::runtime_error(a.tableFile + ": cannot be written");
+            }
         }
         if (!a.sheetFile.empty()) {
             std::vector<SheetCell> cells;

@@ -59,10 +59,6 @@ private:
     std::streambuf* savedErr;  // not owned
 };
 
-// Every pattern starts from the same random numbers, so that two runs of
-// the lab, and the build on any machine, measure the same game.
-constexpr unsigned kSeed = 20061;
-
 const InspectionCpu* inspectorOf(Game& game) {
     ChairmanCpu* chairman = game.getCpuInput();
     return chairman != nullptr ? dynamic_cast<const InspectionCpu*>(chairman->findVoter("inspection")) : nullptr;
@@ -95,7 +91,8 @@ std::string absolutePath(const std::string& path) {
     return (p.is_absolute() ? p : startFolder() / p).lexically_normal().string();
 }
 
-LabSession::LabSession(const std::string& gameFolder, bool windowed) {
+LabSession::LabSession(const std::string& gameFolder, bool windowed, std::ostream* notes,
+                       const std::string& voterList) {
     const fs::path data = absolutePath(gameFolder);
     dataFolder = data.string();
     if (!windowed)
@@ -114,7 +111,7 @@ LabSession::LabSession(const std::string& gameFolder, bool windowed) {
         fs::create_directory(folder);
     if (fs::exists(data / "save" / "key.conf"))
         fs::copy_file(data / "save" / "key.conf", "save/key.conf");
-    writeVoterLists(data / "save" / "cpuconf");
+    writeVoterLists(voterList.empty() ? data / "save" / "cpuconf" : fs::path(absolutePath(voterList)), notes);
 
     char program[] = "torvex-lab";
     char* argv[] = {program, nullptr};
@@ -160,15 +157,23 @@ LabSession::~LabSession() {
 
 // The committee the player would watch, minus the person's voter (nobody
 // holds the keys here), plus the inspector; a still ship has the inspector
-// alone, which never votes, so the chairman keeps the ship where it is.
-void LabSession::writeVoterLists(const fs::path& gameList) {
+// alone, which never votes, so the chairman keeps the ship where it is. A
+// list that names no voter flies nobody, as in the game: figures measured
+// with a committee the game would not have are worth nothing.
+void LabSession::writeVoterLists(const fs::path& gameList, std::ostream* notes) {
+    std::ostringstream ignored;
+    std::ostream& out = notes != nullptr ? *notes : ignored;
     std::vector<std::string> words;
     std::ifstream in(gameList);
-    for (std::string word; in >> word;)
-        if (word != "human" && word != "inspection")
+    for (std::string word; in >> word;) {
+        if (!isVoterName(word))
+            out << unknownVoterWarning(gameList.string(), word) << std::endl;
+        else if (word != "human" && word != "inspection")
             words.push_back(word);
+    }
     if (words.empty())
-        words = {"veto", "reflection", "position", "position", "oblivion"};
+        out << "torvex-lab: " << gameList.string() << " names no voter but the person's: the ship stands still"
+            << std::endl;
     if (words.size() >= ChairmanCpu::maxVoters)
         words.resize(ChairmanCpu::maxVoters - 1);
     committeeList = scratch + "/save/lab-committee";
@@ -180,13 +185,13 @@ void LabSession::writeVoterLists(const fs::path& gameList) {
     std::ofstream(stillList) << "inspection\n";
 }
 
-void LabSession::start(const std::string& pattern, double rank, bool untouchable, Pilot pilot) {
+void LabSession::start(const std::string& pattern, double rank, bool untouchable, Pilot pilot, unsigned seed) {
     conf->actionFile = pattern;
     conf->computerPlays = pilot != Pilot::Person;
     game_->cpuConfPath = pilot == Pilot::Still ? stillList : committeeList;
     conf->playerSize = untouchable ? 0.0 : defaultPlayerSize;
     conf->level = static_cast<int>(rank * 100);
-    std::srand(kSeed);
+    std::srand(seed);
     QuietStreams quiet;
     game_->newGame();
     game_->rank = rank;
@@ -211,7 +216,8 @@ LabResult LabSession::play(const std::string& pattern, const LabOptions& options
     int played = 0;
     QuietStreams quiet;
     try {
-        start(pattern, options.rank, options.untouchable, options.still ? Pilot::Still : Pilot::Committee);
+        start(pattern, options.rank, options.untouchable, options.still ? Pilot::Still : Pilot::Committee,
+              options.seed);
         for (int t = 0; t < options.turns; ++t) {
             const auto before = std::chrono::steady_clock::now();
             game_->turn();
@@ -219,7 +225,6 @@ LabResult LabSession::play(const std::string& pattern, const LabOptions& options
             totalMs += spent.count();
             result.worstMs = std::max(result.worstMs, spent.count());
             ++played;
-            if (getenv("LABDBG") && t % 20 == 0 && game_->getPlayer()) fprintf(stderr, "t %d pos %.1f %.1f vel %.1f %.1f axis %d\n", t, game_->getPlayer()->center.x, game_->getPlayer()->center.y, game_->getPlayer()->velocity.x, game_->getPlayer()->velocity.y, game_->getCpuInput() ? (int)game_->getCpuInput()->getAxis() : -1);
             if (!game_->gameOver)
                 ++result.survived;
             if (game_->objectCount() > result.peakObjects) {

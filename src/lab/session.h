@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,9 +23,15 @@ namespace MSDL {
 class InputBase;
 }
 
+// Every pattern starts from the same random numbers unless told otherwise,
+// so that two runs of the lab, and the build on any machine, measure the
+// same game.
+constexpr unsigned kLabSeed = 20061;
+
 struct LabOptions {
     int turns = 3600;
     double rank = 0.5;
+    unsigned seed = kLabSeed;  // of the recorded random stream
     std::string shotFile;    // BMP of the field at peak density, half size
     std::string trailsFile;  // BMP of every object's path over the run
     bool untouchable = false;  // nothing hits the ship: the pattern plays to the end
@@ -62,7 +69,13 @@ class LabSession {
 public:
     // gameFolder holds the program's data (fonts/, bmp/, data/, bosses.d/).
     // windowed opens a real window in the small layout instead of the dummy driver.
-    explicit LabSession(const std::string& gameFolder, bool windowed = false);
+    // notes receives what the session says about the game folder's voter
+    // list (a word that names no voter, a list that names none); null keeps
+    // it quiet.
+    // voterList names the committee's list; empty means the game folder's
+    // "save/cpuconf".
+    explicit LabSession(const std::string& gameFolder, bool windowed = false, std::ostream* notes = &std::cerr,
+                        const std::string& voterList = "");
     ~LabSession();
     LabSession(const LabSession&) = delete;
     LabSession& operator=(const LabSession&) = delete;
@@ -76,7 +89,7 @@ public:
     // Starts a game of the pattern; throws what loading the pattern throws.
     // Who flies the ship.
     enum class Pilot { Committee, Still, Person };
-    void start(const std::string& pattern, double rank, bool untouchable, Pilot pilot);
+    void start(const std::string& pattern, double rank, bool untouchable, Pilot pilot, unsigned seed = kLabSeed);
     // One turn of the game started last; false once the game is over.
     bool turn();
 
@@ -96,7 +109,7 @@ private:
         bool special;
     };
     void restoreDefaults(const PlayDefaults& defaults);
-    void writeVoterLists(const std::filesystem::path& gameList);
+    void writeVoterLists(const std::filesystem::path& gameList, std::ostream* notes);
     void writeModel(const std::string& prefix, double rank);
 
     std::string dataFolder;

@@ -1,9 +1,12 @@
 // After a game: saving its replay, the saved replays, and their playback.
 #include <fstream>
+#include <iostream>
+#include <sstream>
 
 #include "bulletinfo.h"
 #include "conf.h"
 #include "game.h"
+#include "replayslot.h"
 #include "screen.h"
 #include "select/select.h"
 #include "util/filename.h"
@@ -33,18 +36,32 @@ void Select::showWhatNext(double shipY) {
 // Saved replays keep the settings they were played with, so that playback
 // runs the same game.
 void Select::saveReplayUnder(const std::string& name) {
-    bool saved = game.saveReplay(name);
-    if (saved)
-        saved = saveConfMap(nullptr, "replay/" + name + "-conf.dat", settings);
-    screen.fillRect(Rect(5, 365, 295, 390, false), Colors::black);
+    const bool saved = game.saveReplay(name, replaySettings());
     // Saying "saved" for a replay that is not there would lose it silently.
-    drawGlowText(saved ? name + "に保存しました (saved)" : name + "を保存できませんでした (could not save)",
-                 Vector2(10, 370), Colors::white);
-    // The cleared band, and the line's halo, reach over the left side of the
-    // field's frame.
-    if (game.hasPlayfieldView())
-        framePlayfield();
-    screen.flip();
+    showNote(saved ? name + "に保存しました (saved)" : name + "を保存できませんでした (could not save)");
+}
+
+// A game from the command line was played with none of the menus'
+// choices: its settings file says what it was, so that a playback (even by
+// a build that reads only that file) plays the same pattern the same way.
+ConfMap Select::replaySettings() const {
+    ConfMap saved = settings;
+    const Conf& conf = *Singleton<Conf>::instance();
+    if (!conf.fromCommandLine)
+        return saved;
+    saved["mode"] = "2";
+    if (const auto entry = game.getCatalogue()->entryIndexOfFile(conf.actionFile))
+        saved["bullet"] = std::to_string(*entry);
+    saved["sp"] = conf.special ? "on" : "off";
+    saved["level"] = std::to_string(conf.level);
+    saved["enemy_num"] = std::to_string(conf.enemyCount);
+    saved["speed"] = std::to_string(conf.speedChanged ? static_cast<int>(conf.speed * 100 + 0.5) : 100);
+    saved["bullet_density"] = std::to_string(conf.bulletDensity);
+    std::ostringstream size;
+    size << conf.playerSize;
+    saved["player_size"] = size.str();
+    saved["player_input"] = conf.computerPlays ? "cpu" : "human";
+    return saved;
 }
 
 // The key presses come as events, so a digit is seen once per press; the
@@ -55,6 +72,7 @@ std::int32_t Select::afterGame() {
     drawGlowText("(push 0-9 key to save replay)", Vector2(10, 370), Colors::white);
     drawGlowText("x でパターン名に保存 (x: save by pattern name)", Vector2(10, 392), Colors::white);
     screen.flip();
+    showSaveFailures();
     for (;;) {
         game.getClock().delay(50);
         SDL_Event event;
@@ -91,19 +109,63 @@ std::string Select::currentPatternKey() {
     return byId[n]->fileKey;
 }
 
-// Slots 0 to 9 that have a name file: the row shows the slot, then the
-// first two words of the file (the title and the result).
+namespace {
+
+// The title and the result lines of a name file; a title may hold blanks
+// and brackets.
+std::pair<std::string, std::string> titleAndResult(const std::string& nameFile) {
+    std::ifstream in(pathOfName(nameFile), std::ios::binary);
+    std::string title, result;
+    std::getline(in, title);
+    std::getline(in, result);
+    for (std::string* line : {&title, &result})
+        if (!line->empty() && line->back() == '\r')
+            line->pop_back();
+    return {title, result};
+}
+
+// With the glosses off a row is cut at its first "(": the title's own gloss
+// goes, but the result after it must stay.
+std::string replayRow(int slot, const std::string& title, const std::string& result, bool english) {
+    std::string shownTitle = english ? title : withoutGloss(title);
+    while (!shownTitle.empty() && shownTitle.back() == ' ')
+        shownTitle.pop_back();
+    return std::to_string(slot) + " " + shownTitle + (shownTitle.empty() ? "" : " ") + result;
+}
+
+}  // namespace
+
+std::optional<std::string> Select::replayProblem(const ReplaySlotCheck& check, const std::string& label) {
+    if (!check.playable) {
+        std::cerr << "warn: " << check.problem << "; the replay is not played" << std::endl;
+        return label + "は再生できません (cannot play)";
+    }
+    if (check.played)
+        if (const auto problem = patternFileProblem(*check.played)) {
+            std::cerr << "warn: " << problem->file << (problem->gone ? " is gone" : " has changed since the recording")
+                      << "; the replay is not played" << std::endl;
+            return problem->file + (problem->gone ? "がありません (gone)" : "が変わりました (changed)");
+        }
+    return std::nullopt;
+}
+
+// Slots 0 to 9 that have a name file: the row shows the slot, the title and
+// the result; a slot whose files do not belong together says so instead.
 void Select::replayMenu() {
     std::vector<std::string> rows;
     std::vector<int> slots;
+    const bool english = Singleton<Conf>::instance()->english;
     for (int n = 0; n < 10; ++n) {
-        std::ifstream in(pathOfName("replay/" + std::to_string(n) + "-name.dat"));
-        if (!in)
+        const std::string path = "replay/" + std::to_string(n);
+        const ReplaySlotCheck check = checkReplaySlot(path);
+        if (!check.present)
             continue;
-        std::string title;
-        std::string result;
-        in >> title >> result;
-        rows.push_back(std::to_string(n) + " " + title + " " + result);
+        if (check.playable) {
+            const auto [title, result] = titleAndResult(path + "-name.dat");
+            rows.push_back(replayRow(n, title, result, english));
+        } else {
+            rows.push_back(replayRow(n, "", "壊れています (damaged)", english));
+        }
         slots.push_back(n);
     }
     if (rows.empty()) {
@@ -113,29 +175,46 @@ void Select::replayMenu() {
     const Vector2 position(10, 100);
     drawGlowText("リプレイ (REPLAY)", Vector2(10, 70), Colors::white);
     drawLines(rows, position, 25, 99, 0);
+    showSaveFailures();
     int cursor = 0;
     for (;;) {
         switch (listMenu(rows, position, 25, cursor, menuScrollRow, 99)) {
         case Cancel: state = ModeMenu; return;
         case Abort: return;
-        case Confirm:
-            settings["replay_num"] = std::to_string(slots[static_cast<std::size_t>(cursor)]);
+        case Confirm: {
+            const int slot = slots[static_cast<std::size_t>(cursor)];
+            const std::string label = std::to_string(slot);
+            if (const auto problem = replayProblem(checkReplaySlot("replay/" + label), label)) {
+                showNote(*problem);
+                break;
+            }
+            settings["replay_num"] = std::to_string(slot);
             state = PlayReplay;
             return;
+        }
         default: break;
         }
     }
 }
 
 // The replay's own settings replace the player's for this run only; run
-// returns before they could be saved to "save/conf".
-void Select::startReplay(const std::string& path) {
-    const std::string settingsFile = path + "-conf.dat";
-    if (!std::ifstream(pathOfName(settingsFile))) {
+// returns before they could be saved to "save/conf". What the manifest
+// says the game was played with goes over them, as some of it is applied
+// only in some modes.
+bool Select::startReplay(const std::string& path) {
+    const ReplaySlotCheck check = checkReplaySlot(path);
+    if (replayProblem(check, path)) {
         state = PatternDetails;
-        return;
+        return false;
     }
-    generateConfMap(nullptr, settingsFile, settings);
+    generateConfMap(nullptr, path + "-conf.dat", settings);
+    PatternCatalogue& catalogue = *game.getCatalogue();
+    std::optional<int> entry;
+    if (check.played && !check.played->patternFile.empty()) {
+        entry = catalogue.entryIndexOfFile(check.played->patternFile);
+        if (entry)
+            settings["bullet"] = std::to_string(*entry);
+    }
     const unsigned mode = readUnsigned("mode");
     if (mode == 2 || mode == 3) {
         game.setLayout(true);
@@ -149,6 +228,13 @@ void Select::startReplay(const std::string& path) {
     startingReplay = true;
     applySettings();
     startingReplay = false;
+    if (check.played) {
+        Conf& conf = *Singleton<Conf>::instance();
+        restorePlayedWith(*check.played, conf);
+        if (conf.actionKind == 2)
+            game.currentPattern = entry ? catalogue.entriesById()[static_cast<std::size_t>(*entry)] : nullptr;
+    }
     game.loadReplay(path);
     Singleton<Conf>::instance()->replayPlayback = true;
+    return true;
 }

@@ -4,7 +4,10 @@
 #include "screen.h"
 #include "select/select.h"
 
-void Select::recordScore(std::int32_t score, bool special) { rankings.record(score, special, playerName()); }
+void Select::recordScore(std::int32_t score, bool special) {
+    if (!rankings.record(score, special, playerName()))
+        saveFailed(Rankings::kFile, "順位", "ranking");
+}
 
 namespace {
 

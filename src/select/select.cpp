@@ -51,9 +51,55 @@ void Select::loadSettings() {
     generateConfMap(&std::cerr, settingsFile, settings);
 }
 
+// The file is the game's pattern: its entry counts the person's games of it
+// under their name and gives the replay its title.
 void Select::prepareCommandLinePlay() {
     loadSettings();
-    Singleton<Conf>::instance()->mode = 2;
+    Conf& conf = *Singleton<Conf>::instance();
+    conf.mode = 2;
+    PatternCatalogue& catalogue = *game.getCatalogue();
+    const std::optional<int> entry = catalogue.entryIndexOfFile(conf.actionFile);
+    game.currentPattern = entry ? catalogue.entriesById()[static_cast<std::size_t>(*entry)] : nullptr;
+    conf.title = game.currentPattern != nullptr ? game.currentPattern->title : conf.actionFile;
+    catalogue.setPlayer(playerName());
+}
+
+void Select::saveFailed(const std::string& file, const char* word, const char* englishWord) {
+    std::cerr << "warn: " << file << " could not be written" << std::endl;
+    for (const auto& [known, english] : unsaved)
+        if (known == word)
+            return;
+    unsaved.emplace_back(word, englishWord);
+}
+
+void Select::statisticsNotSaved(const std::vector<std::string>& files) {
+    if (!files.empty())
+        saveFailed(files.front() + (files.size() > 1 ? " (and " + std::to_string(files.size() - 1) + " more)" : ""),
+                   "成績", "records");
+}
+
+void Select::showNote(const std::string& text) {
+    screen.fillRect(Rect(5, 365, 295, 390, false), Colors::black);
+    drawGlowText(text, Vector2(10, 370), Colors::white);
+    // The cleared band, and the line's halo, reach over the left side of the
+    // field's frame.
+    if (game.hasPlayfieldView())
+        framePlayfield();
+    screen.flip();
+}
+
+// Said where a replay's save is, so that every failed save reads alike. The
+// English gloss names what is lost when it is one thing; two do not fit
+// the line beside their Japanese.
+void Select::showSaveFailures() {
+    if (unsaved.empty())
+        return;
+    std::string words;
+    for (const auto& [word, english] : unsaved)
+        words += (words.empty() ? "" : "・") + word;
+    const std::string gloss = unsaved.size() == 1 ? unsaved.front().second + " not saved" : "not saved";
+    showNote(words + "を保存できませんでした (" + gloss + ")");
+    unsaved.clear();
 }
 
 // Every screen starts from the map as saved and leaves it saved, so a
@@ -90,9 +136,13 @@ std::optional<int> Select::runScreen() {
     case ConfigMenu: configMenu(); break;
     case ReplayMenu: replayMenu(); break;
     case PlayReplay:
-        startReplay("replay/" + readText("replay_num"));
-        game.getCatalogue()->setPlayer(playerName());
-        return 0;
+        if (startReplay("replay/" + readText("replay_num"))) {
+            game.getCatalogue()->setPlayer(playerName());
+            return 0;
+        }
+        // No game instead of a wrong one: back to the list, which says why.
+        state = ReplayMenu;
+        break;
     case Restart: return 1;
     case Quit: return -1;
     case StartGame: break;
@@ -102,7 +152,8 @@ std::optional<int> Select::runScreen() {
         previousState = shown;
     if (state == PatternMenu || state == StartGame)
         game.getCatalogue()->setPlayer(playerName());
-    saveConfMap(nullptr, "save/conf", settings);
+    if (!saveConfMap(nullptr, "save/conf", settings))
+        saveFailed("save/conf", "設定", "settings");
     return std::nullopt;
 }
 

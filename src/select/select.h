@@ -18,6 +18,7 @@
 #include "util/confmap.h"
 
 struct BulletDescription;
+struct ReplaySlotCheck;
 
 // Longest player name we accept, in bytes.
 constexpr std::size_t kMaxPlayerNameBytes = 32;
@@ -87,9 +88,19 @@ public:
     // menus, -1 end the program.
     std::int32_t afterGame();
     // path without suffix ("replay/3", "model/" + key): the replay's
-    // settings, then its playback; without its settings file only the state
-    // becomes PatternDetails.
-    void startReplay(const std::string& path);
+    // settings, then its playback. A replay whose files do not belong
+    // together, or whose pattern file is gone or changed, is not started:
+    // the state becomes PatternDetails and the result is false.
+    bool startReplay(const std::string& path);
+
+    // The statistics files the game could not write; the after-game screen
+    // says so.
+    void statisticsNotSaved(const std::vector<std::string>& files);
+
+    // Saves that failed and are yet to be said on a screen with room for
+    // the line (the title, the replay list, the after-game screen): each as
+    // its Japanese and English word. The game hands them to the next menus.
+    std::vector<std::pair<std::string, std::string>> unsaved;
 
     std::int32_t state = Title;
     std::int32_t previousState = Title;
@@ -114,6 +125,19 @@ private:
 
     void saveReplayUnder(const std::string& name);
     std::string currentPatternKey();
+    ConfMap replaySettings() const;
+    // Why the replay looked at cannot be played, as the screen says it
+    // (label names the replay); none when it can. The reason, naming the
+    // file, goes to standard error.
+    std::optional<std::string> replayProblem(const ReplaySlotCheck& check, const std::string& label);
+    // One line in the place of the after-game screen's replay message.
+    void showNote(const std::string& text);
+
+    // Something the player's files could not take: named once on standard
+    // error, and kept to be said on the screen (Japanese word, English word).
+    void saveFailed(const std::string& file, const char* word, const char* englishWord);
+    void showSaveFailures();
+
 
     void chooseLayout();
     void largeLayoutWithPanels();

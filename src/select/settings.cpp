@@ -128,6 +128,9 @@ void Select::applySettings() {
             conf.actionKind = 0;
             conf.announcePatterns = true;
             conf.title = "セレクト-メインモード";
+            // Every pattern comes up in turn; none is current until a boss
+            // draws one.
+            game.currentPattern = nullptr;
         } else {
             const auto& byId = game.getCatalogue()->entriesById();
             if (n >= byId.size()) {

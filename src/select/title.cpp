@@ -13,6 +13,7 @@ void Select::titleScreen() {
     // The first key a newcomer needs, readable without Japanese.
     drawGlowText("z でスタート (z: start)", Vector2(84, 250), Colors::white);
     screen.flip();
+    showSaveFailures();
     game.waitForRelease();
     if (game.waitForButton() == 0) {
         clearScreen();

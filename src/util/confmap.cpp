@@ -104,6 +104,19 @@ void generateConfMap(std::ostream* log, const std::string& fileName, ConfMap& ma
         readEntry(line, map);
 }
 
+std::string confMapText(const ConfMap& map) {
+    std::string text;
+    for (const auto& [key, value] : map) {
+        const std::string line = oneLine(key) + " = " + oneLine(value);
+        // The reader stops at an over-long line and would drop every
+        // entry after it, so such an entry is left out instead.
+        if (line.size() > confMapLineLimit)
+            continue;
+        text += line + '\n';
+    }
+    return text;
+}
+
 bool saveConfMap(std::ostream* log, const std::string& fileName, const ConfMap& map) {
     const std::string temporaryName = fileName + ".tmp";
     {
@@ -112,14 +125,7 @@ bool saveConfMap(std::ostream* log, const std::string& fileName, const ConfMap& 
             report(log, fileName);
             return false;
         }
-        for (const auto& [key, value] : map) {
-            const std::string line = oneLine(key) + " = " + oneLine(value);
-            // The reader stops at an over-long line and would drop every
-            // entry after it, so such an entry is left out instead.
-            if (line.size() > confMapLineLimit)
-                continue;
-            out << line << '\n';
-        }
+        out << confMapText(map);
         out.flush();
         if (!out) {
             out.close();

@@ -27,3 +27,6 @@ void generateConfMap(std::ostream* log, const std::string& fileName, ConfMap& ma
 // are only reported to log (not owned, may be null); the result says whether
 // the file was written.
 bool saveConfMap(std::ostream* log, const std::string& fileName, const ConfMap& map);
+
+// The text saveConfMap writes for the map.
+std::string confMapText(const ConfMap& map);

@@ -70,14 +70,16 @@ TEST(GameCatalogue, SpecialModeKeepsTheBestRankOnTheAllPatternsEntry) {
     EXPECT_EQ("0\n0\n1\n", readFile("save/main.dat"));
 }
 
-TEST(GameCatalogue, AGameFromTheCommandLineSavesNothing) {
+// A game from the command line counts for its pattern as any other does,
+// and its statistics are saved.
+TEST(GameCatalogue, AGameFromTheCommandLineSavesItsStatistics) {
     GameHarness h("command_line", {}, {kRestingBoss, kGroups, kBosses}, [](Conf& conf) { conf.fromCommandLine = true; });
     h.newGame();
     h.game->setCurrentPattern(1);
     h.input->held = {2};
     h.input->afterGameButton = 2;
     h.game->playGame();
-    EXPECT_FALSE(testing_support::fileExists("save/b1.dat"));
+    EXPECT_EQ("1\n1\n0\n", readFile("save/b1.dat"));
 }
 
 // The file given on the command line is copied into user/, so the catalogue

@@ -164,6 +164,26 @@ TEST(Chairman, WordListFromWindowsAndJunk) {
     }
 }
 
+// A misspelt voter would leave the ship without it and nobody the wiser: each
+// word that names no voter gets one line naming it and the file.
+TEST(Chairman, AWordThatNamesNoVoterIsNamedInAWarning) {
+    FakeView view;
+    struct Case { std::string words; std::string err; std::size_t voters; } cases[] = {
+        {"vetto reflection", "warn: save/cpuconf: \"vetto\" names no voter; it is ignored.\n", 1},
+        {"veto Veto x", "warn: save/cpuconf: \"Veto\" names no voter; it is ignored.\n"
+                        "warn: save/cpuconf: \"x\" names no voter; it is ignored.\n", 1},
+        {std::string("a\001b\xff", 4), "warn: save/cpuconf: \"a\\x01b\xff\" names no voter; it is ignored.\n", 0},
+        {std::string(50, 'v'), "warn: save/cpuconf: \"" + std::string(40, 'v') + "...\" names no voter; it is ignored.\n", 0},
+        {"veto position human", "", 3},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        auto chairman = committeeOf(c.words);
+        EXPECT_EQ(c.err, testing::internal::GetCapturedStderr()) << c.words;
+        EXPECT_EQ(c.voters, chairman->voterCount()) << c.words;
+    }
+}
+
 TEST(Chairman, MissingListGivesAShipThatStandsStill) {
     FakeView view;
     ScratchFolder folder("missing_cpuconf");

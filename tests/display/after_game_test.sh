@@ -36,7 +36,7 @@ screenshot title
 
 press z; sleep 0.5   # the mode menu
 grep -q '^name = B$' "$game/save/conf" || fail "the name is not in save/conf"
-press z; sleep 2.5   # NORMAL
+press z; started=$(date +%s.%N); sleep 2.5   # NORMAL
 screenshot playing1
 sleep 1.1
 screenshot playing2
@@ -47,7 +47,7 @@ bar="12 420 296 18"
 cmp -s <(convert "$work/playing1.png" -crop 296x18+12+420 +repage rgb:-) \
   <(convert "$work/playing2.png" -crop 296x18+12+420 +repage rgb:-) && fail "the seconds did not move on"
 
-press Escape; sleep 0.5
+press Escape; played=$(awk "BEGIN { print $(date +%s.%N) - $started }"); sleep 0.5
 press z; sleep 0.5
 screenshot ranking
 [ "$(red_in ranking 10 100 140 12)" -gt 20 ] || fail "the new first place is not red"
@@ -69,10 +69,19 @@ press z; sleep 0.5
 screenshot list
 [ "$(ink_in list 10 100 120 12)" -gt 30 ] || fail "the replay list shows no slot 3"
 [ "$(ink_in list 10 125 120 12)" -eq 0 ] || fail "the replay list shows a second slot"
+cp "$game/save/score.dat" "$work/score-before-playback.dat"
 press z; sleep 1.5
 screenshot playback
 [ "$(ink_in playback 10 10 300 300)" -gt 20 ] || fail "the playback shows no bullets"
 still_running || fail "the program ended during the playback"
+# Watching the replay to its end leads to the same ranking page, with the
+# rankings as they were: no red place, no OUT line, the file untouched.
+sleep "$played"
+press z; sleep 0.8
+screenshot after_playback
+[ "$(ink_in after_playback 10 100 290 200)" -gt 100 ] || fail "no ranking page after the playback"
+[ "$(red_in after_playback 0 100 300 212)" -eq 0 ] || fail "the ranking after the playback shows a new result"
+cmp -s "$game/save/score.dat" "$work/score-before-playback.dat" || fail "the playback changed save/score.dat"
 python3 "$(dirname "$0")/close_window.py" "$window"
 wait_exit 5 || fail "closing the window did not end the program"
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status"

@@ -19,7 +19,6 @@ using hostile::Outcome;
 using hostile::play;
 using hostile::regression;
 using hostile::testName;
-using testing_support::readFile;
 
 namespace {
 

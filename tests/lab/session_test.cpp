@@ -37,7 +37,9 @@ protected:
     void SetUp() override {
         folder = std::make_unique<testing_support::ScratchFolder>(
             testing::UnitTest::GetInstance()->current_test_info()->name());
-        session = std::make_unique<LabSession>(TORVEX_GAME_DIR);
+        // The shipped committee, whatever the game folder's list has become.
+        session = std::make_unique<LabSession>(TORVEX_GAME_DIR, false, &std::cerr,
+                                               TORVEX_SOURCE_DIR "/gamedata/tree/save/cpuconf");
     }
     void TearDown() override {
         session.reset();

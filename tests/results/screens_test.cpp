@@ -9,6 +9,7 @@
 #include "conf.h"
 #include "game.h"
 #include "replay.h"
+#include "replayslot.h"
 #include "screen.h"
 #include "select/fixture.h"
 
@@ -224,21 +225,42 @@ TEST(AfterGameScreen, AReplayFolderThatCannotBeWrittenSaysSo) {
               }));
 }
 
-TEST(ReplayList, ShowsTheSavedSlotsAndPicksOne) {
-    MenuHarness h(testName());
-    std::filesystem::create_directories("replay");
-    writeFile("replay/1-name.dat", "ノーマル\n12Sec");
-    writeFile("replay/7-name.dat", "");  // a name file without words still lists
-    writeFile("replay/12-name.dat", "not a slot\n1Sec");
-    EXPECT_EQ(std::nullopt, h.screen(ReplayMenu, "d z"));
-    EXPECT_EQ(PlayReplay, h.select->state);
-    EXPECT_EQ("7", h.saved().at("replay_num"));
-    const Rect rows(10, 100, 200, 12 + 25 * 2, true);
-    const auto shown = pixels(h, rows);
-    EXPECT_EQ(shown, drawnAlone(h, rows, [&] {
-                  h.select->drawLines({"1 ノーマル 12Sec", "7  "}, Vector2(10, 100), 25, 99, 0);
-              }));
+// A whole replay of one turn under prefix, with this name file.
+void writeSmallReplay(const std::string& prefix, const std::string& nameLine) {
+    std::filesystem::create_directories(std::filesystem::path(prefix).parent_path());
+    ASSERT_TRUE(writeReplaySlot(prefix, {"\x01", "", "32767", "3", nameLine, "mode = 0\n"}, ReplayPlayedWith{}));
+}
 
+// Every row shows the slot, the whole title and the result; with the glosses
+// off a title's gloss goes but the result stays. A damaged slot says so, and
+// choosing it gives a message instead of a game.
+TEST(ReplayList, ShowsEachSlotsTitleAndResult) {
+    for (bool english : {false, true}) {
+        SCOPED_TRACE(english);
+        MenuHarness h(testName(), {{"save/conf", english ? "english = on\n" : "english = off\n"}});
+        writeSmallReplay("replay/1", "ノーマル()\n12Sec");
+        writeSmallReplay("replay/4", "散弾 (SCATTER)\n57Rank");
+        writeFile("replay/7-name.dat", "");  // a name file alone
+        writeFile("replay/12-name.dat", "not a slot\n1Sec");
+        EXPECT_EQ(std::nullopt, h.screen(ReplayMenu, "d d z x"));
+        EXPECT_EQ(ModeMenu, h.select->state);
+        EXPECT_EQ(0u, h.saved().count("replay_num"));
+        const Rect rows(10, 100, 290, 12 + 25 * 2, true);
+        const auto shown = pixels(h, rows);
+        const std::vector<std::string> expected =
+            english ? std::vector<std::string>{"1 ノーマル() 12Sec", "4 散弾 (SCATTER) 57Rank", "7 壊れています (damaged)"}
+                    : std::vector<std::string>{"1 ノーマル 12Sec", "4 散弾 57Rank", "7 壊れています"};
+        EXPECT_EQ(shown, drawnAlone(h, rows, [&] { h.select->drawLines(expected, Vector2(10, 100), 25, 99, 0); }));
+        const auto note = pixels(h, kSavedLine);
+        EXPECT_EQ(note, drawnAlone(h, kSavedLine, [&] {
+                      h.select->drawGlowText("7は再生できません (cannot play)", Vector2(10, 370), Colors::white);
+                  }));
+
+        EXPECT_EQ(std::nullopt, h.screen(ReplayMenu, "d z"));
+        EXPECT_EQ(PlayReplay, h.select->state);
+        EXPECT_EQ("4", h.saved().at("replay_num"));
+    }
+    MenuHarness h(testName());
     std::filesystem::remove_all("replay");
     EXPECT_EQ(std::nullopt, h.screen(ReplayMenu, ""));
     EXPECT_EQ(ModeMenu, h.select->state);
