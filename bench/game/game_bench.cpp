@@ -623,6 +623,18 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The game plays in a scratch folder that goes at exit: a relative
+    // output file is named from where the benchmark was started instead.
+    const std::string outFlag = "--benchmark_out=";
+    std::vector<std::string> absolute;
+    absolute.reserve(static_cast<std::size_t>(argc));
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.compare(0, outFlag.size(), outFlag) == 0 && argument.size() > outFlag.size()) {
+            absolute.push_back(outFlag + std::filesystem::absolute(argument.substr(outFlag.size())).string());
+            argv[i] = absolute.back().data();
+        }
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -69,6 +70,9 @@ void BM_StartupToTitle(benchmark::State& state) {
     const fs::path folder = pattern, previous = fs::current_path();
     fs::copy(TORVEX_GAME_DIR, folder, fs::copy_options::recursive);
     fs::current_path(folder);
+    // A freshly built game folder has no player yet, and the title would
+    // then wait for a name that nobody types.
+    std::ofstream("save/conf", std::ios::app) << "name = BEN\n";
     for (auto _ : state) {
         QuietStreams quiet;
         char program[] = "torvex";
