@@ -37,6 +37,27 @@ std::string readRest(std::FILE* file, const std::string& name) {
     return text;
 }
 
+// The rows of the file before its current position, counted as the XML
+// loader counts them (CR LF, LF and a lone CR each end one), so that the
+// lines messages name are the file's own. The position is kept.
+int rowsBefore(std::FILE* file) {
+    const long at = std::ftell(file);
+    if (at <= 0 || std::fseek(file, 0, SEEK_SET) != 0)
+        return 0;
+    int rows = 0;
+    int previous = 0;
+    for (long i = 0; i < at; ++i) {
+        const int c = std::fgetc(file);
+        if (c == EOF)
+            break;
+        if (c == '\n' ? previous != '\r' : c == '\r')
+            ++rows;
+        previous = c;
+    }
+    std::fseek(file, at, SEEK_SET);
+    return rows;
+}
+
 }  // namespace
 
 void BulletMLParserTinyXML::readDocument() {
@@ -49,6 +70,7 @@ void BulletMLParserTinyXML::readDocument() {
     if (sourceKind_ == SourceKind::fileName) {
         document = loadXmlFile(fileName_);
     } else {
+        lineOffset_ = file_ != nullptr ? rowsBefore(file_) : 0;
         std::string text = file_ != nullptr ? readRest(file_, fileName_) : std::string();
         if (file_ != nullptr) {
             std::fclose(file_);
@@ -78,11 +100,11 @@ void BulletMLParserTinyXML::walk(const TiXmlNode& node) {
     Attributes attributes;
     for (const TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next())
         attributes.emplace_back(a->Name(), a->Value());
-    beginElement(element->Value(), attributes);
+    beginElement(element->Value(), attributes, element->Row() + lineOffset_);
 
     for (const TiXmlNode* child = element->FirstChild(); child != nullptr; child = child->NextSibling()) {
         if (const TiXmlText* text = child->ToText()) {
-            setElementText(text->Value(), text->Row());
+            setElementText(text->Value(), text->Row() + lineOffset_);
             break;
         }
         walk(*child);

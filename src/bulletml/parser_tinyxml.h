@@ -39,4 +39,5 @@ private:
     std::string fileName_;                   // fileName: the file; otherwise the document's name
     std::FILE* file_ = nullptr;              // openFile: owned until read
     const TiXmlElement* element_ = nullptr;  // element: not owned
+    int lineOffset_ = 0;                     // openFile: the rows above the document in its file
 };

@@ -203,23 +203,15 @@ private:
             report(element, "<" + tag + "> has no value");
             return;
         }
-        std::string diagnostic;
-        {
-            CaptureStreams quiet;
-            if (parseExpression(text) == nullptr)
-                diagnostic = quiet.out.str();
-        }
-        if (!diagnostic.empty() || highestParameter(text) == 0) {
-            if (!diagnostic.empty()) {
-                while (!diagnostic.empty() && diagnostic.back() == '\n')
-                    diagnostic.pop_back();
-                const std::string prefix = "yyerror: ";
-                if (diagnostic.compare(0, prefix.size(), prefix) == 0)
-                    diagnostic.erase(0, prefix.size());
-                report(element, "<" + tag + "> \"" + text + "\" does not parse: " + diagnostic);
-            }
+        // The game refuses the same text with the same words at load.
+        try {
+            parseExpression(text);
+        } catch (const BulletMLError& e) {
+            report(element, "<" + tag + ">: " + e.what());
             return;
         }
+        if (highestParameter(text) == 0)
+            return;
         const int used = highestParameter(text);
         if (owner != nullptr)
             owner->highestParameter = std::max(owner->highestParameter, used);

@@ -46,8 +46,9 @@ TEST(Lint, FindsEachMistakeAtItsLine) {
         {top + "<action label=\"a\"><fire><bulletRef label=\"x\"/></fire></action>",
          "p.xml:3: <bulletRef label=\"x\">: no bullet has this label"},
         {top + "<action label=\"a\">\n<wait>10*$rnak</wait></action>",
-         "p.xml:4: <wait> \"10*$rnak\" does not parse: syntax error, unexpected $undefined"},
-        {top + "<action label=\"a\"><wait>(1+2</wait></action>", "p.xml:3: <wait> \"(1+2\" does not parse"},
+         "p.xml:4: <wait>: \"10*$rnak\" does not parse: syntax error, unexpected character '$'"},
+        {top + "<action label=\"a\"><wait>(1+2</wait></action>",
+         "p.xml:3: <wait>: \"(1+2\" does not parse: syntax error, the expression ends too early"},
         {top + "<action label=\"a\"><actionRef label=\"b\"><param>1</param></actionRef></action>\n"
                "<action label=\"b\"><wait>$1+$2</wait></action>",
          "p.xml:3: <actionRef label=\"b\"> passes 1 parameter, but the action uses $2"},
