@@ -152,6 +152,8 @@ void ActionSource::loadXmlLayout(const std::string& name) {
         if (child->ValueStr() == "lua") {
             const char* text = child->GetText();
             luaSource = text != nullptr ? text : "";
+            // Lua's line numbers are the file's own, as the lint counts them.
+            luaFirstLine = child->Row();
             isLua = true;
             luaFile = name;
             return;
@@ -181,7 +183,7 @@ std::unique_ptr<EnemyCommand> ActionSource::drawRandom(Enemy& enemy) {
     if (isLua && luaSource.empty())
         return std::make_unique<EnemyCommandLua>(luaFile, enemy);
     if (isLua)
-        return std::make_unique<EnemyCommandLua>(luaFile, luaSource, enemy);
+        return std::make_unique<EnemyCommandLua>(luaFile, luaSource, enemy, luaFirstLine);
     int n = static_cast<int>(patterns.size());
     if (Singleton<Conf>::instance()->replayPlayback && n != 1)
         n = Singleton<Game>::instance()->getRecorder().getCatalogueSize();

@@ -29,8 +29,9 @@ public:
     // Loads the file as a chunk; writes the path and " is next" to stdout.
     EnemyCommandLua(const std::string& path, Enemy& enemy);
     // Loads the text under the chunk name (a pattern file carrying the
-    // script in a "lua" element); writes nothing.
-    EnemyCommandLua(const std::string& chunkName, const std::string& script, Enemy& enemy);
+    // script in a "lua" element); writes nothing. firstLine: the file's line
+    // the script begins on, so that Lua's messages name the file's lines.
+    EnemyCommandLua(const std::string& chunkName, const std::string& script, Enemy& enemy, int firstLine = 1);
     // A child on a state some command already holds; argument -1 means the
     // function is called without one.
     EnemyCommandLua(lua_State* state, const std::string& functionName, Enemy& enemy, int argument);
@@ -82,7 +83,7 @@ public:
     static ScriptMeasures& measured();  // tests reset it
 
 private:
-    EnemyCommandLua(const std::string& chunkName, const std::string* script, Enemy& enemy);
+    EnemyCommandLua(const std::string& chunkName, const std::string* script, Enemy& enemy, int firstLine = 1);
 
     lua_State* state;        // shared with the other commands of the script
     Enemy& enemy;            // not owned: outlives its command
