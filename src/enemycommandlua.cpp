@@ -950,6 +950,8 @@ void EnemyCommandLua::raiseClosingFailure() {
 
 ScriptMeasures& EnemyCommandLua::measured() { return measures; }
 
+const std::string& EnemyCommandLua::chunkError() const { return limitsOf(state).chunkError; }
+
 int EnemyCommandLua::commandsUsing(lua_State* L) {
     auto users = stateUsers().find(L);
     return users == stateUsers().end() ? 0 : users->second;

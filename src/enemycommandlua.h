@@ -47,6 +47,9 @@ public:
     // What "quit" does: the enemy drops the command after this turn.
     void quit() { ended = true; }
     lua_State* luaState() const { return state; }
+    // Why the chunk's first run stopped, as "file:line: message"; empty
+    // when it ran to its end.
+    const std::string& chunkError() const;
     const std::string& function() const { return functionName; }
     int turns() const { return turnCounter; }
 

@@ -60,6 +60,16 @@ TEST(Places, EveryMistakeNamesItsFileAndLineInTheLintAndAtPlay) {
          "", "layout.bml:6: fire must have 2 or 3 or 4 arguments"},
         {"notop.lua", "function other() end\n", "notop.lua:1: no global function top",
          "notop.lua: top: function not found"},
+        {"loop.xml",
+         std::string(kXmlHead) + "<action label=\"top\">\n<repeat><times>100000</times><action><fire><bullet/>"
+                                 "</fire></action></repeat></action>\n</bulletml>\n",
+         "loop.xml:4: <repeat> of 100000 rounds that never waits",
+         "loop.xml:4: <bullet>: BulletML runner: more than 100000 commands in one step"},
+        {"chunk.lua", "x = 1\nlocal t = nil\nt.x = 1\nfunction top() end\n",
+         "chunk.lua:3: the script stops before its end: attempt to index local 't'",
+         "chunk.lua:3: attempt to index local 't' (a nil value)"},
+        {"mines.lua", "function top()\n  fire(0, 1, \"mines\")\nend\n", "mines.lua:2: fire to \"mines\"",
+         "mines.lua: mines: function not found"},
     };
     testing_support::ScratchFolder folder("places");
     LabSession session(TORVEX_GAME_DIR);
