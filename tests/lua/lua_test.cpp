@@ -434,6 +434,18 @@ TEST(LuaCommand, Getters) {
     EXPECT_DOUBLE_EQ(0, number("turn"));
 }
 
+// With a top to play, a chunk that stops later only costs what it did not
+// define: the game plays on, and its error is a warning on standard error.
+TEST(LuaCommand, AChunkThatStopsAfterDefiningTopPlaysWithAWarning) {
+    LuaGame g;
+    testing::internal::CaptureStderr();
+    Enemy& boss = g.addScripted("function top() calls = (calls or 0) + 1 end\nlocal t = nil\nt.x = 1\n");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("warn: pattern.lua:3: attempt to index local 't' (a nil value)\n", log);
+    EXPECT_EQ("(no failure)", failingTurns(g, 2).message);
+    EXPECT_EQ("2", global(LuaGame::commandOf(boss).luaState(), "calls"));
+}
+
 TEST(LuaCommand, ScriptErrorsAndTheirMessages) {
     struct Case {
         const char* script;
