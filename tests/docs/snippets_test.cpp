@@ -18,6 +18,7 @@ struct Snippet {
     std::string text;
     int line;  // of the opening fence, for messages
     bool inTraps;
+    std::string heading;  // the nearest heading above it
 };
 
 std::vector<Snippet> guideSnippets() {
@@ -26,6 +27,7 @@ std::vector<Snippet> guideSnippets() {
     std::size_t at = 0;
     int line = 1;
     bool inTraps = false;
+    std::string heading;
     Snippet* open = nullptr;
     while (at < guide.size()) {
         std::size_t end = guide.find('\n', at);
@@ -34,9 +36,11 @@ std::vector<Snippet> guideSnippets() {
         const std::string text = guide.substr(at, end - at);
         if (open == nullptr && text.compare(0, 3, "## ") == 0)
             inTraps = text == "## Traps";
+        if (open == nullptr && text.compare(0, 1, "#") == 0)
+            heading = text;
         if (text.compare(0, 3, "```") == 0) {
             if (open == nullptr) {
-                snippets.push_back({text.substr(3), "", line, inTraps});
+                snippets.push_back({text.substr(3), "", line, inTraps, heading});
                 open = &snippets.back();
             } else {
                 open = nullptr;
@@ -54,6 +58,8 @@ std::vector<Snippet> guideSnippets() {
 std::string fileNameFor(const Snippet& s) {
     if (s.language == "lua" && s.text.find("function top(") != std::string::npos)
         return "snippet.lua";
+    if (s.language == "xml" && s.text.find("<barrage>") != std::string::npos)
+        return "snippet.bml";
     if (s.language == "xml" && (s.text.compare(0, 5, "<?xml") == 0 || s.text.compare(0, 9, "<bulletml") == 0))
         return "snippet.xml";
     if (s.language == "bml")
@@ -71,9 +77,10 @@ TEST(GuideSnippets, EveryWholePatternLintsCleanAndPlaysWithoutError) {
     for (const Snippet& s : guideSnippets()) {
         const std::string name = fileNameFor(s);
         SCOPED_TRACE("docs/patterns.md:" + std::to_string(s.line));
-        // Every snippet of the traps is a whole pattern: it is the proof.
-        if (s.inTraps) {
-            EXPECT_NE("", name);
+        // Every pattern snippet is a whole one, which an author can copy
+        // and play; the other fences are command lines.
+        if (s.inTraps || s.language == "xml" || s.language == "lua" || s.language == "bml") {
+            EXPECT_NE("", name) << s.text;
         }
         if (name.empty())
             continue;
@@ -92,7 +99,27 @@ TEST(GuideSnippets, EveryWholePatternLintsCleanAndPlaysWithoutError) {
     RecordProperty("played", played);
     EXPECT_GE(traps, 7);
     EXPECT_GE(luaSnippets, 2);
-    EXPECT_GE(played, 8);
+    EXPECT_GE(played, 16);
+}
+
+// A section named after an example shows the example whole, less the
+// comment at its top, so the two cannot drift apart.
+TEST(GuideSnippets, AnExamplesSectionShowsTheExampleFile) {
+    int compared = 0;
+    for (const Snippet& s : guideSnippets()) {
+        const std::size_t tick = s.heading.find(": `");
+        if (s.heading.compare(0, 4, "### ") != 0 || tick == std::string::npos || s.language != "xml")
+            continue;
+        const std::string file = s.heading.substr(tick + 3, s.heading.find('`', tick + 3) - tick - 3);
+        SCOPED_TRACE(file);
+        std::string example = testing_support::readFile(std::string(TORVEX_SOURCE_DIR) + "/docs/examples/" + file);
+        const std::size_t comment = example.find("<!--");
+        if (comment != std::string::npos && comment < example.find("<bulletml"))
+            example.erase(comment, example.find("-->", comment) + 4 - comment);
+        EXPECT_EQ(example, s.text);
+        ++compared;
+    }
+    EXPECT_GE(compared, 6);
 }
 
 }  // namespace
