@@ -950,6 +950,13 @@ void EnemyCommandLua::raiseClosingFailure() {
 
 ScriptMeasures& EnemyCommandLua::measured() { return measures; }
 
+std::vector<std::string> EnemyCommandLua::functionNames() {
+    std::vector<std::string> names;
+    for (const luaL_Reg& f : kFunctions)
+        names.push_back(f.name);
+    return names;
+}
+
 const std::string& EnemyCommandLua::chunkError() const { return limitsOf(state).chunkError; }
 
 int EnemyCommandLua::commandsUsing(lua_State* L) {

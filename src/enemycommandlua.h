@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "enemycommand.h"
 
@@ -84,6 +85,8 @@ public:
     // end of every turn) as a UserError.
     static void raiseClosingFailure();
     static ScriptMeasures& measured();  // tests reset it
+    // The names of the functions the game gives a script, in table order.
+    static std::vector<std::string> functionNames();
 
 private:
     EnemyCommandLua(const std::string& chunkName, const std::string* script, Enemy& enemy, int firstLine = 1);
