@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include <cmath>
+#include <functional>
+
+#include "game.h"
 #include "lab/lint.h"
 #include "lab/session.h"
+#include "shot.h"
 #include "support.h"
 
 namespace {
@@ -100,6 +106,53 @@ TEST(GuideSnippets, EveryWholePatternLintsCleanAndPlaysWithoutError) {
     EXPECT_GE(traps, 7);
     EXPECT_GE(luaSnippets, 2);
     EXPECT_GE(played, 16);
+}
+
+// Degrees from straight up, clockwise, as the patterns count them.
+double headingOf(const Shot& s) { return std::atan2(s.velocity.x, -s.velocity.y) * 180.0 / 3.14159265358979; }
+
+// What the traps say, looked at on the field: each snippet is found by a
+// text only it holds, and played until a few turns after the boss starts.
+TEST(GuideSnippets, TheTrapsDoWhatTheGuideSays) {
+    struct Claim {
+        std::string holds;
+        std::string says;
+        std::function<void(const std::vector<Shot*>&)> check;
+    } claims[] = {
+        {"-(-90)", "all three shots fly left, at 270 degrees",
+         [](const std::vector<Shot*>& shots) {
+             ASSERT_EQ(3u, shots.size());
+             for (const Shot* s : shots)
+                 EXPECT_NEAR(-90.0, headingOf(*s), 1e-3);
+         }},
+        {"type=\"relative\">0</direction>", "the relative shot of a boss at rest flies left, the other down",
+         [](const std::vector<Shot*>& shots) {
+             ASSERT_EQ(2u, shots.size());
+             EXPECT_NEAR(-90.0, headingOf(*shots[0]), 1e-3);
+             EXPECT_NEAR(180.0, std::fabs(headingOf(*shots[1])), 1e-3);
+         }},
+        {"<bullet label=\"shot\"><speed>3</speed>", "the later definition, the fast bullet, is fired",
+         [](const std::vector<Shot*>& shots) {
+             ASSERT_EQ(1u, shots.size());
+             EXPECT_NEAR(300.0, shots[0]->velocity.length(), 1e-6);
+         }},
+    };
+    testing_support::ScratchFolder folder("guide_traps");
+    LabSession session(TORVEX_GAME_DIR);
+    const std::vector<Snippet> snippets = guideSnippets();
+    for (const Claim& c : claims) {
+        SCOPED_TRACE(c.says);
+        const auto found = std::find_if(snippets.begin(), snippets.end(), [&](const Snippet& s) {
+            return s.inTraps && s.text.find(c.holds) != std::string::npos;
+        });
+        ASSERT_NE(snippets.end(), found);
+        const std::string path = folder.path + "/trap.xml";
+        testing_support::writeFile(path, found->text);
+        session.start(path, 0.5, true, LabSession::Pilot::Still);
+        while (session.game().currentTurn() < 63 && session.turn()) {
+        }
+        c.check(session.game().shots());
+    }
 }
 
 // A section named after an example shows the example whole, less the
