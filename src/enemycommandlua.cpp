@@ -584,24 +584,12 @@ std::string placeOfCaller(lua_State* L) {
 
 // Lua begins its own messages with "file:line: " when it knows the line;
 // that place goes first, before what failed, as in every other message.
-// Lua cuts a long name to its last characters after "...": that still
-// names the file, which is then written whole.
 std::string placedFirst(const std::string& file, const std::string& what, const std::string& luaMessage) {
-    for (std::size_t colon = luaMessage.find(':'); colon != std::string::npos;
-         colon = luaMessage.find(':', colon + 1)) {
-        std::size_t end = colon + 1;
-        while (end < luaMessage.size() && luaMessage[end] >= '0' && luaMessage[end] <= '9')
-            ++end;
-        if (end == colon + 1 || luaMessage.compare(end, 2, ": ") != 0)
-            continue;
-        const std::string source = luaMessage.substr(0, colon);
-        const bool cut = source.compare(0, 3, "...") == 0 && file.size() >= source.size() - 3 &&
-                         file.compare(file.size() - (source.size() - 3), std::string::npos, source, 3) == 0;
-        if (source != file && !cut)
-            break;
-        return file + luaMessage.substr(colon, end + 2 - colon) + what + luaMessage.substr(end + 2);
-    }
-    return file + ": " + what + luaMessage;
+    std::string rest;
+    const int line = splitLuaPlace(file, luaMessage, rest);
+    if (line == 0)
+        return file + ": " + what + luaMessage;
+    return file + ":" + std::to_string(line) + ": " + what + rest;
 }
 
 // Keeps only the first failure: a script that catches one with pcall still
@@ -862,6 +850,27 @@ private:
 };
 
 }  // namespace
+
+// Lua cuts a long name: a file's to "..." and its last characters, a
+// name given with "=" to its first ones. Either still names the file.
+int splitLuaPlace(const std::string& file, const std::string& message, std::string& rest) {
+    for (std::size_t colon = message.find(':'); colon != std::string::npos; colon = message.find(':', colon + 1)) {
+        std::size_t end = colon + 1;
+        while (end < message.size() && message[end] >= '0' && message[end] <= '9')
+            ++end;
+        if (end == colon + 1 || end - colon > 10 || message.compare(end, 2, ": ") != 0)
+            continue;
+        const std::string source = message.substr(0, colon);
+        const bool cutToEnd = source.compare(0, 3, "...") == 0 && file.size() >= source.size() - 3 &&
+                              file.compare(file.size() - (source.size() - 3), std::string::npos, source, 3) == 0;
+        const bool cutToStart = source.size() + 1 >= LUA_IDSIZE && file.compare(0, source.size(), source) == 0;
+        if (source != file && !cutToEnd && !cutToStart)
+            return 0;
+        rest = message.substr(end + 2);
+        return std::stoi(message.substr(colon + 1, end - colon - 1));
+    }
+    return 0;
+}
 
 EnemyCommandLua::EnemyCommandLua(const std::string& path, Enemy& enemy_) : EnemyCommandLua(path, nullptr, enemy_) {}
 

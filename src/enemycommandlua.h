@@ -98,3 +98,9 @@ private:
     bool ended = false;
     int turnCounter = 0;     // completed calls
 };
+
+// The place Lua writes in front of its messages, "file:line: ", the file's
+// name perhaps cut to "..." and its end. Returns the line, or 0 when the
+// message does not begin with a place in the file; rest receives what
+// follows the place.
+int splitLuaPlace(const std::string& file, const std::string& message, std::string& rest);

@@ -494,21 +494,11 @@ void lintBml(const std::string& text, const std::string& path, std::vector<LintF
 // Lua writes its own place into a message as "chunk:line: text".
 LintFinding luaFinding(const std::string& name, int lineOffset, const std::string& luaMessage,
                        const std::string& what) {
-    LintFinding f{name, 1 + lineOffset, what + ": " + luaMessage};
-    const std::string prefix = name + ":";
-    if (luaMessage.compare(0, prefix.size(), prefix) != 0)
-        return f;
-    std::size_t end = prefix.size();
-    while (end < luaMessage.size() && std::isdigit(static_cast<unsigned char>(luaMessage[end])))
-        ++end;
-    if (end == prefix.size() || end >= luaMessage.size() || luaMessage[end] != ':')
-        return f;
-    f.line = std::stoi(luaMessage.substr(prefix.size(), end - prefix.size())) + lineOffset;
-    std::string rest = luaMessage.substr(end + 1);
-    if (!rest.empty() && rest.front() == ' ')
-        rest.erase(0, 1);
-    f.message = what + ": " + rest;
-    return f;
+    std::string rest;
+    const int line = splitLuaPlace(name, luaMessage, rest);
+    if (line == 0)
+        return {name, 1 + lineOffset, what + ": " + luaMessage};
+    return {name, line + lineOffset, what + ": " + rest};
 }
 
 // Read without metamethods: the lint must not run the script's code.

@@ -142,6 +142,16 @@ TEST(Lint, FindsLuaSyntaxErrorsAndAMissingTop) {
         EXPECT_EQ(texts(lintLua(c.script, "s.lua")), c.findings) << c.script;
 }
 
+// Lua cuts a long file name in its messages; the finding keeps the line.
+TEST(Lint, KeepsLuaLinesOfLongFileNames) {
+    const std::string name = std::string(80, 'd') + "/s.lua";
+    EXPECT_EQ(texts(lintLua("x = 1\nlocal t = nil\nt.x = 1\nfunction top() end\n", name)),
+              std::vector<std::string>{name + ":3: the script stops before its end: attempt to index local 't' (a nil "
+                                              "value)"});
+    EXPECT_EQ(texts(lintLua("function top()\n  x = = 1\nend\n", name)),
+              std::vector<std::string>{name + ":2: syntax error: unexpected symbol near '='"});
+}
+
 // Both layouts of a packed pattern: lines count from the top of the file.
 TEST(Lint, CountsLinesOfPackedFilesFromTheirFirstLine) {
     testing_support::ScratchFolder folder("lint_packed");
