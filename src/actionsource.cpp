@@ -132,7 +132,7 @@ void ActionSource::loadSingleFile(const std::string& name) {
     // Header layout: group, title, description and capture, then the document.
     for (int i = 0; i < 3; ++i)
         if (!readBmlLine(file.get(), line))
-            throw UserError("too short bml file");
+            throw UserError(name + ": too short bml file");
     // The document is the rest of the open file; the parser closes it.
     patterns.push_back(loadPattern(file.release(), name));
     files.push_back(name);
@@ -142,7 +142,7 @@ void ActionSource::loadXmlLayout(const std::string& name) {
     std::unique_ptr<TiXmlDocument> document = loadXmlFile(name);
     TiXmlElement* root = document->FirstChildElement();
     if (root == nullptr)
-        raiseError("<barrage> not found", "enemy", __LINE__);
+        raiseError(name + ": <barrage> not found", "enemy", __LINE__);
     for (TiXmlElement* child = root->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
         if (child->ValueStr() == "bulletml") {
             patterns.push_back(loadPattern(static_cast<const TiXmlElement*>(child), name));
@@ -159,7 +159,7 @@ void ActionSource::loadXmlLayout(const std::string& name) {
             return;
         }
     }
-    raiseError("<bulletml> or <lua> not found", "enemy", __LINE__);
+    raiseError(name + ": <bulletml> or <lua> not found", "enemy", __LINE__);
 }
 
 std::unique_ptr<EnemyCommand> ActionSource::nextInList(Enemy& enemy) {
