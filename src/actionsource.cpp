@@ -124,17 +124,18 @@ void ActionSource::loadSingleFile(const std::string& name) {
     if (file == nullptr)
         raiseError(name + ": bml File not Found!\n", "enemy", __LINE__);
     std::string line;
-    readBmlLine(file.get(), line);
+    int rows = 0;
+    readBmlLine(file.get(), line, &rows);
     if (line.compare(0, 5, "<?xml") == 0) {
         loadXmlLayout(name);
         return;
     }
     // Header layout: group, title, description and capture, then the document.
     for (int i = 0; i < 3; ++i)
-        if (!readBmlLine(file.get(), line))
+        if (!readBmlLine(file.get(), line, &rows))
             throw UserError(name + ": too short bml file");
     // The document is the rest of the open file; the parser closes it.
-    patterns.push_back(loadPattern(file.release(), name));
+    patterns.push_back(loadPattern(file.release(), name, rows));
     files.push_back(name);
 }
 

@@ -10,8 +10,9 @@
 BulletMLParserTinyXML::BulletMLParserTinyXML(const std::string& fileName)
     : BulletMLParser(fileName), sourceKind_(SourceKind::fileName), fileName_(fileName) {}
 
-BulletMLParserTinyXML::BulletMLParserTinyXML(std::FILE* file, const std::string& name)
-    : BulletMLParser(name), sourceKind_(SourceKind::openFile), fileName_(name), file_(file) {}
+BulletMLParserTinyXML::BulletMLParserTinyXML(std::FILE* file, const std::string& name, int rowsBefore)
+    : BulletMLParser(name), sourceKind_(SourceKind::openFile), fileName_(name), file_(file),
+      lineOffset_(rowsBefore) {}
 
 BulletMLParserTinyXML::BulletMLParserTinyXML(const TiXmlElement* element, const std::string& name)
     : BulletMLParser(name), sourceKind_(SourceKind::element), fileName_(name), element_(element) {}
@@ -37,27 +38,6 @@ std::string readRest(std::FILE* file, const std::string& name) {
     return text;
 }
 
-// The rows of the file before its current position, counted as the XML
-// loader counts them (CR LF, LF and a lone CR each end one), so that the
-// lines messages name are the file's own. The position is kept.
-int rowsBefore(std::FILE* file) {
-    const long at = std::ftell(file);
-    if (at <= 0 || std::fseek(file, 0, SEEK_SET) != 0)
-        return 0;
-    int rows = 0;
-    int previous = 0;
-    for (long i = 0; i < at; ++i) {
-        const int c = std::fgetc(file);
-        if (c == EOF)
-            break;
-        if (c == '\n' ? previous != '\r' : c == '\r')
-            ++rows;
-        previous = c;
-    }
-    std::fseek(file, at, SEEK_SET);
-    return rows;
-}
-
 }  // namespace
 
 void BulletMLParserTinyXML::readDocument() {
@@ -70,7 +50,6 @@ void BulletMLParserTinyXML::readDocument() {
     if (sourceKind_ == SourceKind::fileName) {
         document = loadXmlFile(fileName_);
     } else {
-        lineOffset_ = file_ != nullptr ? rowsBefore(file_) : 0;
         std::string text = file_ != nullptr ? readRest(file_, fileName_) : std::string();
         if (file_ != nullptr) {
             std::fclose(file_);

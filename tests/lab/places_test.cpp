@@ -51,6 +51,11 @@ TEST(Places, EveryMistakeNamesItsFileAndLineInTheLintAndAtPlay) {
          "g\nt\nd\nc\n<bulletml>\n<action label=\"top\"><wait>1</wait>\n<fireRef label=\"f\"/></action>\n</bulletml>\n",
          "header.bml:7: <fireRef label=\"f\">: no fire has this label",
          "header.bml:7: <fireRef label=\"f\">: fireRef key doesn't exist."},
+        {"crlf.bml",
+         "g\r\nt\r\nd\r\nc\r\n<bulletml>\r\n<action label=\"top\"><wait>1</wait>\r\n<fireRef label=\"f\"/>"
+         "</action>\r\n</bulletml>\r\n",
+         "crlf.bml:7: <fireRef label=\"f\">: no fire has this label",
+         "crlf.bml:7: <fireRef label=\"f\">: fireRef key doesn't exist."},
         {"args.lua", "function top()\n  fire(1)\nend\n", "", "args.lua:2: fire must have 2 or 3 or 4 arguments"},
         {"index.lua", "function top()\n  local t = nil\n  t.x = 1\nend\n", "",
          "index.lua:3: top: function errored: attempt to index local 't' (a nil value)"},
