@@ -125,17 +125,18 @@ void ActionSource::loadSingleFile(const std::string& name) {
     if (file == nullptr)
         raiseError(name + ": bml File not Found!\n", "enemy", __LINE__);
     std::string line;
-    readBmlLine(file.get(), line);
+    int rows = 0;
+    readBmlLine(file.get(), line, &rows);
     if (line.compare(0, 5, "<?xml") == 0) {
         loadXmlLayout(name);
         return;
     }
     // Header layout: group, title, description and capture, then the document.
     for (int i = 0; i < 3; ++i)
-        if (!readBmlLine(file.get(), line))
-            throw UserError("too short bml file");
+        if (!readBmlLine(file.get(), line, &rows))
+            throw UserError(name + ": too short bml file");
     // The document is the rest of the open file; the parser closes it.
-    patterns.push_back(loadPattern(file.release(), name));
+    patterns.push_back(loadPattern(file.release(), name, rows));
     files.push_back(name);
 }
 
@@ -143,7 +144,7 @@ void ActionSource::loadXmlLayout(const std::string& name) {
     std::unique_ptr<TiXmlDocument> document = loadXmlFile(name);
     TiXmlElement* root = document->FirstChildElement();
     if (root == nullptr)
-        raiseError("<barrage> not found", "enemy", __LINE__);
+        raiseError(name + ": <barrage> not found", "enemy", __LINE__);
     for (TiXmlElement* child = root->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
         if (child->ValueStr() == "bulletml") {
             patterns.push_back(loadPattern(static_cast<const TiXmlElement*>(child), name));
@@ -153,12 +154,14 @@ void ActionSource::loadXmlLayout(const std::string& name) {
         if (child->ValueStr() == "lua") {
             const char* text = child->GetText();
             luaSource = text != nullptr ? text : "";
+            // Lua's line numbers are the file's own, as the lint counts them.
+            luaFirstLine = child->Row();
             isLua = true;
             luaFile = name;
             return;
         }
     }
-    raiseError("<bulletml> or <lua> not found", "enemy", __LINE__);
+    raiseError(name + ": <bulletml> or <lua> not found", "enemy", __LINE__);
 }
 
 std::unique_ptr<EnemyCommand> ActionSource::nextInList(Enemy& enemy) {
@@ -182,7 +185,7 @@ std::unique_ptr<EnemyCommand> ActionSource::drawRandom(Enemy& enemy) {
     if (isLua && luaSource.empty())
         return std::make_unique<EnemyCommandLua>(luaFile, enemy);
     if (isLua)
-        return std::make_unique<EnemyCommandLua>(luaFile, luaSource, enemy);
+        return std::make_unique<EnemyCommandLua>(luaFile, luaSource, enemy, luaFirstLine);
     int n = static_cast<int>(patterns.size());
     if (Singleton<Conf>::instance()->replayPlayback && n != 1)
         n = Singleton<Game>::instance()->getRecorder().getCatalogueSize();

@@ -49,4 +49,5 @@ private:
     bool isLua = false;
     std::string luaFile;
     std::string luaSource;
+    int luaFirstLine = 1;  // the file's line luaSource begins on
 };

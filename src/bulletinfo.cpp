@@ -444,6 +444,13 @@ std::unique_ptr<BulletDescription> PatternCatalogue::readUserBml(const std::stri
     }
     if (cutLuaMarker(entry->group))
         entry->isLua = true;
+    // A group the game does not know would leave the pattern in no group
+    // list; it goes where the XML layout puts it, and the author is told.
+    if (!entry->group.empty() && titles.count(entry->group) == 0 && first.compare(0, 5, "<?xml") != 0) {
+        std::cerr << "warn: " << path << ": unknown group \"" << entry->group << "\"; listed under user"
+                  << std::endl;
+        entry->group = "user";
+    }
     return entry;
 }
 

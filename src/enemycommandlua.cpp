@@ -57,6 +57,7 @@ struct ScriptLimits {
     long steps = 0;         // instructions of the running entry, in hook intervals
     std::string stopped;    // the failure, once a limit is reached; empty before
     std::string chunkName;  // names the script in its failures and its prints
+    std::string chunkError;  // why the chunk's first run stopped; empty when it did not
     int printedLines = 0;
 };
 
@@ -568,12 +569,38 @@ int fetchGlobal(lua_State* L) {
     return 1;
 }
 
+// "file:line: " of the Lua code that called the running C function, or
+// "file: " when the line is not known (code made by loadstring, a C caller).
+std::string placeOfCaller(lua_State* L) {
+    const std::string& file = limitsOf(L).chunkName;
+    lua_Debug caller;
+    if (lua_getstack(L, 1, &caller) == 0 || lua_getinfo(L, "Sl", &caller) == 0 || caller.currentline <= 0)
+        return file + ": ";
+    const char* source = caller.source != nullptr ? caller.source : "";
+    if ((source[0] == '=' || source[0] == '@') && file == source + 1)
+        return file + ":" + std::to_string(caller.currentline) + ": ";
+    return file + ": ";
+}
+
+// Lua begins its own messages with "file:line: " when it knows the line;
+// that place goes first, before what failed, as in every other message.
+std::string placedFirst(const std::string& file, const std::string& what, const std::string& luaMessage) {
+    std::string rest;
+    const int line = splitLuaPlace(file, luaMessage, rest);
+    if (line == 0)
+        return file + ": " + what + luaMessage;
+    return file + ":" + std::to_string(line) + ": " + what + rest;
+}
+
 // Keeps only the first failure: a script that catches one with pcall still
 // ends the game with it.
-int stopWith(const char* message) {
+//
+// The failure names the script and the line of the call that failed, as
+// the lint does, so that the author finds the call.
+int stopWith(lua_State* L, const char* message) {
     if (!current.failed) {
         current.failed = true;
-        current.failure = message;
+        current.failure = placeOfCaller(L) + message;
     }
     return kFailed;
 }
@@ -606,27 +633,27 @@ bool fitsInt(double v) { return v > -2147483649.0 && v < 2147483648.0; }
 int fire(lua_State* L) {
     const int count = lua_gettop(L);
     if (count < 2 || count > 4)
-        return stopWith("fire must have 2 or 3 or 4 arguments");
+        return stopWith(L, "fire must have 2 or 3 or 4 arguments");
     if (!lua_isnumber(L, 1))
-        return stopWith(kIncorrectArgument);
+        return stopWith(L, kIncorrectArgument);
     const double sx = lua_tonumber(L, 1);
     if (!lua_isnumber(L, 2))
-        return stopWith(kIncorrectArgument);
+        return stopWith(L, kIncorrectArgument);
     const double sy = lua_tonumber(L, 2);
     const char* name = nullptr;
     int argument = -1;
     if (count >= 3) {
         if (!lua_isstring(L, 3))
-            return stopWith(kIncorrectArgument);
+            return stopWith(L, kIncorrectArgument);
         name = lua_tostring(L, 3);
     }
     if (count == 4) {
         if (!lua_isnumber(L, 4))
-            return stopWith(kIncorrectArgument);
+            return stopWith(L, kIncorrectArgument);
         const double n = lua_tonumber(L, 4);
         // Truncating a value no int holds would be undefined.
         if (!fitsInt(n))
-            return stopWith(kIncorrectArgument);
+            return stopWith(L, kIncorrectArgument);
         argument = static_cast<int>(n);
     }
     Enemy& enemy = *current.enemy;
@@ -653,16 +680,16 @@ int vanish(lua_State*) {
 // Both take the second argument before the first.
 bool twoNumbers(lua_State* L, const char* countMessage, Vector2& out) {
     if (lua_gettop(L) != 2) {
-        stopWith(countMessage);
+        stopWith(L, countMessage);
         return false;
     }
     if (!lua_isnumber(L, 2)) {
-        stopWith(kIncorrectArgument);
+        stopWith(L, kIncorrectArgument);
         return false;
     }
     out.y = lua_tonumber(L, 2);
     if (!lua_isnumber(L, 1)) {
-        stopWith(kIncorrectArgument);
+        stopWith(L, kIncorrectArgument);
         return false;
     }
     out.x = lua_tonumber(L, 1);
@@ -824,40 +851,84 @@ private:
 
 }  // namespace
 
+// Lua cuts a long name: a file's to "..." and its last characters, a
+// name given with "=" to its first ones. Either still names the file.
+int splitLuaPlace(const std::string& file, const std::string& message, std::string& rest) {
+    for (std::size_t colon = message.find(':'); colon != std::string::npos; colon = message.find(':', colon + 1)) {
+        std::size_t end = colon + 1;
+        while (end < message.size() && message[end] >= '0' && message[end] <= '9')
+            ++end;
+        if (end == colon + 1 || end - colon > 10 || message.compare(end, 2, ": ") != 0)
+            continue;
+        const std::string source = message.substr(0, colon);
+        const bool cutToEnd = source.compare(0, 3, "...") == 0 && file.size() >= source.size() - 3 &&
+                              file.compare(file.size() - (source.size() - 3), std::string::npos, source, 3) == 0;
+        const bool cutToStart = source.size() + 1 >= LUA_IDSIZE && file.compare(0, source.size(), source) == 0;
+        if (source != file && !cutToEnd && !cutToStart)
+            return 0;
+        rest = message.substr(end + 2);
+        return std::stoi(message.substr(colon + 1, end - colon - 1));
+    }
+    return 0;
+}
+
 EnemyCommandLua::EnemyCommandLua(const std::string& path, Enemy& enemy_) : EnemyCommandLua(path, nullptr, enemy_) {}
 
-EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string& script, Enemy& enemy_)
-    : EnemyCommandLua(chunkName, &script, enemy_) {}
+EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string& script, Enemy& enemy_,
+                                 int firstLine)
+    : EnemyCommandLua(chunkName, &script, enemy_, firstLine) {}
 
 // Functions are registered after the chunk's first run, which therefore
 // cannot call them; an error in that run only stops the rest of the chunk.
-EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string* script, Enemy& enemy_)
+EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string* script, Enemy& enemy_,
+                                 int firstLine)
     : state(nullptr), enemy(enemy_), functionName("top") {
     if (script == nullptr)
         std::cout << chunkName << " is next\n";
+    // Lua writes a plain chunk name as [string "name"]; "=" keeps it as it is.
+    const bool marked = !chunkName.empty() && (chunkName[0] == '=' || chunkName[0] == '@');
+    const std::string name = marked ? chunkName.substr(1) : chunkName;
+    const std::string loadName = marked ? chunkName : "=" + chunkName;
     auto limits = std::make_unique<ScriptLimits>();
-    limits->chunkName = chunkName;
+    limits->chunkName = name;
     std::unique_ptr<lua_State, StateCloser> fresh(lua_newstate(limitedAlloc, limits.get()));
     if (fresh == nullptr)
-        fail(chunkName + ": memory error: cannot create a Lua state");
+        fail(name + ": memory error: cannot create a Lua state");
     limits.release();  // the state's own from here on: closeState deletes it
     lua_State* L = fresh.get();
     lua_atpanic(L, panic);
     runProtected(L, openLibraries, 0, 0);
     if (script != nullptr && isBinaryChunk(script->data(), script->size()))
-        fail(chunkName + ": " + kBinaryRefused);
+        fail(name + ": " + kBinaryRefused);
+    // Blank lines in front move the script to its line in the file and
+    // change nothing it does.
+    const std::string placed =
+        script != nullptr && firstLine > 1 ? std::string(static_cast<std::size_t>(firstLine - 1), '\n') + *script
+                                           : std::string();
+    const std::string* text = placed.empty() ? script : &placed;
     const int status = script == nullptr ? loadChunkFile(L, chunkName)
-                                         : luaL_loadbuffer(L, script->data(), script->size(), chunkName.c_str());
+                                         : luaL_loadbuffer(L, text->data(), text->size(), loadName.c_str());
     if (status != 0)
-        fail(chunkName + loadFailure(status) + ": " + messageOf(L));
+        fail(name + loadFailure(status) + ": " + messageOf(L));
     startEntry(L);
     const int ran = callScript(L, 0, 0);
     failIfRanTooLong(L);
     if (ran == LUA_ERRMEM)
-        fail(chunkName + ": memory error: " + messageOf(L));
-    if (ran != 0)
+        fail(name + ": memory error: " + messageOf(L));
+    if (ran != 0) {
+        limitsOf(L).chunkError = placedFirst(name, "", messageOf(L));
         lua_pop(L, 1);
+    }
     runProtected(L, registerFunctions, 0, 0);
+    // The rest of the chunk did not run; with a top to play, that is only
+    // worth a warning, and without one it is the error play shows.
+    if (ran != 0) {
+        lua_pushstring(L, "top");
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua_isfunction(L, -1))
+            std::fprintf(stderr, "warn: %s\n", limitsOf(L).chunkError.c_str());
+        lua_pop(L, 1);
+    }
     stateUsers()[L] = 1;
     state = fresh.release();
 }
@@ -888,6 +959,15 @@ void EnemyCommandLua::raiseClosingFailure() {
 
 ScriptMeasures& EnemyCommandLua::measured() { return measures; }
 
+std::vector<std::string> EnemyCommandLua::functionNames() {
+    std::vector<std::string> names;
+    for (const luaL_Reg& f : kFunctions)
+        names.push_back(f.name);
+    return names;
+}
+
+const std::string& EnemyCommandLua::chunkError() const { return limitsOf(state).chunkError; }
+
 int EnemyCommandLua::commandsUsing(lua_State* L) {
     auto users = stateUsers().find(L);
     return users == stateUsers().end() ? 0 : users->second;
@@ -902,8 +982,12 @@ void EnemyCommandLua::runTurn() {
     startEntry(state);
     lua_pushstring(state, functionName.c_str());
     runProtected(state, fetchGlobal, 1, 1);
-    if (!lua_isfunction(state, -1))
-        fail(functionName + ": function not found");
+    if (!lua_isfunction(state, -1)) {
+        const ScriptLimits& limits = limitsOf(state);
+        if (functionName == "top" && !limits.chunkError.empty())
+            fail(limits.chunkError);
+        fail(limits.chunkName + ": " + functionName + ": function not found");
+    }
     int arguments = 0;
     if (argument != -1) {
         lua_pushnumber(state, argument);
@@ -913,7 +997,7 @@ void EnemyCommandLua::runTurn() {
     scope.rethrowFailure();
     failIfRanTooLong(state);
     if (status != 0)
-        fail(functionName + ": function errored: " + messageOf(state));
+        fail(placedFirst(limitsOf(state).chunkName, functionName + ": function errored: ", messageOf(state)));
     ++turnCounter;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "enemycommand.h"
 
@@ -29,8 +30,9 @@ public:
     // Loads the file as a chunk; writes the path and " is next" to stdout.
     EnemyCommandLua(const std::string& path, Enemy& enemy);
     // Loads the text under the chunk name (a pattern file carrying the
-    // script in a "lua" element); writes nothing.
-    EnemyCommandLua(const std::string& chunkName, const std::string& script, Enemy& enemy);
+    // script in a "lua" element); writes nothing. firstLine: the file's line
+    // the script begins on, so that Lua's messages name the file's lines.
+    EnemyCommandLua(const std::string& chunkName, const std::string& script, Enemy& enemy, int firstLine = 1);
     // A child on a state some command already holds; argument -1 means the
     // function is called without one.
     EnemyCommandLua(lua_State* state, const std::string& functionName, Enemy& enemy, int argument);
@@ -46,6 +48,9 @@ public:
     // What "quit" does: the enemy drops the command after this turn.
     void quit() { ended = true; }
     lua_State* luaState() const { return state; }
+    // Why the chunk's first run stopped, as "file:line: message"; empty
+    // when it ran to its end.
+    const std::string& chunkError() const;
     const std::string& function() const { return functionName; }
     int turns() const { return turnCounter; }
 
@@ -80,9 +85,11 @@ public:
     // end of every turn) as a UserError.
     static void raiseClosingFailure();
     static ScriptMeasures& measured();  // tests reset it
+    // The names of the functions the game gives a script, in table order.
+    static std::vector<std::string> functionNames();
 
 private:
-    EnemyCommandLua(const std::string& chunkName, const std::string* script, Enemy& enemy);
+    EnemyCommandLua(const std::string& chunkName, const std::string* script, Enemy& enemy, int firstLine = 1);
 
     lua_State* state;        // shared with the other commands of the script
     Enemy& enemy;            // not owned: outlives its command
@@ -91,3 +98,9 @@ private:
     bool ended = false;
     int turnCounter = 0;     // completed calls
 };
+
+// The place Lua writes in front of its messages, "file:line: ", the file's
+// name perhaps cut to "..." and its end. Returns the line, or 0 when the
+// message does not begin with a place in the file; rest receives what
+// follows the place.
+int splitLuaPlace(const std::string& file, const std::string& message, std::string& rest);

@@ -70,10 +70,15 @@ public:
 
     void setValueType(ValueType type) { valueType_ = type; }
     void setLabelId(unsigned id) { labelId_ = id; }
-    // Parses the text (reporting syntax errors on standard output) and
-    // replaces the value; a text that fails leaves no value. A text too
-    // large to evaluate throws BulletMLError.
+    // Parses the text and replaces the value; a text that fails the grammar
+    // or is too large to evaluate throws BulletMLError.
     void setValueText(const std::string& text);
+    // Where the element stands in its file (0 when unknown) and its label
+    // as written, for the messages that name it.
+    int line() const { return line_; }
+    void setLine(int line) { line_ = line; }
+    const std::string& label() const { return label_; }
+    void setLabel(std::string label) { label_ = std::move(label); }
     // The parser adds each finished child's kinds, so that the question
     // below costs nothing however large the subtree.
     void addSubtreeKinds(const BulletMLNode& child) { subtreeKinds_ |= child.subtreeKinds_; }
@@ -93,8 +98,10 @@ private:
     ValueType valueType_ = ValueType::none;
     unsigned labelId_ = kNoLabel;
     int valueNodes_ = 0;
+    int line_ = 0;
     unsigned subtreeKinds_;  // bit k: a node of kind k in this subtree
     std::unique_ptr<AbstractNumber<double>> value_;
+    std::string label_;
 };
 
 // The element name of a kind, as written in documents.

@@ -151,8 +151,8 @@ constexpr int kMaxExpressionDepth = 1000;
 constexpr int kMaxExpressionNodes = 10000;
 
 // Parses one element's text. Returns the root of the tree, or nothing when
-// the text holds no expression or fails the grammar; a failure is reported
-// on standard output as "yyerror: " and the parser's diagnostic. A tree of
-// more than kMaxExpressionNodes nodes throws BulletMLError. nodes, when
-// given, receives the tree's size (0 for no tree).
+// the text holds no expression. A text that fails the grammar throws
+// BulletMLError: the text (its start when long), " does not parse: " and the
+// parser's diagnostic; so does a tree of more than kMaxExpressionNodes
+// nodes. nodes, when given, receives the tree's size (0 for no tree).
 std::unique_ptr<AbstractNumber<double>> parseExpression(const std::string& text, int* nodes = nullptr);

@@ -1,7 +1,7 @@
 /* The grammar of BulletML number texts. Operators by increasing precedence:
    "+" "-" left, "*" "/" left, unary minus; "^" is declared but no rule uses
-   it, so a caret is always a syntax error. The diagnostics printed for a
-   text that does not fit are part of the game's log, word for word. */
+   it, so a caret is always a syntax error. A text that does not fit is
+   refused with a diagnostic worded for the pattern's author. */
 
 %code requires {
 #include "bulletml/expression.h"
@@ -105,12 +105,23 @@ int yylex(YYSTYPE* value, expression_detail::Scanner& scanner) {
     return YYUNDEF;
 }
 
-/* Bison's own words for two tokens differ from those the log has always
-   shown; everything else is bison's display name as it stands. */
+/* The closing newline is the parser's own addition: to an author it is
+   the end of the text. */
+bool isEndOfText(yysymbol_kind_t symbol) { return std::strcmp(yysymbol_name(symbol), "'\\n'") == 0; }
+
 std::string displayName(yysymbol_kind_t symbol) {
-    if (symbol == YYSYMBOL_YYUNDEF)
-        return "$undefined";
+    if (isEndOfText(symbol))
+        return "the end";
     return yysymbol_name(symbol);
+}
+
+/* A byte that may not show: printable ones in quotes, others by number. */
+std::string characterName(int c) {
+    if (c > ' ' && c < 127)
+        return std::string("'") + static_cast<char>(c) + "'";
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(c) & 0xFFu);
+    return std::string("byte ") + code;
 }
 
 void yyerror(expression_detail::Scanner& scanner, const char* message) {
@@ -148,7 +159,8 @@ bool combine(ExpressionTree& result, ExpressionTree left, FormulaOp op, Expressi
 }  // namespace
 
 /* "syntax error, unexpected X[, expecting A or B ...]" with up to four
-   expected tokens, as a yacc-style parser words it. */
+   expected tokens; a token the scanner could not read is named by its
+   character, and the end of the text by what it means. */
 static int yyreport_syntax_error(const yypcontext_t* context, expression_detail::Scanner& scanner) {
     constexpr int kMaxExpected = 4;
     yysymbol_kind_t unexpected = yypcontext_token(context);
@@ -158,7 +170,15 @@ static int yyreport_syntax_error(const yypcontext_t* context, expression_detail:
     }
     yysymbol_kind_t expected[kMaxExpected + 1];
     int count = yypcontext_expected_tokens(context, expected, kMaxExpected + 1);
-    std::string message = "syntax error, unexpected " + displayName(unexpected);
+    if (isEndOfText(unexpected)) {
+        scanner.report("syntax error, the expression ends too early");
+        return 0;
+    }
+    std::string message = "syntax error, unexpected ";
+    if (unexpected == YYSYMBOL_YYUNDEF)
+        message += "character " + characterName(scanner.lastInvalid);
+    else
+        message += displayName(unexpected);
     if (count > 0 && count <= kMaxExpected) {
         for (int i = 0; i < count; ++i)
             message += (i == 0 ? ", expecting " : " or ") + displayName(expected[i]);
@@ -172,6 +192,12 @@ std::unique_ptr<AbstractNumber<double>> parseExpression(const std::string& text,
     yyparse(scanner);
     if (scanner.tooLarge)
         throw BulletMLError("expression has more than " + std::to_string(kMaxExpressionNodes) + " nodes");
+    if (!scanner.diagnostic.empty()) {
+        // A hostile text may be a megabyte long; its start is enough to find it.
+        constexpr std::size_t kShown = 40;
+        std::string shown = text.size() > kShown ? text.substr(0, kShown) + "..." : text;
+        throw BulletMLError("\"" + shown + "\" does not parse: " + scanner.diagnostic);
+    }
     if (nodes != nullptr)
         *nodes = scanner.result != nullptr ? scanner.nodes : 0;
     return std::move(scanner.result);

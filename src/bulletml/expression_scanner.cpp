@@ -1,7 +1,6 @@
 #include "bulletml/expression_scanner.h"
 
 #include <charconv>
-#include <iostream>
 
 namespace expression_detail {
 
@@ -35,6 +34,8 @@ Token Scanner::next() {
                                             std::chars_format::fixed);
         if (error != std::errc() || end == text.data() + start) {
             token.kind = TokenKind::invalid;
+            token.character = static_cast<unsigned char>(c);
+            lastInvalid = token.character;
             return token;
         }
         token.kind = TokenKind::number;
@@ -60,7 +61,10 @@ Token Scanner::next() {
             token.kind = TokenKind::param;
             token.index = d - '0';
         } else {
+            // Named by the "$" itself: what follows it may be the end.
             token.kind = TokenKind::invalid;
+            token.character = '$';
+            lastInvalid = token.character;
         }
         return token;
     }
@@ -72,13 +76,16 @@ Token Scanner::next() {
         break;
     default:
         token.kind = TokenKind::invalid;
+        token.character = static_cast<unsigned char>(c);
+        lastInvalid = token.character;
         break;
     }
     return token;
 }
 
-void Scanner::report(const std::string& diagnostic) const {
-    std::cout << "yyerror: " << diagnostic << "\n";
+void Scanner::report(const std::string& text_) {
+    if (diagnostic.empty())
+        diagnostic = text_;
 }
 
 }  // namespace expression_detail

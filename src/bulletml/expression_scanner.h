@@ -14,7 +14,7 @@ struct Token {
     TokenKind kind = TokenKind::end;
     double number = 0.0;  // for number
     int index = 0;        // for param
-    int character = 0;    // for character: the byte, 0..255
+    int character = 0;    // for character and invalid: the byte, 0..255
 };
 
 // One parse: the text with its closing newline, the read position, and the
@@ -23,13 +23,16 @@ struct Scanner {
     explicit Scanner(std::string text_) : text(std::move(text_)) {}
 
     Token next();
-    void report(const std::string& diagnostic) const;
+    // Keeps the first diagnostic of the parse.
+    void report(const std::string& diagnostic);
 
     std::string text;
     std::size_t position = 0;
     std::unique_ptr<AbstractNumber<double>> result;
     int nodes = 0;          // of the result: its numbers, $ terms and operators
     bool tooLarge = false;  // refused for its size rather than its grammar
+    std::string diagnostic;  // why the text failed the grammar; empty when it did not
+    int lastInvalid = -1;    // the byte of the last invalid token read
 };
 
 }  // namespace expression_detail

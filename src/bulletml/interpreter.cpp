@@ -126,17 +126,30 @@ void BulletMLRunnerImpl::applyChanges(long long t) {
 // A command's cost is more than one: it reads its element's children (a
 // hostile element has a hundred thousand) and evaluates expressions. Both
 // are counted as nodes, for the step and for the whole field's turn.
+//
+// A failure names the element that was running, so that the author finds it.
 void BulletMLRunnerImpl::runCommands() {
+    const BulletMLNode* executed = nullptr;
+    try {
+        runCommandsFrom(executed);
+    } catch (const BulletMLError& e) {
+        if (executed == nullptr || parser_ == nullptr)
+            throw;
+        throw BulletMLError(parser_->placeOf(*executed) + e.what());
+    }
+}
+
+void BulletMLRunnerImpl::runCommandsFrom(const BulletMLNode*& executed) {
     long commands = 0;
     stepNodes_ = 0;
     while (current_ != nullptr && !ended_ && scheduledTurn_ <= stepTurn_) {
+        executed = current_;
         if (++commands > kMaxCommandsPerStep)
             throw BulletMLError("BulletML runner: more than " + std::to_string(kMaxCommandsPerStep) +
                                 " commands in one step; a loop lacks a wait.");
         if (++fieldWork.commands > fieldWork.commandCeiling)
             throw BulletMLError("BulletML runner: more than " + std::to_string(kFieldCommandsPerTurn) +
                                 " commands in one turn across the field; the pattern does too much work in one turn.");
-        const BulletMLNode* executed = current_;
         countNodes(static_cast<long long>(executed->children().size()));
         current_ = nullptr;
         (this->*kCommands[static_cast<std::size_t>(executed->kind())])(*executed);

@@ -90,6 +90,8 @@ private:
 
     void applyChanges(long long turn);
     void runCommands();
+    // executed: the element running when a failure leaves.
+    void runCommandsFrom(const BulletMLNode*& executed);
     void moveOnFrom(const BulletMLNode* done);
     bool isTailReference(const BulletMLNode& reference);
 

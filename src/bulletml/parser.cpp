@@ -93,12 +93,12 @@ const BulletMLNode* BulletMLParser::fireDefinition(unsigned id) const {
 
 // The new element goes under the cursor as soon as it exists, so that a
 // failure further on leaves nothing unowned.
-void BulletMLParser::beginElement(const std::string& tag, const Attributes& attributes) {
+void BulletMLParser::beginElement(const std::string& tag, const Attributes& attributes, int line) {
     if (tag != "bulletml" && rootNode_ == nullptr)
-        throw BulletMLError("<bulletml> doesn't come.");
+        throw BulletMLError(fileAndLine(line) + "<bulletml> doesn't come.");
     NodeKind kind;
     if (!kindOfTag(tag, kind))
-        throw BulletMLError("BulletML parser: unknown tag " + tag + ".");
+        throw BulletMLError(fileAndLine(line) + "BulletML parser: unknown tag " + tag + ".");
 
     auto created = std::make_unique<BulletMLNode>(kind);
     BulletMLNode* node = created.get();
@@ -110,6 +110,7 @@ void BulletMLParser::beginElement(const std::string& tag, const Attributes& attr
         throw BulletMLError("BulletML parser: more than one document element.");
     cursor_ = node;
     ++openElements_;
+    node->setLine(line);
 
     if (kind == NodeKind::bulletml) {
         for (const auto& attribute : attributes)
@@ -117,12 +118,27 @@ void BulletMLParser::beginElement(const std::string& tag, const Attributes& attr
                 horizontalMode_ = true;
         return;
     }
-    for (const auto& attribute : attributes) {
-        if (attribute.first == "type")
-            node->setValueType(typeOfText(attribute.second));
-        else if (attribute.first == "label")
-            processLabel(*node, attribute.second);
+    try {
+        for (const auto& attribute : attributes) {
+            if (attribute.first == "type")
+                node->setValueType(typeOfText(attribute.second));
+            else if (attribute.first == "label")
+                processLabel(*node, attribute.second);
+        }
+    } catch (const BulletMLError& e) {
+        throw BulletMLError(fileAndLine(line) + e.what());
     }
+}
+
+std::string BulletMLParser::fileAndLine(int line) const {
+    return sourceName_ + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": ";
+}
+
+std::string BulletMLParser::placeOf(const BulletMLNode& node) const {
+    std::string element = std::string("<") + nodeKindName(node.kind());
+    if (!node.label().empty())
+        element += " label=\"" + node.label() + "\"";
+    return fileAndLine(node.line()) + element + ">: ";
 }
 
 void BulletMLParser::setElementText(const std::string& text, int line) {
@@ -131,8 +147,7 @@ void BulletMLParser::setElementText(const std::string& text, int line) {
     try {
         cursor_->setValueText(text);
     } catch (const BulletMLError& e) {
-        throw BulletMLError(sourceName_ + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": <" +
-                            nodeKindName(cursor_->kind()) + ">: " + e.what());
+        throw BulletMLError(fileAndLine(line) + "<" + nodeKindName(cursor_->kind()) + ">: " + e.what());
     }
 }
 
@@ -147,6 +162,7 @@ void BulletMLParser::endElement() {
 }
 
 void BulletMLParser::processLabel(BulletMLNode& node, const std::string& label) {
+    node.setLabel(label);
     switch (node.kind()) {
     case NodeKind::bullet:
         storeDefinition(bulletDefinitions_, labels_->bullets.idOf(label), node);
@@ -162,6 +178,6 @@ void BulletMLParser::processLabel(BulletMLNode& node, const std::string& label) 
     case NodeKind::bulletRef: node.setLabelId(labels_->bullets.idOf(label)); break;
     case NodeKind::actionRef: node.setLabelId(labels_->actions.idOf(label)); break;
     case NodeKind::fireRef: node.setLabelId(labels_->fires.idOf(label)); break;
-    default: throw BulletMLError("he can't have attribute \"label\".");
+    default: throw BulletMLError(std::string("<") + nodeKindName(node.kind()) + "> can't have attribute \"label\".");
     }
 }

@@ -33,6 +33,10 @@ public:
     const std::string& sourceName() const { return sourceName_; }
     const BulletMLNode* rootNode() const { return rootNode_.get(); }  // none before load
 
+    // "file:line: <tag label="x">: ", the place a message about the element
+    // begins with, as the lint writes it; the line and label when known.
+    std::string placeOf(const BulletMLNode& node) const;
+
 protected:
     using Attributes = std::vector<std::pair<std::string, std::string>>;  // in document order
 
@@ -40,8 +44,9 @@ protected:
     // the three building calls below.
     virtual void readDocument() = 0;
 
-    // Opens an element under the cursor and makes it the cursor.
-    void beginElement(const std::string& tag, const Attributes& attributes);
+    // Opens an element under the cursor and makes it the cursor. line: where
+    // it stands in its file, for messages (0 when unknown).
+    void beginElement(const std::string& tag, const Attributes& attributes, int line = 0);
     // The cursor's text; called at most once per element. line: where the
     // text starts in its file, for messages (0 when unknown).
     void setElementText(const std::string& text, int line = 0);
@@ -55,6 +60,7 @@ private:
     struct LabelTables;
 
     void processLabel(BulletMLNode& node, const std::string& label);
+    std::string fileAndLine(int line) const;
 
     std::string sourceName_;
     std::unique_ptr<BulletMLNode> rootNode_;

@@ -10,8 +10,9 @@
 BulletMLParserTinyXML::BulletMLParserTinyXML(const std::string& fileName)
     : BulletMLParser(fileName), sourceKind_(SourceKind::fileName), fileName_(fileName) {}
 
-BulletMLParserTinyXML::BulletMLParserTinyXML(std::FILE* file, const std::string& name)
-    : BulletMLParser(name), sourceKind_(SourceKind::openFile), fileName_(name), file_(file) {}
+BulletMLParserTinyXML::BulletMLParserTinyXML(std::FILE* file, const std::string& name, int rowsBefore)
+    : BulletMLParser(name), sourceKind_(SourceKind::openFile), fileName_(name), file_(file),
+      lineOffset_(rowsBefore) {}
 
 BulletMLParserTinyXML::BulletMLParserTinyXML(const TiXmlElement* element, const std::string& name)
     : BulletMLParser(name), sourceKind_(SourceKind::element), fileName_(name), element_(element) {}
@@ -78,11 +79,11 @@ void BulletMLParserTinyXML::walk(const TiXmlNode& node) {
     Attributes attributes;
     for (const TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next())
         attributes.emplace_back(a->Name(), a->Value());
-    beginElement(element->Value(), attributes);
+    beginElement(element->Value(), attributes, element->Row() + lineOffset_);
 
     for (const TiXmlNode* child = element->FirstChild(); child != nullptr; child = child->NextSibling()) {
         if (const TiXmlText* text = child->ToText()) {
-            setElementText(text->Value(), text->Row());
+            setElementText(text->Value(), text->Row() + lineOffset_);
             break;
         }
         walk(*child);

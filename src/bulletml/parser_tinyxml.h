@@ -20,8 +20,9 @@ public:
     explicit BulletMLParserTinyXML(const std::string& fileName);
     // The document is the rest of the file from its current position. The
     // parser takes the file and closes it once read (or when destroyed
-    // unread); name is the document's name.
-    BulletMLParserTinyXML(std::FILE* file, const std::string& name);
+    // unread); name is the document's name. rowsBefore: the file's rows
+    // above the document, added to the lines messages name.
+    BulletMLParserTinyXML(std::FILE* file, const std::string& name, int rowsBefore = 0);
     // The element is the document's "bulletml" element. Not owned: it must
     // stay alive until load() has returned.
     BulletMLParserTinyXML(const TiXmlElement* element, const std::string& name);
@@ -39,4 +40,5 @@ private:
     std::string fileName_;                   // fileName: the file; otherwise the document's name
     std::FILE* file_ = nullptr;              // openFile: owned until read
     const TiXmlElement* element_ = nullptr;  // element: not owned
+    int lineOffset_ = 0;                     // the rows above the document in its file
 };

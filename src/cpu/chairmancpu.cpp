@@ -68,6 +68,13 @@ std::unique_ptr<CpuInputBase> makeVoter(const std::string& word, const CpuSetup&
 
 bool isVoterName(const std::string& word) { return kindOf(word) != nullptr; }
 
+std::vector<std::string> voterNames() {
+    std::vector<std::string> names;
+    for (const VoterKind& kind : kVoterKinds)
+        names.push_back(kind.word);
+    return names;
+}
+
 // The word is quoted as it stands, Shift-JIS bytes and all, so that what is
 // wrong with it shows; control bytes are written as \xNN so that the line
 // stays one line, and a very long word is cut, since the line is for a person.

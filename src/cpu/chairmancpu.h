@@ -41,6 +41,8 @@ struct CpuSetup {
 std::unique_ptr<CpuInputBase> makeVoter(const std::string& word, const CpuSetup& setup);
 // Whether makeVoter knows the word.
 bool isVoterName(const std::string& word);
+// Every word makeVoter knows, in its table's order (the README documents each).
+std::vector<std::string> voterNames();
 // The "warn: " line for a word of the list at `source` that names no voter.
 std::string unknownVoterWarning(const std::string& source, const std::string& word);
 

@@ -11,11 +11,13 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
 #include "bulletml/expression.h"
+#include "bulletml/interpreter.h"
 #include "bulletml/xmlload.h"
 #include "enemy.h"
 #include "enemycommandlua.h"
@@ -80,6 +82,58 @@ int highestParameter(const std::string& text) {
     return highest;
 }
 
+// True when a unary minus is applied straight to another: "--x" and
+// "-(-x)" read -x, since a minus sets the sign rather than turning it.
+bool hasDoubleNegation(const std::string& text) {
+    bool operandBefore = false;  // a number, a $ term or ")" came last
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t')
+            continue;
+        if (c == '-' && !operandBefore) {
+            std::size_t j = i + 1;
+            while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '('))
+                ++j;
+            if (j < text.size() && text[j] == '-')
+                return true;
+            continue;
+        }
+        operandBefore = c == ')' || c == '$' || c == '.' || std::isalnum(static_cast<unsigned char>(c));
+    }
+    return false;
+}
+
+// The value of an element's text as the lint reads it: at the highest rank,
+// every $n 1 and $rand 0. Empty when it has no text or does not parse.
+std::optional<double> worstCaseValue(const TiXmlElement* element) {
+    const char* text = element != nullptr ? element->GetText() : nullptr;
+    if (text == nullptr)
+        return std::nullopt;
+    try {
+        std::unique_ptr<AbstractNumber<double>> value = parseExpression(text);
+        if (value == nullptr)
+            return std::nullopt;
+        EvaluationContext context;
+        context.rank = 1.0;
+        return value->evaluate(context);
+    } catch (const BulletMLError&) {
+        return std::nullopt;
+    }
+}
+
+// Elements whose "type" the runner reads, and the types each understands.
+const std::map<std::string, std::set<std::string>> kTypesRead = {
+    {"direction", {"aim", "absolute", "relative", "sequence"}},
+    {"speed", {"absolute", "relative", "sequence"}},
+    {"horizontal", {"absolute", "relative", "sequence"}},
+    {"vertical", {"absolute", "relative", "sequence"}}};
+
+// The commands a bullet's runner executes, each counting once toward its
+// limit in one step.
+const std::set<std::string> kCommandElements = {
+    "action", "fire", "bullet", "bulletRef", "fireRef", "actionRef", "changeDirection",
+    "changeSpeed", "accel", "wait", "vanish", "repeat"};
+
 class DocumentLint {
 public:
     DocumentLint(std::string name, int offset, std::vector<LintFinding>& findings)
@@ -107,6 +161,8 @@ public:
         }
         if (!hasTopAction && root.ValueStr() == "bulletml")
             report(root, "no action label begins with \"top\", so the pattern does nothing");
+        for (const TiXmlElement* repeat : repeats)
+            checkLoopWaits(*repeat);
     }
 
 private:
@@ -126,7 +182,87 @@ private:
     std::vector<LintFinding>& out;
     std::map<std::pair<std::string, std::string>, Definition> definitions;
     std::vector<Reference> references;
+    std::map<std::string, const TiXmlElement*> actionsByLabel;  // the document's
+    std::vector<const TiXmlElement*> repeats;                    // the document's
     bool hasTopAction = false;
+
+    // A loop whose rounds never wait runs all of them in one step: past the
+    // runner's limit the game stops mid-pattern.
+    void checkLoopWaits(const TiXmlElement& repeat) {
+        const std::optional<double> times = worstCaseValue(repeat.FirstChildElement("times"));
+        if (!times || !(*times > 1))
+            return;
+        const TiXmlElement* body = repeat.FirstChildElement("action");
+        if (body == nullptr)
+            body = repeat.FirstChildElement("actionRef");
+        if (body == nullptr)
+            return;
+        int depth = 0;
+        if (waits(*body, depth))
+            return;
+        depth = 0;
+        const double commands = *times * commandsIn(*body, depth);
+        if (commands > static_cast<double>(kMaxCommandsPerStep))
+            report(repeat, "<repeat> of " + std::to_string(static_cast<long long>(std::min(*times, 1e15))) +
+                               " rounds that never waits runs more than " + std::to_string(kMaxCommandsPerStep) +
+                               " commands in one step, which stops the game; put a <wait> in its action");
+    }
+
+    // The action a reference leads to, or none; depth bounds a reference
+    // cycle.
+    const TiXmlElement* definitionOf(const TiXmlElement& element, int& depth) {
+        if (element.ValueStr() != "actionRef" || ++depth > 50)
+            return nullptr;
+        const char* label = element.Attribute("label");
+        const auto found = label != nullptr ? actionsByLabel.find(label) : actionsByLabel.end();
+        return found != actionsByLabel.end() ? found->second : nullptr;
+    }
+
+    // Whether running the element reaches a wait that lasts a turn. A
+    // bullet's actions run on the bullet, not here; a wait whose count is a
+    // constant below 1 does not wait; a reference the lint cannot follow
+    // may wait.
+    bool waits(const TiXmlElement& element, int& depth) {
+        const std::string& tag = element.ValueStr();
+        if (tag == "bullet" || tag == "fire" || tag == "fireRef" || tag == "bulletRef")
+            return false;
+        if (tag == "wait") {
+            const char* text = element.GetText();
+            const std::optional<double> turns = worstCaseValue(&element);
+            return text == nullptr || std::string(text).find('$') != std::string::npos || !turns || *turns >= 1;
+        }
+        if (tag == "actionRef") {
+            const TiXmlElement* definition = definitionOf(element, depth);
+            return definition == nullptr || waits(*definition, depth);
+        }
+        for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
+             child = child->NextSiblingElement())
+            if (waits(*child, depth))
+                return true;
+        return false;
+    }
+
+    // How many commands one run of the element executes at the least.
+    double commandsIn(const TiXmlElement& element, int& depth) {
+        const std::string& tag = element.ValueStr();
+        if (kCommandElements.count(tag) == 0)
+            return 0;
+        double count = 1;
+        if (tag == "bullet" || tag == "bulletRef" || tag == "fireRef")
+            return count;
+        if (const TiXmlElement* definition = definitionOf(element, depth))
+            return count + commandsIn(*definition, depth);
+        double inner = 0;
+        for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
+             child = child->NextSiblingElement())
+            inner += commandsIn(*child, depth);
+        if (tag == "repeat") {
+            const std::optional<double> times = worstCaseValue(element.FirstChildElement("times"));
+            if (times && *times > 1)
+                inner *= std::min(*times, 1e12);
+        }
+        return count + inner;
+    }
 
     void report(const TiXmlNode& node, const std::string& message) {
         out.push_back({file, node.Row() + lineOffset, message});
@@ -150,6 +286,10 @@ private:
         }
         if (tag != "bulletml")
             owner = checkAttributes(element, parent, owner);
+        if (tag == "repeat")
+            repeats.push_back(&element);
+        if (tag == "action" && element.Attribute("label") != nullptr)
+            actionsByLabel[element.Attribute("label")] = &element;
         if (kValued.count(tag) != 0)
             checkValue(element, owner);
         checkRequiredChildren(element);
@@ -163,8 +303,17 @@ private:
         const char* label = nullptr;
         for (const TiXmlAttribute* a = element.FirstAttribute(); a != nullptr; a = a->Next()) {
             const std::string name = a->Name();
-            if (name == "type" && kTypes.count(a->ValueStr()) == 0)
+            if (name == "type" && kTypes.count(a->ValueStr()) == 0) {
                 report(element, "unknown type \"" + a->ValueStr() + "\" on <" + tag + ">");
+            } else if (name == "type") {
+                const auto read = kTypesRead.find(tag);
+                if (read == kTypesRead.end())
+                    report(element, "<" + tag + " type=\"" + a->ValueStr() + "\">: <" + tag +
+                                        "> has no type, so it is passed over");
+                else if (read->second.count(a->ValueStr()) == 0)
+                    report(element, "<" + tag + " type=\"" + a->ValueStr() + "\">: \"" + a->ValueStr() +
+                                        "\" means nothing on <" + tag + ">, which reads it as absolute");
+            }
             if (name == "label")
                 label = a->Value();
         }
@@ -203,23 +352,18 @@ private:
             report(element, "<" + tag + "> has no value");
             return;
         }
-        std::string diagnostic;
-        {
-            CaptureStreams quiet;
-            if (parseExpression(text) == nullptr)
-                diagnostic = quiet.out.str();
-        }
-        if (!diagnostic.empty() || highestParameter(text) == 0) {
-            if (!diagnostic.empty()) {
-                while (!diagnostic.empty() && diagnostic.back() == '\n')
-                    diagnostic.pop_back();
-                const std::string prefix = "yyerror: ";
-                if (diagnostic.compare(0, prefix.size(), prefix) == 0)
-                    diagnostic.erase(0, prefix.size());
-                report(element, "<" + tag + "> \"" + text + "\" does not parse: " + diagnostic);
-            }
+        // The game refuses the same text with the same words at load.
+        try {
+            parseExpression(text);
+        } catch (const BulletMLError& e) {
+            report(element, "<" + tag + ">: " + e.what());
             return;
         }
+        if (hasDoubleNegation(text))
+            report(element, "warning: <" + tag + "> \"" + text +
+                                "\": a minus sets the sign rather than turning it, so this reads as one minus");
+        if (highestParameter(text) == 0)
+            return;
         const int used = highestParameter(text);
         if (owner != nullptr)
             owner->highestParameter = std::max(owner->highestParameter, used);
@@ -350,21 +494,136 @@ void lintBml(const std::string& text, const std::string& path, std::vector<LintF
 // Lua writes its own place into a message as "chunk:line: text".
 LintFinding luaFinding(const std::string& name, int lineOffset, const std::string& luaMessage,
                        const std::string& what) {
-    LintFinding f{name, 1 + lineOffset, what + ": " + luaMessage};
-    const std::string prefix = name + ":";
-    if (luaMessage.compare(0, prefix.size(), prefix) != 0)
-        return f;
-    std::size_t end = prefix.size();
-    while (end < luaMessage.size() && std::isdigit(static_cast<unsigned char>(luaMessage[end])))
-        ++end;
-    if (end == prefix.size() || end >= luaMessage.size() || luaMessage[end] != ':')
-        return f;
-    f.line = std::stoi(luaMessage.substr(prefix.size(), end - prefix.size())) + lineOffset;
-    std::string rest = luaMessage.substr(end + 1);
-    if (!rest.empty() && rest.front() == ' ')
-        rest.erase(0, 1);
-    f.message = what + ": " + rest;
-    return f;
+    std::string rest;
+    const int line = splitLuaPlace(name, luaMessage, rest);
+    if (line == 0)
+        return {name, 1 + lineOffset, what + ": " + luaMessage};
+    return {name, line + lineOffset, what + ": " + rest};
+}
+
+// Read without metamethods: the lint must not run the script's code.
+bool isGlobalFunction(lua_State* L, const std::string& name) {
+    lua_pushlstring(L, name.data(), name.size());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    const bool found = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    return found;
+}
+
+struct FireCall {
+    int line;
+    bool constant;     // the third argument is a string constant
+    std::string name;  // its text, when constant
+};
+
+// Skips a string constant that starts at i ('x', "x" or [[x]], [==[x]==]);
+// returns the index after it, counting line breaks.
+std::size_t skipLuaString(const std::string& text, std::size_t i, int& line) {
+    const char quote = text[i];
+    if (quote == '[') {
+        std::size_t j = i + 1;
+        while (j < text.size() && text[j] == '=')
+            ++j;
+        const std::string close = "]" + std::string(j - i - 1, '=') + "]";
+        const std::size_t end = text.find(close, j);
+        const std::size_t stop = end == std::string::npos ? text.size() : end + close.size();
+        line += static_cast<int>(std::count(text.begin() + static_cast<long>(i), text.begin() + static_cast<long>(stop), '\n'));
+        return stop;
+    }
+    for (std::size_t j = i + 1; j < text.size(); ++j) {
+        if (text[j] == '\\')
+            ++j;
+        else if (text[j] == quote || text[j] == '\n')
+            return j + 1;
+    }
+    return text.size();
+}
+
+bool isLongBracket(const std::string& text, std::size_t i) {
+    if (text[i] != '[')
+        return false;
+    std::size_t j = i + 1;
+    while (j < text.size() && text[j] == '=')
+        ++j;
+    return j < text.size() && text[j] == '[';
+}
+
+// The calls of fire with three or more arguments in a script's text, read
+// as Lua reads it (comments and strings passed over) but without running
+// it, so that a name in a branch not yet taken is checked too.
+std::vector<FireCall> fireCalls(const std::string& text) {
+    std::vector<FireCall> calls;
+    int line = 1;
+    auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+        } else if (c == '-' && text.compare(i, 2, "--") == 0) {
+            if (i + 2 < text.size() && isLongBracket(text, i + 2)) {
+                i = skipLuaString(text, i + 2, line);
+            } else {
+                while (i < text.size() && text[i] != '\n')
+                    ++i;
+            }
+        } else if (c == '"' || c == '\'' || isLongBracket(text, i)) {
+            i = skipLuaString(text, i, line);
+        } else if (text.compare(i, 4, "fire") == 0 && (i == 0 || (!isName(text[i - 1]) && text[i - 1] != '.' &&
+                                                                     text[i - 1] != ':')) &&
+                   (i + 4 >= text.size() || !isName(text[i + 4]))) {
+            std::size_t j = i + 4;
+            while (j < text.size() && (text[j] == ' ' || text[j] == '\t'))
+                ++j;
+            i += 4;
+            if (j >= text.size() || text[j] != '(')
+                continue;
+            // The arguments at the call's own depth, split at its commas.
+            const int callLine = line;
+            std::vector<std::string> arguments(1);
+            int depth = 0;
+            for (++j; j < text.size(); ) {
+                const char d = text[j];
+                if (d == '"' || d == '\'' || isLongBracket(text, j)) {
+                    const std::size_t end = skipLuaString(text, j, line);
+                    arguments.back() += text.substr(j, end - j);
+                    j = end;
+                    continue;
+                }
+                if (d == '\n')
+                    ++line;
+                if (d == '(' || d == '{' || d == '[')
+                    ++depth;
+                if ((d == ')' || d == '}' || d == ']') && depth-- == 0)
+                    break;
+                if (d == ',' && depth == 0)
+                    arguments.emplace_back();
+                else
+                    arguments.back() += d;
+                ++j;
+            }
+            i = j;
+            if (arguments.size() < 3)
+                continue;
+            std::string third = arguments[2];
+            third.erase(0, third.find_first_not_of(" \t\r\n"));
+            third.erase(third.find_last_not_of(" \t\r\n") + 1);
+            FireCall call{callLine, false, ""};
+            if (third.size() >= 2 && (third.front() == '"' || third.front() == '\'') && third.back() == third.front() &&
+                third.find('\\') == std::string::npos && third.find(third.front(), 1) == third.size() - 1) {
+                call.constant = true;
+                call.name = third.substr(1, third.size() - 2);
+            } else if (third.size() >= 4 && third.compare(0, 2, "[[") == 0 &&
+                       third.find("]]") == third.size() - 2) {
+                call.constant = true;
+                call.name = third.substr(2, third.size() - 4);
+            }
+            calls.push_back(call);
+        } else {
+            ++i;
+        }
+    }
+    return calls;
 }
 
 }  // namespace
@@ -404,11 +663,20 @@ std::vector<LintFinding> lintLua(const std::string& text, const std::string& nam
         return findings;
     }
     lua_State* L = command->luaState();
-    lua_getglobal(L, "top");
-    const bool hasTop = lua_isfunction(L, -1);
-    lua_pop(L, 1);
-    if (!hasTop)
+    const std::string& chunkError = command->chunkError();
+    if (!chunkError.empty())
+        findings.push_back(luaFinding(name, lineOffset, chunkError, "the script stops before its end"));
+    if (!isGlobalFunction(L, "top") && chunkError.empty())
         findings.push_back({name, 1 + lineOffset, "no global function top, so the pattern does nothing"});
+    for (const FireCall& call : fireCalls(text)) {
+        if (!call.constant)
+            findings.push_back({name, call.line + lineOffset,
+                                "warning: fire's third argument is no string constant, so the lint cannot check "
+                                "that it names a function"});
+        else if (!isGlobalFunction(L, call.name))
+            findings.push_back({name, call.line + lineOffset,
+                                "fire to \"" + call.name + "\": the script has no global function of this name"});
+    }
     return findings;
 }
 

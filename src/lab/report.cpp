@@ -46,8 +46,14 @@ std::string textLine(const LabResult& r) {
     return s.str();
 }
 
+// A run that stopped with an error measured a pattern that never played
+// out: its figures would only mislead, so the line names the error alone.
 std::string jsonLine(const LabResult& r) {
     std::ostringstream s;
+    if (!r.error.empty()) {
+        s << "{\"file\": " << jsonString(r.file) << ", \"error\": " << jsonString(r.error) << "}";
+        return s.str();
+    }
     auto figure = [&](const char* key, int value) {
         s << ", \"" << key << "\": ";
         if (r.inspected)
@@ -63,8 +69,6 @@ std::string jsonLine(const LabResult& r) {
     figure("tricky", r.figures.tricky);
     s << ", \"survived\": " << r.survived << ", \"peak_objects\": " << r.peakObjects
       << ", \"mean_ms\": " << milliseconds(r.meanMs) << ", \"worst_ms\": " << milliseconds(r.worstMs);
-    if (!r.error.empty())
-        s << ", \"error\": " << jsonString(r.error);
     s << "}";
     return s.str();
 }

@@ -1,5 +1,7 @@
 #include "bulletml/expression.h"
 
+#include "util/error.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,12 +26,17 @@ private:
 struct Parsed {
     std::unique_ptr<AbstractNumber<double>> tree;
     std::string output;  // what the parse wrote on standard output
+    std::string refusal;  // why the text was refused; empty when it was not
 };
 
 Parsed parse(const std::string& text) {
     testing::internal::CaptureStdout();
     Parsed p;
-    p.tree = parseExpression(text);
+    try {
+        p.tree = parseExpression(text);
+    } catch (const BulletMLError& e) {
+        p.refusal = e.what();
+    }
     p.output = testing::internal::GetCapturedStdout();
     return p;
 }
@@ -94,27 +101,31 @@ TEST(Expression, EmptyTextHoldsNoExpression) {
     }
 }
 
-// What the game's log has always shown for texts that fail the grammar.
-TEST(Expression, SyntaxErrorsPrintTheParsersDiagnostic) {
-    struct Case { std::string text; const char* output; } cases[] = {
-        {"2^3", "yyerror: syntax error, unexpected '^'\n"},
-        {"$12", "yyerror: syntax error, unexpected NUM\n"},
-        {"1e5", "yyerror: syntax error, unexpected $undefined\n"},
-        {".", "yyerror: syntax error, unexpected $undefined\n"},
-        {"$x", "yyerror: syntax error, unexpected $undefined\n"},
-        {"$", "yyerror: syntax error, unexpected $undefined\n"},
-        {"1\r", "yyerror: syntax error, unexpected $undefined\n"},
-        {"1+", "yyerror: syntax error, unexpected '\\n'\n"},
-        {"(1", "yyerror: syntax error, unexpected '\\n'\n"},
-        {"1*2(", "yyerror: syntax error, unexpected '('\n"},
-        {"1)", "yyerror: syntax error, unexpected ')'\n"},
-        {"()", "yyerror: syntax error, unexpected ')'\n"},
-        {"1 2", "yyerror: syntax error, unexpected NUM\n"},
-        {std::string(300, '(') + "1", "yyerror: parser stack overflow\n"},
+// Worded for the author: a character the scanner cannot read is named, and
+// a text cut short says so rather than naming the parser's closing newline.
+TEST(Expression, SyntaxErrorsRefuseTheTextWithADiagnostic) {
+    struct Case { std::string text; const char* diagnostic; } cases[] = {
+        {"2^3", "syntax error, unexpected '^'"},
+        {"$12", "syntax error, unexpected NUM"},
+        {"1e5", "syntax error, unexpected character 'e'"},
+        {".", "syntax error, unexpected character '.'"},
+        {"$x", "syntax error, unexpected character '$'"},
+        {"$", "syntax error, unexpected character '$'"},
+        {"1\r", "syntax error, unexpected character byte 0x0D"},
+        {"1+", "syntax error, the expression ends too early"},
+        {"$rand *", "syntax error, the expression ends too early"},
+        {"(1", "syntax error, the expression ends too early"},
+        {"1*2(", "syntax error, unexpected '('"},
+        {"1)", "syntax error, unexpected ')'"},
+        {"()", "syntax error, unexpected ')'"},
+        {"1 2", "syntax error, unexpected NUM"},
+        {std::string(300, '(') + "1", "parser stack overflow"},
     };
     for (const auto& c : cases) {
         Parsed p = parse(c.text);
-        EXPECT_EQ(c.output, p.output) << c.text;
+        const std::string shown = c.text.size() > 40 ? c.text.substr(0, 40) + "..." : c.text;
+        EXPECT_EQ("\"" + shown + "\" does not parse: " + c.diagnostic, p.refusal) << c.text;
+        EXPECT_EQ("", p.output) << c.text;
         EXPECT_EQ(nullptr, p.tree) << c.text;
     }
 }
@@ -130,7 +141,7 @@ TEST(Expression, LongFlatChainsAreRefusedBeyondTheDepthLimit) {
     EXPECT_DOUBLE_EQ(kMaxExpressionDepth + 1, evaluate(chain));
 
     Parsed p = parse(chain + "+1");
-    EXPECT_EQ("yyerror: expression nested too deeply\n", p.output);
+    EXPECT_NE(std::string::npos, p.refusal.find(" does not parse: expression nested too deeply")) << p.refusal;
     EXPECT_EQ(nullptr, p.tree);
 
     std::string huge = "1";

@@ -148,24 +148,30 @@ TEST(Parser, OnlyTheFirstTextOfAnElementCounts) {
     EXPECT_EQ(nullptr, commands[4]->value());
 }
 
-TEST(Parser, SyntaxErrorsInTextsAreReportedAndTheLoadGoesOn) {
+// A text that does not parse would otherwise play as 0, which the author
+// cannot tell from a mistake in the pattern's logic.
+TEST(Parser, TextsThatDoNotParseAreRefusedWithTheirPlace) {
+    struct Case { std::string xml; std::string message; } cases[] = {
+        {document("<action label=\"top\"><wait>2^3</wait><wait>5</wait></action>"),
+         "bad.xml:3: <wait>: \"2^3\" does not parse: syntax error, unexpected '^'"},
+        {document("<action label=\"top\">\n\n<fire><speed>1+</speed><bullet/></fire></action>"),
+         "bad.xml:5: <speed>: \"1+\" does not parse: syntax error, the expression ends too early"},
+    };
     testing::internal::CaptureStdout();
-    auto parser = fixture::load(document(R"(<action label="top"><wait>2^3</wait><wait>5</wait></action>)"));
-    EXPECT_EQ("yyerror: syntax error, unexpected '^'\n", testing::internal::GetCapturedStdout());
-    const auto& commands = parser->topLevelActions()[0]->children();
-    EXPECT_EQ(nullptr, commands[0]->value());
-    EXPECT_DOUBLE_EQ(5, valueOf(commands[1].get()));
+    for (const auto& c : cases)
+        EXPECT_EQ(c.message, loadError(c.xml)) << c.xml;
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
 }
 
 TEST(Parser, BadDocumentsFailWithTheirMessages) {
     struct Case { std::string xml; std::string message; } cases[] = {
-        {"<bullet/>", "<bulletml> doesn't come."},
-        {"<Bulletml></Bulletml>", "<bulletml> doesn't come."},
-        {"<?xml version=\"1.0\"?><!-- c --><foo/>", "<bulletml> doesn't come."},
-        {document("<action label=\"top\"><shoot/></action>"), "BulletML parser: unknown tag shoot."},
+        {"<bullet/>", "bad.xml:1: <bulletml> doesn't come."},
+        {"<Bulletml></Bulletml>", "bad.xml:1: <bulletml> doesn't come."},
+        {"<?xml version=\"1.0\"?><!-- c --><foo/>", "bad.xml:1: <bulletml> doesn't come."},
+        {document("<action label=\"top\"><shoot/></action>"), "bad.xml:3: BulletML parser: unknown tag shoot."},
         {document("<action><direction type=\"sideways\">1</direction></action>"),
-         "BulletML parser: unknown type sideways."},
-        {document("<action><wait label=\"w\">1</wait></action>"), "he can't have attribute \"label\"."},
+         "bad.xml:3: BulletML parser: unknown type sideways."},
+        {document("<action><wait label=\"w\">1</wait></action>"), "bad.xml:3: <wait> can't have attribute \"label\"."},
         {document("<action label=\"a\" label=\"b\"/>"), "bad.xml: Error parsing Element."},
         {"<bulletml><action></bulletml>", "bad.xml: Error reading end tag."},
         {"", "bad.xml: Error document empty."},

@@ -63,7 +63,7 @@ TEST(Runner, DirectionTypes) {
         {"<direction type=\"absolute\">725</direction>", 5},
         {"<direction type=\"relative\">10</direction>", 40},
         {"<direction type=\"absolute\">1/0</direction>", 0},
-        {"<direction type=\"absolute\">1e300</direction>", 0},  // a syntax error: no value
+        {"<direction type=\"absolute\"></direction>", 0},  // no text: no value
         {"<direction type=\"absolute\">7200045</direction>", 45},
     };
     for (const auto& c : cases) {
@@ -223,7 +223,7 @@ TEST(Runner, RepeatCountsAreTruncatedAndRunAtLeastOnce) {
 
 TEST(Runner, WaitsAreWholeTurns) {
     struct Case { const char* wait; int secondFireTurn; } cases[] = {
-        {"0", 0}, {"-2", 0}, {"1.9", 1}, {"3", 3}, {"", 0}, {"2^3", 0},
+        {"0", 0}, {"-2", 0}, {"1.9", 1}, {"3", 3}, {"", 0}, {" ", 0},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStdout();
@@ -327,9 +327,9 @@ TEST(Runner, IncompleteCommandsNeitherStallNorFail) {
       <changeSpeed><term>4</term></changeSpeed>
       <changeSpeed><speed>2</speed></changeSpeed>
       <accel/>
-      <wait>1e9999</wait>
+      <wait/>
       <fire><bullet/></fire></action>)");
-    EXPECT_EQ("yyerror: syntax error, unexpected $undefined\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
     play.runner.run(2);
     EXPECT_EQ((Log{"t0 fire 0 1", "t1 speed 2"}), play.runner.log);
 }
@@ -386,34 +386,45 @@ TEST(Runner, SelfReferenceWithAWaitLoopsWithoutDeepening) {
 
 TEST(Runner, BadDocumentsFailWithTheirMessages) {
     const std::string commandLimit = "BulletML runner: more than 100000 commands in one step; a loop lacks a wait.";
+    // Each message begins with the file, the line and the element running.
     struct Case { const char* body; std::string message; int turns; } cases[] = {
         {"<action label=\"top\"><fire><speed>1</speed></fire></action>",
-         "<fire> must have contents bullet or bulletRef", 1},
+         ":3: <fire>: <fire> must have contents bullet or bulletRef", 1},
         {"<action label=\"top\"><repeat><times>2</times><actionRefs/></repeat></action>",
-         "BulletML parser: unknown tag actionRefs.", 0},
+         ":3: BulletML parser: unknown tag actionRefs.", 0},
         {"<action label=\"top\"><repeat><times>2</times></repeat></action>",
-         "repeat elem must have contents action or actionRef", 1},
-        {"<action label=\"top\"><bulletRef label=\"x\"/></action>", "bulletRef key doesn't exist.", 1},
-        {"<action label=\"top\"><actionRef label=\"x\"/></action>", "actionRef key doesn't exist.", 1},
-        {"<action label=\"top\"><fireRef label=\"x\"/></action>", "fireRef key doesn't exist.", 1},
-        {"<action label=\"top\"><repeat><times>1000000000</times><action/></repeat></action>", commandLimit, 1},
+         ":3: <repeat>: repeat elem must have contents action or actionRef", 1},
+        {"<action label=\"top\">\n<bulletRef label=\"x\"/></action>",
+         ":4: <bulletRef label=\"x\">: bulletRef key doesn't exist.", 1},
+        {"<action label=\"top\"><actionRef label=\"x\"/></action>",
+         ":3: <actionRef label=\"x\">: actionRef key doesn't exist.", 1},
+        {"<action label=\"top\"><fireRef label=\"x\"/></action>",
+         ":3: <fireRef label=\"x\">: fireRef key doesn't exist.", 1},
+        {"<action label=\"top\"><repeat><times>1000000000</times><action/></repeat></action>",
+         ":3: <action>: " + commandLimit, 1},
         {"<action label=\"top\"><repeat><times>99999</times><action><wait>0</wait></action></repeat></action>",
-         commandLimit, 1},
-        {"<action label=\"top\"><actionRef label=\"top\"/></action>", commandLimit, 1},
-        {"<action label=\"top\"><actionRef label=\"top\"/><vanish/></action>", commandLimit, 1},
+         ":3: <action>: " + commandLimit, 1},
+        {"<action label=\"top\"><actionRef label=\"top\"/></action>", ":3: <action label=\"top\">: " + commandLimit, 1},
+        {"<action label=\"top\"><actionRef label=\"top\"/><vanish/></action>",
+         ":3: <action label=\"top\">: " + commandLimit, 1},
         {"<action label=\"r\"><wait>1</wait><actionRef label=\"r\"/><vanish/></action>"
          "<action label=\"top\"><actionRef label=\"r\"/></action>",
-         "BulletML runner: references nest deeper than 100000 levels.", static_cast<int>(kMaxReferenceDepth) + 5},
+         ":3: <actionRef label=\"r\">: BulletML runner: references nest deeper than 100000 levels.",
+         static_cast<int>(kMaxReferenceDepth) + 5},
     };
     for (const auto& c : cases) {
         std::string message;
+        std::string file;
         try {
             Play play(c.body);
+            file = play.parser->sourceName();
             message = stepError(play.runner, c.turns);
         } catch (const BulletMLError& e) {
             message = e.what();
         }
-        EXPECT_EQ(c.message, message) << c.body;
+        if (file.empty())  // refused at load: the name is the fixture's
+            file = message.substr(0, message.find(':'));
+        EXPECT_EQ(file + c.message, message) << c.body;
     }
 }
 

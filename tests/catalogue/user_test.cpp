@@ -77,7 +77,12 @@ TEST(HeaderLayout, FourLinesThenTheDocument) {
     ASSERT_EQ(3u, catalogue->entries().size());
     const BulletDescription& entry = *catalogue->entries()[2];
     EXPECT_EQ("user/h.bml", entry.fileKey);
-    EXPECT_EQ("nogroup", entry.group);  // not corrected in this layout
+    // An unknown group would list the file in no group: it joins the user
+    // group, as in the XML layout, with one warning.
+    EXPECT_EQ("user", entry.group);
+    const std::string warning = "warn: user/h.bml: unknown group \"nogroup\"; listed under user\n";
+    EXPECT_NE(std::string::npos, f.err.find(warning)) << f.err;
+    EXPECT_EQ(f.err.find("unknown group"), f.err.rfind("unknown group")) << f.err;
     EXPECT_TRUE(entry.isLua);
     EXPECT_EQ("Title", entry.title);
     EXPECT_EQ("Description", entry.description);

@@ -129,7 +129,7 @@ TEST(LuaLimits, MemoryIsCappedPerScript) {
     } cases[] = {
         // Without the cap these stop by themselves at a few hundred MB.
         {"doubling text", "function top() local s = 'x' for i = 1, 28 do s = s .. s end end\n",
-         "top: function errored: not enough memory"},
+         "pattern.lua: top: function errored: not enough memory"},
         {"table of big texts", "local s = 'x' for i = 1, 20 do s = s .. s end\n"
                                "t = {} for i = 1, 300 do t[i] = s .. i end\n"
                                "function top() end\n",

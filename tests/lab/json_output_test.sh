@@ -15,4 +15,8 @@ lines=$(wc -l <"$out")
 if grep -v '^{"file": "' "$out"; then echo "a line that is no result is on standard output"; exit 1; fi
 grep -q 'forged' "$out" && { echo "the script's print reached standard output"; exit 1; }
 grep -qF 'print-json.lua: {"file": "forged", "difficulty": 0}' "$err" || { echo "the print is not on standard error:"; cat "$err"; exit 1; }
+# A run that stopped with an error has no figures to give: its line holds
+# the file and the error only.
+grep -qE '^\{"file": "[^"]*print-flood\.lua", "error": "[^"]+"\}$' "$out" ||
+  { echo "the failed run's line holds more than its file and error:"; cat "$out"; exit 1; }
 echo ok

@@ -46,8 +46,9 @@ TEST(Lint, FindsEachMistakeAtItsLine) {
         {top + "<action label=\"a\"><fire><bulletRef label=\"x\"/></fire></action>",
          "p.xml:3: <bulletRef label=\"x\">: no bullet has this label"},
         {top + "<action label=\"a\">\n<wait>10*$rnak</wait></action>",
-         "p.xml:4: <wait> \"10*$rnak\" does not parse: syntax error, unexpected $undefined"},
-        {top + "<action label=\"a\"><wait>(1+2</wait></action>", "p.xml:3: <wait> \"(1+2\" does not parse"},
+         "p.xml:4: <wait>: \"10*$rnak\" does not parse: syntax error, unexpected character '$'"},
+        {top + "<action label=\"a\"><wait>(1+2</wait></action>",
+         "p.xml:3: <wait>: \"(1+2\" does not parse: syntax error, the expression ends too early"},
         {top + "<action label=\"a\"><actionRef label=\"b\"><param>1</param></actionRef></action>\n"
                "<action label=\"b\"><wait>$1+$2</wait></action>",
          "p.xml:3: <actionRef label=\"b\"> passes 1 parameter, but the action uses $2"},
@@ -70,6 +71,21 @@ TEST(Lint, FindsEachMistakeAtItsLine) {
         {top + "<action label=\"a\"><fire><bullet label=\"in\"/></fire><fire><bulletRef label=\"in\"/></fire></action>",
          "p.xml:3: <bulletRef label=\"in\">: the bullet it names is not defined at the top of the document"},
         {top + "<action label=\"a\"><wait>1</wait></actio>", "p.xml:3: XML: Error reading end tag."},
+        {top + "<action label=\"a\"><repeat><times>100000</times><action><fire><bullet/></fire></action></repeat>"
+               "</action>",
+         "p.xml:3: <repeat> of 100000 rounds that never waits runs more than 100000 commands in one step"},
+        {top + "<action label=\"a\"><repeat><times>1000</times><action><repeat><times>1000</times>"
+               "<actionRef label=\"f\"/></repeat><wait>0</wait></action></repeat></action>\n"
+               "<action label=\"f\"><fire><bullet><action><wait>5</wait></action></bullet></fire></action>",
+         "p.xml:3: <repeat> of 1000 rounds that never waits"},
+        {top + "<action label=\"a\"><fire><speed type=\"aim\">1</speed><bullet/></fire></action>",
+         "p.xml:3: <speed type=\"aim\">: \"aim\" means nothing on <speed>, which reads it as absolute"},
+        {top + "<action label=\"a\"><wait type=\"relative\">1</wait></action>",
+         "p.xml:3: <wait type=\"relative\">: <wait> has no type, so it is passed over"},
+        {top + "<action label=\"a\"><fire><direction>-(-90)</direction><bullet/></fire></action>",
+         "p.xml:3: warning: <direction> \"-(-90)\": a minus sets the sign rather than turning it"},
+        {top + "<action label=\"a\"><fire><direction>2*--1</direction><bullet/></fire></action>",
+         "p.xml:3: warning: <direction> \"2*--1\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -84,6 +100,24 @@ TEST(Lint, FindsEachMistakeAtItsLine) {
     EXPECT_EQ(texts(lintBulletML("<bulletml>\n" + top + "</bulletml>", "p.xml")), std::vector<std::string>{});
 }
 
+// What reads like a mistake but plays as meant: no finding.
+TEST(Lint, IsSilentOnLoopsThatWaitAndOnTypesThatMeanSomething) {
+    const std::string top = "<action label=\"top\"><wait>1</wait></action>\n";
+    for (const std::string body : {
+             "<action label=\"a\"><repeat><times>100000</times><action><fire><bullet/></fire><wait>1</wait>"
+             "</action></repeat></action>",
+             "<action label=\"a\"><repeat><times>100000</times><actionRef label=\"w\"><param>2</param></actionRef></repeat></action>\n"
+             "<action label=\"w\"><wait>$1</wait></action>",
+             "<action label=\"a\"><repeat><times>9999</times><action><fire><bullet/></fire></action></repeat></action>",
+             "<action label=\"a\"><fire><speed type=\"sequence\">1</speed><direction type=\"aim\">1-1</direction>"
+             "<bullet/></fire><accel><horizontal type=\"relative\">1--1</horizontal><term>1</term></accel></action>",
+         }) {
+        EXPECT_EQ(texts(lintBulletML("<bulletml>\n" + top + body + "\n</bulletml>\n", "p.xml")),
+                  std::vector<std::string>{})
+            << body;
+    }
+}
+
 TEST(Lint, FindsLuaSyntaxErrorsAndAMissingTop) {
     const struct {
         std::string script;
@@ -93,9 +127,29 @@ TEST(Lint, FindsLuaSyntaxErrorsAndAMissingTop) {
         {"x = 1\n", {"s.lua:1: no global function top, so the pattern does nothing"}},
         {"local function top() end\n", {"s.lua:1: no global function top, so the pattern does nothing"}},
         {"function top() fire(0, 1) end\n", {}},
+        // The real error, not the missing top it leaves behind.
+        {"x = 1\nlocal t = nil\nt.x = 1\nfunction top() end\n",
+         {"s.lua:3: the script stops before its end: attempt to index local 't' (a nil value)"}},
+        {"function top()\n  fire(0, 1, \"mines\")\nend\nfunction mine() end\n",
+         {"s.lua:2: fire to \"mines\": the script has no global function of this name"}},
+        {"function top() fire(0, 1, 'mine', 3); fire(0, 1, [[mine]]) end -- fire(0, 1, 'x')\nfunction mine() end\n",
+         {}},
+        {"function top()\n  local n = 'mine'\n  fire(0, math.max(1, 2), n)\nend\nfunction mine() end\n",
+         {"s.lua:3: warning: fire's third argument is no string constant, so the lint cannot check that it names "
+          "a function"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(texts(lintLua(c.script, "s.lua")), c.findings) << c.script;
+}
+
+// Lua cuts a long file name in its messages; the finding keeps the line.
+TEST(Lint, KeepsLuaLinesOfLongFileNames) {
+    const std::string name = std::string(80, 'd') + "/s.lua";
+    EXPECT_EQ(texts(lintLua("x = 1\nlocal t = nil\nt.x = 1\nfunction top() end\n", name)),
+              std::vector<std::string>{name + ":3: the script stops before its end: attempt to index local 't' (a nil "
+                                              "value)"});
+    EXPECT_EQ(texts(lintLua("function top()\n  x = = 1\nend\n", name)),
+              std::vector<std::string>{name + ":2: syntax error: unexpected symbol near '='"});
 }
 
 // Both layouts of a packed pattern: lines count from the top of the file.
@@ -125,6 +179,21 @@ TEST(Lint, IsSilentOnEveryShippedPattern) {
         ++linted;
     }
     EXPECT_GE(linted, 44);
+}
+
+// The guide's examples and the hostile files that play to their end.
+TEST(Lint, IsSilentOnTheExamplesAndTheRegressionFilesThatPlay) {
+    const fs::path source(TORVEX_SOURCE_DIR);
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(source / "docs" / "examples"))
+        files.push_back(entry.path());
+    EXPECT_GE(files.size(), 11u);
+    for (const char* name : {"busy-bullets.xml", "expr-cost-small.xml", "lua-1-bulletml-equivalent.xml",
+                             "lua-2-bulletml-equivalent.xml", "lua-layout-unpack.bml", "random-hoard.lua",
+                             "unpack-wrap.lua", "long.bml"})
+        files.push_back(source / "tests" / "hostile" / "regressions" / name);
+    for (const fs::path& file : files)
+        EXPECT_EQ(texts(lintPatternFile(file.string())), std::vector<std::string>{}) << file;
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ sleep 3
 still_running || fail "no error screen: $(cat "$work/stderr.txt")"
 screenshot wrong
 [ "$(ink_in wrong 0 50 300 12)" -gt 50 ] || fail "no kind line on the error screen"
-grep -q "^fire must have 2 or 3 or 4 arguments$" "$work/stderr.txt" || fail "message not logged"
+grep -q "^wrong.lua:1: fire must have 2 or 3 or 4 arguments$" "$work/stderr.txt" || fail "message not logged with its place: $(cat "$work/stderr.txt")"
 grep -q "^UserError occured$" "$work/stderr.txt" || fail "not a user error: $(cat "$work/stderr.txt")"
 press z
 wait_exit 5 || fail "z did not end the error screen"

@@ -116,8 +116,8 @@ TEST(LuaCommand, MissingTopFailsOnTheFirstTurn) {
     LuaGame g;
     g.addScripted("function other() end\n");
     Failure f = failingTurns(g, 1);
-    EXPECT_EQ("top: function not found", f.message);
-    EXPECT_NE(std::string::npos, f.log.find("top: function not found\n"));
+    EXPECT_EQ("pattern.lua: top: function not found", f.message);
+    EXPECT_NE(std::string::npos, f.log.find("pattern.lua: top: function not found\n"));
 }
 
 TEST(LuaCommand, LoadFailuresNameTheChunkAndTheKind) {
@@ -237,6 +237,7 @@ TEST(LuaCommand, ArgumentCountsAndTypes) {
     struct Case {
         const char* call;
         const char* message;  // nullptr: succeeds
+        const char* place = "pattern.lua:1: ";  // the line of the call; none when C code called
     } cases[] = {
         {"fire(1)", "fire must have 2 or 3 or 4 arguments"},
         {"fire(1, 2, 'child', 1, 5)", "fire must have 2 or 3 or 4 arguments"},
@@ -251,7 +252,7 @@ TEST(LuaCommand, ArgumentCountsAndTypes) {
         {"setPos(1)", "setPos must have 2 arguments"},
         {"setPos(1, 'y')", "incorrect argument"},
         // Caught by the script, the failure still ends the game.
-        {"pcall(fire, 1); ok = 1", "fire must have 2 or 3 or 4 arguments"},
+        {"pcall(fire, 1); ok = 1", "fire must have 2 or 3 or 4 arguments", "pattern.lua: "},
         {"setSpeed('1', 2)", nullptr},
         {"setPos(' 10 ', '0x10')", nullptr},
         {"fire(1, 2, 'child', '4')", nullptr},
@@ -266,8 +267,9 @@ TEST(LuaCommand, ArgumentCountsAndTypes) {
             EXPECT_EQ("(no failure)", f.message);
             continue;
         }
-        EXPECT_EQ(c.message, f.message);
-        EXPECT_EQ(std::string(c.message) + "\n", f.log);
+        const std::string message = std::string(c.place) + c.message;
+        EXPECT_EQ(message, f.message);
+        EXPECT_EQ(message + "\n", f.log);
         EXPECT_TRUE(g.bullets().empty()) << "a failing fire made a bullet";
     }
 }
@@ -278,7 +280,7 @@ TEST(LuaCommand, NumericTextIsANumberAndANumberIsAName) {
     // The child calls the global "5", which the script does not have; it
     // gets its first call in the pass that made it.
     Failure f = failingTurns(g, 1);
-    EXPECT_EQ("5: function not found", f.message);
+    EXPECT_EQ("pattern.lua: 5: function not found", f.message);
     EXPECT_EQ(Vector2(100, 200), e.velocity);
     EXPECT_EQ(Vector2(10, 16), e.center);
 }
@@ -432,21 +434,35 @@ TEST(LuaCommand, Getters) {
     EXPECT_DOUBLE_EQ(0, number("turn"));
 }
 
+// With a top to play, a chunk that stops later only costs what it did not
+// define: the game plays on, and its error is a warning on standard error.
+TEST(LuaCommand, AChunkThatStopsAfterDefiningTopPlaysWithAWarning) {
+    LuaGame g;
+    testing::internal::CaptureStderr();
+    Enemy& boss = g.addScripted("function top() calls = (calls or 0) + 1 end\nlocal t = nil\nt.x = 1\n");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("warn: pattern.lua:3: attempt to index local 't' (a nil value)\n", log);
+    EXPECT_EQ("(no failure)", failingTurns(g, 2).message);
+    EXPECT_EQ("2", global(LuaGame::commandOf(boss).luaState(), "calls"));
+}
+
 TEST(LuaCommand, ScriptErrorsAndTheirMessages) {
     struct Case {
         const char* script;
         const char* message;
     } cases[] = {
-        {"function top() error('boom', 0) end", "top: function errored: boom"},
-        {"function top() local t = nil; t.x = 1 end", "top: function errored: pattern.lua:1: attempt to index"},
-        {"function top() error({}) end", "top: function errored: (error object is not a string)"},
-        {"top = 3", "top: function not found"},
+        {"function top() error('boom', 0) end", "pattern.lua: top: function errored: boom"},
+        {"function top() local t = nil; t.x = 1 end", "pattern.lua:1: top: function errored: attempt to index"},
+        {"function top() error({}) end", "pattern.lua: top: function errored: (error object is not a string)"},
+        {"top = 3", "pattern.lua: top: function not found"},
+        // A chunk that fails before it defines top: its own error, at its line.
+        {"x = 1\nlocal t = nil; t.x = 1\nfunction top() end", "pattern.lua:2: attempt to index"},
         // A global backed by a failing metamethod is caught too.
         {"setmetatable(_G, {__index = function(t, k) error('no ' .. k, 0) end})", "errored no top"},
-        {"function top() math.random(0) end", "top: function errored: pattern.lua:1: bad argument #1 to 'random' (interval is empty)"},
-        {"function top() math.random(5, 2) end", "top: function errored: pattern.lua:1: bad argument #2 to 'random' (interval is empty)"},
-        {"function top() math.random(1, 2, 3) end", "top: function errored: pattern.lua:1: wrong number of arguments"},
-        {"function top() math.random('x') end", "top: function errored: pattern.lua:1: bad argument #1 to 'random' (number expected"},
+        {"function top() math.random(0) end", "pattern.lua:1: top: function errored: bad argument #1 to 'random' (interval is empty)"},
+        {"function top() math.random(5, 2) end", "pattern.lua:1: top: function errored: bad argument #2 to 'random' (interval is empty)"},
+        {"function top() math.random(1, 2, 3) end", "pattern.lua:1: top: function errored: wrong number of arguments"},
+        {"function top() math.random('x') end", "pattern.lua:1: top: function errored: bad argument #1 to 'random' (number expected"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

@@ -1,0 +1,77 @@
+// The lists the guide (docs/patterns.md) and the README give of what the
+// code offers: the functions a Lua script may call and the computer
+// players' voters. A function or a voter added without its line in the
+// documents fails here, and so does a documented one that is gone.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cpu/chairmancpu.h"
+#include "enemycommandlua.h"
+#include "support.h"
+
+namespace {
+
+std::string sourceFile(const std::string& path) {
+    return testing_support::readFile(std::string(TORVEX_SOURCE_DIR) + "/" + path);
+}
+
+// The text from the heading line to the next heading of the same level.
+std::string section(const std::string& text, const std::string& heading) {
+    const std::size_t at = text.find("\n" + heading + "\n");
+    if (at == std::string::npos)
+        return std::string();
+    const std::string level = heading.substr(0, heading.find(' ') + 1);
+    const std::size_t end = text.find("\n" + level, at + heading.size() + 2);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// First cells of a table's rows, each a run of backticked names; those that
+// are calls, "name(", give the name.
+std::set<std::string> calledInFirstCells(const std::string& text) {
+    std::set<std::string> names;
+    const std::regex row("\n\\| ([^|]*) \\|");
+    const std::regex call("`([A-Za-z_][A-Za-z0-9_]*)\\(");
+    for (auto r = std::sregex_iterator(text.begin(), text.end(), row); r != std::sregex_iterator(); ++r) {
+        const std::string cell = (*r)[1];
+        for (auto c = std::sregex_iterator(cell.begin(), cell.end(), call); c != std::sregex_iterator(); ++c)
+            names.insert((*c)[1]);
+    }
+    return names;
+}
+
+TEST(Drift, TheGuidesLuaTableListsEveryFunctionTheGameGivesAScript) {
+    const std::vector<std::string> code = EnemyCommandLua::functionNames();
+    const std::set<std::string> ours(code.begin(), code.end());
+    const std::string lua = section(sourceFile("docs/patterns.md"), "## Lua");
+    ASSERT_NE("", lua);
+    EXPECT_EQ(ours, calledInFirstCells(lua));
+    // The README names each one too, in its paragraph on scripts.
+    const std::string readme = sourceFile("README.md");
+    for (const std::string& name : code)
+        EXPECT_NE(std::string::npos, readme.find("`" + name)) << name;
+}
+
+TEST(Drift, TheReadmesVoterTableListsEveryVoterTheCommitteeKnows) {
+    // The committee makes a voter from each word it knows.
+    const std::vector<std::string> known = voterNames();
+    const std::set<std::string> code(known.begin(), known.end());
+    ASSERT_GE(code.size(), 5u);
+
+    const std::string readme = sourceFile("README.md");
+    const std::size_t table = readme.find("| word | voter |");
+    ASSERT_NE(std::string::npos, table);
+    const std::size_t end = readme.find("\n\n", table);
+    const std::string rows = readme.substr(table, end - table);
+    std::set<std::string> documented;
+    const std::regex word("\n\\| `([a-z]+)` \\|");
+    for (auto w = std::sregex_iterator(rows.begin(), rows.end(), word); w != std::sregex_iterator(); ++w)
+        documented.insert((*w)[1]);
+    EXPECT_EQ(code, documented);
+}
+
+}  // namespace
