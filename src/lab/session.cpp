@@ -204,11 +204,60 @@ bool LabSession::turn() {
     return !game_->gameOver;
 }
 
+namespace {
+
+// The turn a pattern's picture shows. At the peak of objects every bullet
+// of a volley may still sit under the boss, which looks like an empty
+// field; so among the turns within a tenth of the peak, the one whose
+// bullets spread widest (the largest box around them) is shown. The peak
+// is known only at the end: a turn stays chosen while it is within a tenth
+// of the peak so far, and a new peak out of its reach takes its place.
+class PictureChoice {
+public:
+    bool better(const Game& game, std::size_t peak) {
+        const std::size_t count = game.objectCount();
+        if (10 * count < 9 * peak)
+            return false;
+        const double area = spread(game);
+        if (chosen && 10 * chosenCount >= 9 * peak && area <= chosenArea)
+            return false;
+        chosen = true;
+        chosenCount = count;
+        chosenArea = area;
+        return true;
+    }
+
+private:
+    static double spread(const Game& game) {
+        double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
+        for (const Shot* s : game.shots()) {
+            left = std::min(left, s->center.x);
+            right = std::max(right, s->center.x);
+            top = std::min(top, s->center.y);
+            bottom = std::max(bottom, s->center.y);
+        }
+        for (const Enemy* e : game.enemies()) {
+            left = std::min(left, e->center.x);
+            right = std::max(right, e->center.x);
+            top = std::min(top, e->center.y);
+            bottom = std::max(bottom, e->center.y);
+        }
+        return right >= left && bottom >= top ? (right - left) * (bottom - top) : 0.0;
+    }
+
+    bool chosen = false;
+    std::size_t chosenCount = 0;
+    double chosenArea = 0.0;
+};
+
+}  // namespace
+
 LabResult LabSession::play(const std::string& pattern, const LabOptions& options) {
     LabResult result;
     result.file = pattern;
     result.turns = options.turns;
     std::unique_ptr<Surface> peakPicture;
+    PictureChoice pictured;
     std::unique_ptr<TrailPicture> trails;
     if (!options.trailsFile.empty())
         trails = std::make_unique<TrailPicture>(game_->drawingSurface().getSize());
@@ -230,9 +279,9 @@ LabResult LabSession::play(const std::string& pattern, const LabOptions& options
             if (game_->objectCount() > result.peakObjects) {
                 result.peakObjects = game_->objectCount();
                 result.peakTurn = t;
-                if (!options.shotFile.empty() || options.keepPicture)
-                    peakPicture = drawField(*game_);
             }
+            if ((!options.shotFile.empty() || options.keepPicture) && pictured.better(*game_, result.peakObjects))
+                peakPicture = drawField(*game_);
             if (trails != nullptr)
                 trails->add(*game_);
             if (game_->gameOver)

@@ -188,6 +188,34 @@ TEST_F(LabFixture, ALoadErrorEndsOnlyThatPattern) {
     EXPECT_EQ(fine.survived, 100);
 }
 
+// A ring fired at once peaks on its firing turn, every bullet still under
+// the boss; the picture shows it spread out instead, at a turn within a
+// tenth of the peak.
+TEST_F(LabFixture, ThePictureShowsTheBulletsSpreadOut) {
+    LabOptions options;
+    options.turns = 200;
+    options.keepPicture = true;
+    options.untouchable = true;
+    const LabResult r = session->play(
+        write("burst.xml", pattern("<action label=\"top\"><repeat><times>40</times><action><fire>"
+                                   "<direction type=\"sequence\">9</direction><speed>0.6</speed><bullet/></fire>"
+                                   "</action></repeat><wait>1000</wait></action>")),
+        options);
+    ASSERT_NE(r.picture, nullptr);
+    SDL_Surface* half = r.picture->sdl();
+    int left = half->w, right = -1;
+    SDL_LockSurface(half);
+    for (int y = 0; y < half->h; ++y)
+        for (int x = 0; x < half->w; ++x)
+            if (reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(half->pixels) + y * half->pitch)[x] != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    SDL_UnlockSurface(half);
+    // Under the boss the ring is a few pixels wide; spread, most of the field.
+    EXPECT_GT(right - left, 80) << left << " to " << right;
+}
+
 TEST_F(LabFixture, ThePicturesHaveTheSizesTheyAreShownAt) {
     LabOptions options;
     options.turns = 200;

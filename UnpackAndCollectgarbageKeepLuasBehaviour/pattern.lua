@@ -1,2 +1,0 @@
-function top() end
-result = tostring(collectgarbage())
