@@ -1,7 +1,6 @@
 // A loaded document stepped for 200 turns, every scripted bullet getting a
 // runner of its own, up to thousands of interpreters: how the game runs it,
 // without the field.
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // As the game bounds a turn's work across the field, and ends when a
         // turn would pass it; at a fortieth of the game's allowance, since
         // the harness plays two hundred turns under the sanitizers.
-        fieldWork.commandCeiling = fieldWork.commands + kFieldCommandsPerTurn / 40;
-        fieldWork.nodeCeiling = fieldWork.nodes + kFieldNodesPerTurn / 40;
+        beginFieldTurn(kFieldCommandsPerTurn / 40, kFieldNodesPerTurn / 40);
         // Runners made during the pass take their first step in it.
         for (std::size_t i = 0; i < field.size() && !tooBusy; ++i) {
             FieldRunner& runner = *field[i];
@@ -87,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 runner.step();
             } catch (const std::runtime_error&) {
                 runner.failed = true;
-                tooBusy = fieldWork.commands > fieldWork.commandCeiling || fieldWork.nodes > fieldWork.nodeCeiling;
+                tooBusy = fieldTurnSpent();
             }
         }
     }
-    fieldWork.commandCeiling = fieldWork.nodeCeiling = LLONG_MAX;
+    endFieldTurn();
     return 0;
 }

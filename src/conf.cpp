@@ -57,19 +57,13 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& why
         why = std::strerror(errno);
         return false;
     }
-    char buffer[65536];
-    std::size_t got;
-    bool tooLarge = false;
-    while (!tooLarge && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-        tooLarge = bytes.size() + got > kMaxPatternFileBytes;
-        if (!tooLarge)
-            bytes.append(buffer, got);
-    }
-    const bool failed = tooLarge || std::ferror(in) != 0;
-    if (failed)
-        why = tooLarge ? patternFileTooLarge() : std::strerror(errno);
+    const PatternFileRead read = readPatternRest(in, bytes);
+    if (read == PatternFileRead::failed)
+        why = std::strerror(errno);
+    else if (read == PatternFileRead::tooLarge)
+        why = patternFileTooLarge();
     std::fclose(in);
-    return !failed;
+    return read == PatternFileRead::whole;
 }
 
 }  // namespace

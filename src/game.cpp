@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -467,12 +466,11 @@ namespace {
 class FieldTurn {
 public:
     FieldTurn() : commands(fieldWork.commands), nodes(fieldWork.nodes) {
-        fieldWork.commandCeiling = commands + kFieldCommandsPerTurn;
-        fieldWork.nodeCeiling = nodes + kFieldNodesPerTurn;
+        beginFieldTurn();
         EnemyCommandLua::beginTurn();
     }
     ~FieldTurn() {
-        fieldWork.commandCeiling = fieldWork.nodeCeiling = LLONG_MAX;
+        endFieldTurn();
         fieldWork.mostCommandsInATurn = std::max(fieldWork.mostCommandsInATurn, fieldWork.commands - commands);
         fieldWork.mostNodesInATurn = std::max(fieldWork.mostNodesInATurn, fieldWork.nodes - nodes);
         EnemyCommandLua::endTurn();

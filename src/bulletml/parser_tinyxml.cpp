@@ -28,13 +28,8 @@ namespace {
 // file is read here and parsed from memory.
 std::string readRest(std::FILE* file, const std::string& name) {
     std::string text;
-    char block[4096];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
-        if (text.size() + got > kMaxPatternFileBytes)
-            throw BulletMLError(name + ": " + patternFileTooLarge());
-        text.append(block, got);
-    }
+    if (readPatternRest(file, text) == PatternFileRead::tooLarge)
+        throw BulletMLError(name + ": " + patternFileTooLarge());
     return text;
 }
 

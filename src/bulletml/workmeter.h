@@ -26,5 +26,21 @@ inline FieldWork fieldWork;
 constexpr long long kFieldCommandsPerTurn = 2000000;
 constexpr long long kFieldNodesPerTurn = 10000000;
 
+// A turn of the field begins: the ceilings rise by the turn's allowance
+// (the fuzz harness, which plays many turns under the sanitizers, gives a
+// smaller one). They stay until the turn ends.
+inline void beginFieldTurn(long long commands = kFieldCommandsPerTurn, long long nodes = kFieldNodesPerTurn) {
+    fieldWork.commandCeiling = fieldWork.commands + commands;
+    fieldWork.nodeCeiling = fieldWork.nodes + nodes;
+}
+
+// Whether a turn's work has gone past its allowance.
+inline bool fieldTurnSpent() {
+    return fieldWork.commands > fieldWork.commandCeiling || fieldWork.nodes > fieldWork.nodeCeiling;
+}
+
+// Past a turn nothing is bounded by its allowance.
+inline void endFieldTurn() { fieldWork.commandCeiling = fieldWork.nodeCeiling = LLONG_MAX; }
+
 // Expression nodes evaluated and elements read by one runner in one step.
 constexpr long long kMaxNodesPerStep = 1000000;

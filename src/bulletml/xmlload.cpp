@@ -1,6 +1,6 @@
 #include "bulletml/xmlload.h"
 
-#include <fstream>
+#include <cstdio>
 
 #include <tinyxml.h>
 
@@ -116,17 +116,24 @@ std::string patternFileTooLarge() {
 
 // Read in blocks and given up once past the limit, so that neither a huge
 // file nor a device that never ends is ever held whole.
-PatternFileRead readPatternFile(const std::string& path, std::string& text) {
-    std::ifstream in(pathOfName(path), std::ios::binary);
-    if (!in)
-        return PatternFileRead::failed;
+PatternFileRead readPatternRest(std::FILE* file, std::string& text) {
     char block[65536];
-    while (in.read(block, sizeof block) || in.gcount() > 0) {
-        if (text.size() + static_cast<std::size_t>(in.gcount()) > kMaxPatternFileBytes)
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+        if (text.size() + got > kMaxPatternFileBytes)
             return PatternFileRead::tooLarge;
-        text.append(block, static_cast<std::size_t>(in.gcount()));
+        text.append(block, got);
     }
-    return in.bad() ? PatternFileRead::failed : PatternFileRead::whole;
+    return std::ferror(file) != 0 ? PatternFileRead::failed : PatternFileRead::whole;
+}
+
+PatternFileRead readPatternFile(const std::string& path, std::string& text) {
+    std::FILE* in = openFile(path, "rb");
+    if (in == nullptr)
+        return PatternFileRead::failed;
+    const PatternFileRead read = readPatternRest(in, text);
+    std::fclose(in);
+    return read;
 }
 
 std::unique_ptr<TiXmlDocument> loadXmlFile(const std::string& path) {

@@ -5,6 +5,7 @@
 // before TinyXML sees the text and a hostile file meets an error instead.
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,9 @@ std::unique_ptr<TiXmlDocument> loadXmlFile(const std::string& path);
 // text, refusing one larger than kMaxPatternFileBytes.
 enum class PatternFileRead { whole, failed, tooLarge };
 PatternFileRead readPatternFile(const std::string& path, std::string& text);
+// The same for what is left of an open file (after a ".bml" header), which
+// stays open; on failed, errno says why.
+PatternFileRead readPatternRest(std::FILE* file, std::string& text);
 // The refusal's words, after the file's name and ": ".
 std::string patternFileTooLarge();
 

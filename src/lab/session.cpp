@@ -230,18 +230,16 @@ public:
 private:
     static double spread(const Game& game) {
         double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
-        for (const Shot* s : game.shots()) {
-            left = std::min(left, s->center.x);
-            right = std::max(right, s->center.x);
-            top = std::min(top, s->center.y);
-            bottom = std::max(bottom, s->center.y);
-        }
-        for (const Enemy* e : game.enemies()) {
-            left = std::min(left, e->center.x);
-            right = std::max(right, e->center.x);
-            top = std::min(top, e->center.y);
-            bottom = std::max(bottom, e->center.y);
-        }
+        auto take = [&](const Charactor& c) {
+            left = std::min(left, c.center.x);
+            right = std::max(right, c.center.x);
+            top = std::min(top, c.center.y);
+            bottom = std::max(bottom, c.center.y);
+        };
+        for (const Shot* s : game.shots())
+            take(*s);
+        for (const Enemy* e : game.enemies())
+            take(*e);
         return right >= left && bottom >= top ? (right - left) * (bottom - top) : 0.0;
     }
 
