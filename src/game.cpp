@@ -153,6 +153,16 @@ void Game::init() {
     std::cout << "init done." << std::endl;
 }
 
+std::optional<std::string> skinProblem(const std::string& skin) {
+    const std::string folder = "bmp/" + skin;
+    std::vector<std::string> files(std::begin(kBallImageNames), std::end(kBallImageNames));
+    files.push_back("/logo.bmp");
+    for (const std::string& file : files)
+        if (const auto why = imageProblem(folder + file))
+            return folder + file + ": " + *why;
+    return std::nullopt;
+}
+
 void Game::loadImages() {
     const std::string folder = "bmp/" + Singleton<Conf>::instance()->skin;
     for (int i = 0; i < 6; ++i)

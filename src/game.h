@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -218,3 +219,7 @@ private:
     SdlClock sdlClock;
     Clock* clock = &sdlClock;  // not owned
 };
+
+// Why the skin's images ("bmp/" + skin: the bullets and the logo) cannot be
+// loaded: the first file that fails and why; none when every one loads.
+std::optional<std::string> skinProblem(const std::string& skin);

@@ -1,6 +1,7 @@
 #include "surface.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -55,19 +56,40 @@ bool headerIsAcceptable(SDL_RWops* stream) {
     return knownDepth && width <= kMaxImageSide && height <= kMaxImageSide && width * height <= kMaxImagePixels;
 }
 
-SDL_Surface* loadBMP(const std::string& path) {
+// The image, or null and why it cannot be used: the system's words when
+// the file does not open, SDL's when it is no image SDL reads.
+SDL_Surface* readBMP(const std::string& path, std::string& why) {
     std::FILE* file = openFile(path, "rb");
-    SDL_RWops* stream = file != nullptr ? SDL_RWFromFP(file, 1) : nullptr;
-    if (file != nullptr && stream == nullptr)
-        std::fclose(file);
-    if (stream != nullptr && !headerIsAcceptable(stream)) {
-        SDL_RWclose(stream);
-        raiseError(path + ": not an image the game can use: larger than " + std::to_string(kMaxImageSide) + " x " +
-                       std::to_string(kMaxImageSide) + " pixels or " + std::to_string(kMaxImagePixels) +
-                       " in all, or of an unknown bit depth or palette",
-                   "surface", __LINE__);
+    if (file == nullptr) {
+        why = std::strerror(errno);
+        return nullptr;
     }
-    SDL_Surface* image = stream != nullptr ? SDL_LoadBMP_RW(stream, 1) : nullptr;
+    SDL_RWops* stream = SDL_RWFromFP(file, 1);
+    if (stream == nullptr) {
+        why = SDL_GetError();
+        std::fclose(file);
+        return nullptr;
+    }
+    if (!headerIsAcceptable(stream)) {
+        SDL_RWclose(stream);
+        why = "not an image the game can use: larger than " + std::to_string(kMaxImageSide) + " x " +
+              std::to_string(kMaxImageSide) + " pixels or " + std::to_string(kMaxImagePixels) +
+              " in all, or of an unknown bit depth or palette";
+        return nullptr;
+    }
+    SDL_Surface* image = SDL_LoadBMP_RW(stream, 1);
+    if (image == nullptr)
+        why = SDL_GetError();
+    return image;
+}
+
+// An image SDL cannot read is reported as not found, as players have
+// always seen it; only an image refused for its header says why.
+SDL_Surface* loadBMP(const std::string& path) {
+    std::string why;
+    SDL_Surface* image = readBMP(path, why);
+    if (image == nullptr && why.rfind("not an image", 0) == 0)
+        raiseError(path + ": " + why, "surface", __LINE__);
     if (image == nullptr)
         raiseError(path + " not found", "surface", __LINE__);
     useSharedColours(image);
@@ -144,6 +166,15 @@ void useSharedColours(SDL_Surface* image) {
 }
 
 Surface::Surface(const std::string& bmpPath) { adopt(loadBMP(bmpPath), true); }
+
+std::optional<std::string> imageProblem(const std::string& bmpPath) {
+    std::string why;
+    SDL_Surface* image = readBMP(bmpPath, why);
+    if (image == nullptr)
+        return why.empty() ? std::string("cannot be read") : why;
+    SDL_FreeSurface(image);
+    return std::nullopt;
+}
 
 Surface::Surface(Surface& viewed, const Rect& area) {
     SDL_Surface* base = viewed.surface;

@@ -6,6 +6,7 @@
 #include <SDL/SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,11 @@ private:
     std::vector<Uint16> pixels;  // width x height, row by row
     std::vector<Run> runs;       // row by row, left to right
 };
+
+// Why the BMP file cannot be used as an image, in the words of the system
+// or of SDL ("No such file or directory", "File is not a Windows BMP
+// file"); none when it can.
+std::optional<std::string> imageProblem(const std::string& bmpPath);
 
 class Surface {
 public:

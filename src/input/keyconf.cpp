@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 namespace MSDL {
 
@@ -62,19 +63,46 @@ std::unique_ptr<ButtonInput> joystickSource(int number, const std::string& rest)
     unknownKey(rest);
 }
 
-// Every word of the key's value, made into sources; words for absent
-// joysticks give nothing.
-template <class Bind>
-void bindWords(const ConfMap& map, const char* key, Bind bind) {
-    const auto found = map.find(key);
-    if (found == map.end())
-        return;
-    std::istringstream words(found->second);
-    std::string word;
-    while (words >> word)
-        if (std::unique_ptr<ButtonInput> source = generateButtonInputFromString(word))
-            bind(std::move(source));
+// What the game ships in "save/key.conf", for whatever a player's file
+// leaves without a key: a game nobody can steer ends only by closing its
+// window.
+constexpr std::pair<const char*, const char*> shippedKeys[] = {
+    {"UP_AXIS", "KEY_up JOY_UP"},       {"DOWN_AXIS", "KEY_down JOY_DOWN"},
+    {"LEFT_AXIS", "KEY_left JOY_LEFT"}, {"RIGHT_AXIS", "KEY_right JOY_RIGHT"},
+    {"BUTTON_1", "KEY_z JOY_0"},        {"BUTTON_2", "KEY_x"},
+    {"BUTTON_3", "KEY_escape"},         {"BUTTON_4", "KEY_pageup"},
+    {"BUTTON_5", "KEY_pagedown"},
+};
+
+// The sources the words of text make; words for absent joysticks give
+// nothing. A malformed word throws, its text led by where names where it
+// stands.
+std::vector<std::unique_ptr<ButtonInput>> sourcesOf(const std::string& text, const std::string& where) {
+    std::vector<std::unique_ptr<ButtonInput>> sources;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        std::unique_ptr<ButtonInput> source;
+        try {
+            source = generateButtonInputFromString(word);
+        } catch (const Error& e) {
+            throw Error(where + e.what());
+        }
+        if (source != nullptr)
+            sources.push_back(std::move(source));
+    }
+    return sources;
 }
+
+}  // namespace
+
+ConfMap shippedKeyConfiguration() {
+    ConfMap map;
+    for (const auto& [key, words] : shippedKeys)
+        map[key] = words;
+    return map;
+}
+
+namespace {
 
 }  // namespace
 
@@ -92,21 +120,51 @@ std::unique_ptr<ButtonInput> generateButtonInputFromString(const std::string& wo
 }
 
 std::unique_ptr<Input> loadKeyConfiguration(const std::string& fileName, std::ostream* log) {
-    auto input = std::make_unique<Input>();
-    ConfMap map;
-    generateConfMap(log != nullptr ? log : &std::cerr, fileName, map);
+    std::ostream& out = log != nullptr ? *log : std::cerr;
+    const ConfMapFile file = readConfMapFile(fileName);
+    if (!file.unreadLines.empty())
+        out << unreadLinesWarning(fileName, file) << std::endl;
+    const ConfMap shipped = shippedKeyConfiguration();
+    // What the file binds to one direction or button, or the shipped keys
+    // when it binds nothing there; those are named in the one warning.
+    std::vector<std::string> fallbacks;
+    auto sources = [&](std::initializer_list<const char*> keys) {
+        std::vector<std::unique_ptr<ButtonInput>> made;
+        for (const char* key : keys)
+            if (const auto found = file.entries.find(key); found != file.entries.end())
+                for (auto& source :
+                     sourcesOf(found->second, fileName + ": line " + std::to_string(file.lineOf.at(key)) + ": "))
+                    made.push_back(std::move(source));
+        if (made.empty()) {
+            fallbacks.push_back(*keys.begin());
+            made = sourcesOf(shipped.at(*keys.begin()), "");
+        }
+        return made;
+    };
 
+    auto input = std::make_unique<Input>();
     auto pad = std::make_unique<ButtonAxisInput>();
     for (const auto& [key, direction] : padKeys)
-        bindWords(map, key, [&, direction = direction](std::unique_ptr<ButtonInput> source) {
+        for (auto& source : sources({key}))
             pad->addButtonInput(direction, std::move(source));
-        });
     input->addAxisInput(std::move(pad));
-
-    for (const auto& [key, button] : buttonKeys)
-        bindWords(map, key, [&, button = button](std::unique_ptr<ButtonInput> source) {
+    for (const auto& [key, button] : buttonKeys) {
+        if (std::string(key) == "END")
+            continue;  // read with BUTTON_4, whose button it binds
+        for (auto& source : button == 3 ? sources({key, "END"}) : sources({key}))
             input->addButtonInput(button, std::move(source));
-        });
+    }
+
+    if (!file.opened) {
+        out << "warn: " << fileName << ": cannot be read (" << file.whyNot << "); the shipped keys are used"
+            << std::endl;
+    } else if (!fallbacks.empty()) {
+        std::string names;
+        for (const std::string& name : fallbacks)
+            names += (names.empty() ? "" : ", ") + name;
+        out << "warn: " << fileName << ": no key for " << names << "; the shipped keys are used for "
+            << (fallbacks.size() > 1 ? "them" : "it") << std::endl;
+    }
     return input;
 }
 

@@ -4,6 +4,7 @@
 // directions of one pad and to buttons 0 to 4.
 
 #include "input/input.h"
+#include "util/confmap.h"
 
 #include <iosfwd>
 #include <memory>
@@ -11,11 +12,16 @@
 
 namespace MSDL {
 
-// Builds the player's input from fileName. A missing file gives an input with
-// an empty pad and no buttons, after one line on log (standard error unless
-// given; not owned). Malformed words throw MSDL::Error. Joystick words ask
-// JoystickMgr, which must exist by then.
+// Builds the player's input from fileName. A direction or button the file
+// binds nothing to (an empty, missing or unreadable file binds nothing at
+// all) gets the shipped keys, after one line on log (standard error unless
+// given; not owned) naming them; lines that do not read are named on
+// another. Malformed words throw MSDL::Error naming the file and the line.
+// Joystick words ask JoystickMgr, which must exist by then.
 std::unique_ptr<Input> loadKeyConfiguration(const std::string& fileName, std::ostream* log = nullptr);
+
+// The bindings of the "save/key.conf" the game ships, key by key.
+ConfMap shippedKeyConfiguration();
 
 // One source from its word: "KEY_" + key name, "JOY_"/"JOY1_" (joystick 0) or
 // "JOY2_" (joystick 1) + a button digit or UP, RIGHT, DOWN, LEFT. Null when

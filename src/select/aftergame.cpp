@@ -207,7 +207,8 @@ bool Select::startReplay(const std::string& path) {
         state = PatternDetails;
         return false;
     }
-    generateConfMap(nullptr, path + "-conf.dat", settings);
+    settingsFile = path + "-conf.dat";
+    generateConfMap(nullptr, settingsFile, settings);
     PatternCatalogue& catalogue = *game.getCatalogue();
     std::optional<int> entry;
     if (check.played && !check.played->patternFile.empty()) {

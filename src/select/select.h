@@ -143,15 +143,15 @@ private:
     void largeLayoutWithPanels();
     void ensureLargeLayout();
     void framePlayfield();
-    // The settings read as the kinds applySettings knows; a value that does
-    // not convert falls back to the key's default after one warning line.
+    // The settings read as the kinds of the setting table; a missing key
+    // reads as its default, and so does a value that is none of the
+    // setting's values, after one warning line.
     unsigned readUnsigned(const std::string& key);
     int readNumber(const std::string& key);
     double readReal(const std::string& key);
     bool readFlag(const std::string& key) const;
-    std::string readText(const std::string& key) const;
-    Vector2 readSize(const std::string& key, const Vector2& whenEmpty);
-    void dropBadValue(const std::string& key, const char* kind);
+    std::string readText(const std::string& key);
+    Vector2 readSize(const std::string& key);
 
     std::string settingsFile = "save/conf";  // where the map was read from, for warnings
     bool startingReplay = false;             // startReplay applies the replay's settings

@@ -9,94 +9,50 @@
 #include "conf.h"
 #include "game.h"
 #include "select/select.h"
+#include "util/settingtable.h"
 
-std::string Select::readText(const std::string& key) const {
-    const auto found = settings.find(key);
-    return found != settings.end() ? found->second : std::string();
-}
+// A damaged value would otherwise stop the program, or play a game no page
+// can set, until the player found the file.
+std::string Select::readText(const std::string& key) { return readSetting(settings, key, settingsFile, &std::cerr); }
 
 // The keys applySettings leaves out while "sp" is on.
 bool specialOverrides(const std::string& key) {
-    static const char* const kKeys[] = {"level", "enemy_num", "speed", "bullet_density", "player_size", "player_input"};
-    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+    const Setting* setting = findSetting(key);
+    return setting != nullptr && setting->fixedInSpecial;
 }
 
+// Every text is a flag's value, so a flag is never dropped.
 bool Select::readFlag(const std::string& key) const {
     const auto found = settings.find(key);
-    if (found == settings.end())
-        return false;
-    const std::string& v = found->second;
-    return !(v.empty() || v == "false" || v == "off" || v == "0");
-}
-
-// A damaged value would otherwise stop the program at every start until the
-// player found the file; the entry is dropped instead, so the key reads as
-// absent now and the next save mends the file.
-void Select::dropBadValue(const std::string& key, const char* kind) {
-    std::cerr << "warn: " << settingsFile << ": \"" << key << "\" = \"" << settings[key] << "\" is not " << kind
-              << "; its default is used" << std::endl;
-    settings.erase(key);
+    if (found != settings.end())
+        return flagValue(found->second);
+    const Setting* setting = findSetting(key);
+    return setting != nullptr && flagValue(setting->defaultValue);
 }
 
 namespace {
 
+// Only for texts the table has passed, which always convert.
 template <class T>
-bool convert(const std::string& text, T& out) {
+T converted(const std::string& text) {
     try {
-        out = boost::lexical_cast<T>(text);
-        return true;
+        return boost::lexical_cast<T>(text);
     } catch (const boost::bad_lexical_cast&) {
-        return false;
+        return T();
     }
 }
 
 }  // namespace
 
-unsigned Select::readUnsigned(const std::string& key) {
-    unsigned value = 0;
-    const auto found = settings.find(key);
-    if (found != settings.end() && !convert(found->second, value)) {
-        dropBadValue(key, "an unsigned number");
-        value = 0;
-    }
-    return value;
-}
+unsigned Select::readUnsigned(const std::string& key) { return converted<unsigned>(readText(key)); }
 
-int Select::readNumber(const std::string& key) {
-    int value = 0;
-    const auto found = settings.find(key);
-    if (found != settings.end() && !convert(found->second, value)) {
-        dropBadValue(key, "a number");
-        value = 0;
-    }
-    return value;
-}
+int Select::readNumber(const std::string& key) { return converted<int>(readText(key)); }
 
-double Select::readReal(const std::string& key) {
-    double value = 0;
-    const auto found = settings.find(key);
-    if (found != settings.end() && !convert(found->second, value)) {
-        dropBadValue(key, "a real number");
-        value = 0;
-    }
-    return value;
-}
+double Select::readReal(const std::string& key) { return converted<double>(readText(key)); }
 
-// width "x" height, or width blank height; a single number is both.
-Vector2 Select::readSize(const std::string& key, const Vector2& whenEmpty) {
-    const std::string text = readText(key);
-    if (text.empty())
-        return whenEmpty;
-    std::size_t cut = text.find('x');
-    if (cut == std::string::npos)
-        cut = text.find(' ');
-    const std::string w = cut == std::string::npos ? text : text.substr(0, cut);
-    const std::string h = cut == std::string::npos ? text : text.substr(cut + 1);
+Vector2 Select::readSize(const std::string& key) {
     int width = 0, height = 0;
-    if (!convert(w, width) || !convert(h, height)) {
-        dropBadValue(key, "a size");
-        return whenEmpty;
-    }
+    sizeValue(readText(key), width, height);
     return Vector2(width, height);
 }
 
@@ -111,12 +67,19 @@ void Select::applySettings() {
         conf.mode = static_cast<int>(mode);
     }
 
-    // No skin named means the one the program starts with: an empty name
-    // would point every image at "bmp//" and stop the program at start.
-    const std::string skin = readText("skin");
-    if (!skin.empty() && skin != conf.skin) {
-        conf.skin = skin;
-        game.loadImages();
+    // A skin whose images do not all load would stop the program at every
+    // start; it is checked before the images the game holds are replaced.
+    std::string skin = readText("skin");
+    if (skin != conf.skin) {
+        if (const auto problem = skinProblem(skin)) {
+            const std::string fallback = findSetting("skin")->defaultValue;
+            dropSetting(settings, "skin", "cannot be used: " + *problem, fallback, settingsFile, &std::cerr);
+            skin = fallback;
+        }
+        if (skin != conf.skin) {
+            conf.skin = skin;
+            game.loadImages();
+        }
     }
 
     if (modeSet && (mode == 0 || mode == 1))
@@ -167,8 +130,8 @@ void Select::applySettings() {
         }
     }
 
-    conf.smallDisplaySize = readSize("mini_display", Vector2(300, 400));
-    conf.largeDisplaySize = readSize("normal_display", Vector2(600, 450));
+    conf.smallDisplaySize = readSize("mini_display");
+    conf.largeDisplaySize = readSize("normal_display");
     conf.fps = readNumber("fps");
     conf.fullScreen = readFlag("full_screen");
     conf.stringDimmed = readFlag("string_dimmed");

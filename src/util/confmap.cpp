@@ -1,6 +1,9 @@
 #include "util/confmap.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <ostream>
 #include <system_error>
@@ -10,15 +13,18 @@
 
 namespace {
 
-enum class LineRead { Line, End, TooLong };
+enum class LineRead { Line, End, Unread };
 
 // Reads one line without its line end, never holding more than the format's
-// limit in memory. A carriage return right before the line feed belongs to the
-// Windows line end, so it neither counts towards the limit nor reaches the line.
+// limit in memory; a line too long or holding a control byte is read to its
+// end and reported as unread. A carriage return right before the line feed
+// belongs to the Windows line end, so it neither counts towards the limit
+// nor reaches the line.
 LineRead readLine(std::istream& in, std::string& line) {
     line.clear();
     std::streambuf* buffer = in.rdbuf();
     bool readAny = false;
+    bool unread = false;
     for (;;) {
         const int c = buffer->sbumpc();
         if (c == std::char_traits<char>::eof())
@@ -26,44 +32,39 @@ LineRead readLine(std::istream& in, std::string& line) {
         readAny = true;
         if (c == '\n')
             break;
+        // Tab and carriage return are white space; every other control
+        // byte (a NUL above all, which would cut a word where it is shown)
+        // means the line is no text.
+        if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F)
+            unread = true;
+        if (unread)
+            continue;
         line.push_back(static_cast<char>(c));
         // One extra character is kept so that a CR LF line of full length
         // can still drop its CR below.
         if (line.size() > confMapLineLimit + 1)
-            return LineRead::TooLong;
+            unread = true;
     }
     if (!readAny)
         return LineRead::End;
+    if (unread)
+        return LineRead::Unread;
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    return line.size() > confMapLineLimit ? LineRead::TooLong : LineRead::Line;
+    return line.size() > confMapLineLimit ? LineRead::Unread : LineRead::Line;
 }
 
 bool isWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-std::vector<std::string> splitWords(const std::string& text) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isWhiteSpace(text[i]))
-            ++i;
-        const std::size_t start = i;
-        while (i < text.size() && !isWhiteSpace(text[i]))
-            ++i;
-        if (i > start)
-            words.push_back(text.substr(start, i - start));
-    }
-    return words;
-}
-
 // The "=" is optional ("fps 60" works), and the value is every remaining word
-// joined by one blank, so runs of blanks inside a value are not kept.
-void readEntry(const std::string& rawLine, ConfMap& map) {
+// joined by one blank, so runs of blanks inside a value are not kept. The
+// key, or nothing for a blank or comment line.
+std::optional<std::string> readEntry(const std::string& rawLine, ConfMap& map) {
     const std::vector<std::string> words = splitWords(rawLine.substr(0, rawLine.find('#')));
     if (words.empty())
-        return;
+        return std::nullopt;
     std::size_t first = 1;
     if (words.size() > 1 && words[1] == "=")
         first = 2;
@@ -74,6 +75,7 @@ void readEntry(const std::string& rawLine, ConfMap& map) {
         value += words[i];
     }
     map[words[0]] = value;
+    return words[0];
 }
 
 // A line break inside a text would split its entry into two lines and let the
@@ -92,16 +94,78 @@ void report(std::ostream* log, const std::string& fileName) {
 
 }  // namespace
 
-void generateConfMap(std::ostream* log, const std::string& fileName, ConfMap& map) {
+std::vector<std::string> splitWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isWhiteSpace(text[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !isWhiteSpace(text[i]))
+            ++i;
+        if (i > start)
+            words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+ConfMapFile readConfMapFile(const std::string& fileName) {
+    ConfMapFile file;
+    // A folder opens like a file here and fails only when read.
+    std::error_code error;
+    if (std::filesystem::is_directory(pathOfName(fileName), error)) {
+        file.whyNot = std::strerror(EISDIR);
+        return file;
+    }
     std::ifstream in(pathOfName(fileName), std::ios::binary);
     if (!in) {
+        file.whyNot = std::strerror(errno);
+        return file;
+    }
+    file.opened = true;
+    std::string line;
+    int number = 0;
+    // A read that fails part way (a disk error) ends the file where it
+    // failed; what was read before stays.
+    try {
+        for (LineRead read; (read = readLine(in, line)) != LineRead::End;) {
+            ++number;
+            if (read == LineRead::Unread)
+                file.unreadLines.push_back(number);
+            else if (const auto key = readEntry(line, file.entries))
+                file.lineOf[*key] = number;
+        }
+    } catch (const std::ios_base::failure&) {
+    }
+    return file;
+}
+
+std::string unreadLinesWarning(const std::string& fileName, const ConfMapFile& file) {
+    const std::vector<int>& lines = file.unreadLines;
+    if (lines.empty())
+        return std::string();
+    // A file of noise has thousands; the first few say where to look.
+    constexpr std::size_t kNamed = 5;
+    std::string text = "warn: " + fileName + ": line" + (lines.size() > 1 ? "s " : " ");
+    for (std::size_t i = 0; i < lines.size() && i < kNamed; ++i)
+        text += (i > 0 ? ", " : "") + std::to_string(lines[i]);
+    if (lines.size() > kNamed)
+        text += " and " + std::to_string(lines.size() - kNamed) + " more";
+    return text + " skipped: longer than " + std::to_string(confMapLineLimit) +
+           " characters or holding a control byte; the other lines are kept";
+}
+
+void generateConfMap(std::ostream* log, const std::string& fileName, ConfMap& map) {
+    const ConfMapFile file = readConfMapFile(fileName);
+    if (!file.opened) {
         if (log != nullptr)
             *log << fileName << ": file not found in generateConfMap" << std::endl;
         return;
     }
-    std::string line;
-    while (readLine(in, line) == LineRead::Line)
-        readEntry(line, map);
+    for (const auto& [key, value] : file.entries)
+        map[key] = value;
+    if (log != nullptr && !file.unreadLines.empty())
+        *log << unreadLinesWarning(fileName, file) << std::endl;
 }
 
 std::string confMapText(const ConfMap& map) {

@@ -7,16 +7,37 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <vector>
 
 using ConfMap = std::map<std::string, std::string>;
 
-// Longest line the format holds, without its line end. A longer line ends the
-// reading of its file; the writer never produces one.
+// Longest line the format holds, without its line end. The writer never
+// produces a longer one.
 constexpr std::size_t confMapLineLimit = 255;
+
+// The words of text, split at white space (blank, tab, CR, LF, VT, FF).
+std::vector<std::string> splitWords(const std::string& text);
+
+// What one file holds: its entries, the line each key was last set on, and
+// the lines that do not read (longer than confMapLineLimit, or holding a
+// control byte such as NUL), which are skipped.
+struct ConfMapFile {
+    bool opened = false;
+    std::string whyNot;  // when it did not open, in the system's words
+    ConfMap entries;
+    std::map<std::string, int> lineOf;
+    std::vector<int> unreadLines;
+};
+ConfMapFile readConfMapFile(const std::string& fileName);
+
+// The warning for a file's unread lines (one line, without its end); empty
+// when every line read.
+std::string unreadLinesWarning(const std::string& fileName, const ConfMapFile& file);
 
 // Merges the entries of fileName into map: entries the file names are
 // replaced, the others stay. log (not owned, may be null) receives one line
-// when the file cannot be opened.
+// when the file cannot be opened, and one naming the lines that do not read;
+// the lines around them still count.
 void generateConfMap(std::ostream* log, const std::string& fileName, ConfMap& map);
 
 // Replaces fileName by the whole map in key order. The new text goes to a

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -84,17 +85,38 @@ TEST_F(ConfMapTest, FileEntriesReplaceThoseOfTheMapAndTheRestStay) {
     EXPECT_EQ("", log.str());
 }
 
-TEST_F(ConfMapTest, OverLongLineEndsTheRead) {
+// A line that is no text (too long, or holding a control byte) is skipped
+// and named; the lines around it still read, so noise in the middle of a
+// file loses nothing else.
+TEST_F(ConfMapTest, LinesThatDoNotReadAreSkippedAndNamed) {
     const std::string longest(255, 'v');
-    EXPECT_EQ((ConfMap{{"a", "1"}, {longest, ""}, {"b", "2"}}),
-              read("a = 1\n" + longest + "\nb = 2\n"));
-    EXPECT_EQ((ConfMap{{"a", "1"}, {longest, ""}, {"b", "2"}}),
-              read("a = 1\r\n" + longest + "\r\nb = 2\r\n"))
+    EXPECT_EQ((ConfMap{{"a", "1"}, {longest, ""}, {"b", "2"}}), read("a = 1\n" + longest + "\nb = 2\n"));
+    EXPECT_EQ((ConfMap{{"a", "1"}, {longest, ""}, {"b", "2"}}), read("a = 1\r\n" + longest + "\r\nb = 2\r\n"))
         << "the CR of a Windows line end does not count";
+    EXPECT_EQ("", log.str());
+
     const std::string tooLong = "c = " + std::string(252, 'x');
-    EXPECT_EQ((ConfMap{{"a", "1"}}), read("a = 1\n" + tooLong + "\nb = 2\n"));
-    EXPECT_EQ((ConfMap{{"a", "1"}}), read("a = 1\n" + std::string(100000, 'y') + "\nb = 2\n"));
-    EXPECT_EQ((ConfMap{{"a", "1"}}), read("a = 1\n" + tooLong));
+    const struct {
+        std::string text;
+        ConfMap entries;
+        const char* warning;
+    } cases[] = {
+        {"a = 1\n" + tooLong + "\nb = 2\n", {{"a", "1"}, {"b", "2"}}, ": line 2 skipped"},
+        {"a = 1\n" + std::string(100000, 'y') + "\nb = 2\n", {{"a", "1"}, {"b", "2"}}, ": line 2 skipped"},
+        {"a = 1\n" + tooLong, {{"a", "1"}}, ": line 2 skipped"},
+        {std::string("a = 1\nb = KEY_z\0junk\nc = 3\n", 27), {{"a", "1"}, {"c", "3"}}, ": line 2 skipped"},
+        {"x\x01y = 1\nb = 2\x7f\nc = 3", {{"c", "3"}}, ": lines 1, 2 skipped"},
+        {std::string(20, '\n') + std::string(3000, '\x02') + "\n" + std::string(7, '\n') +
+             std::string("\x03\n\x03\n\x03\n\x03\n\x03\n\x03\nname = A"),
+         {{"name", "A"}}, ": lines 21, 29, 30, 31, 32 and 2 more skipped"},
+    };
+    for (const auto& c : cases) {
+        log.str("");
+        EXPECT_EQ(c.entries, read(c.text));
+        const std::string warning = log.str();
+        EXPECT_EQ(0u, warning.find("warn: " + path("conf") + c.warning)) << warning;
+        EXPECT_EQ(1, std::count(warning.begin(), warning.end(), '\n')) << warning;
+    }
 }
 
 TEST_F(ConfMapTest, MissingFileLeavesTheMapAndLogsWhenAsked) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace {
@@ -105,7 +107,9 @@ TEST_F(KeyConfTest, AbsentJoystickWordsAreSkippedSilently) {
         EXPECT_EQ(nullptr, MSDL::generateButtonInputFromString(word)) << word;
 
     auto input = load("UP_AXIS = KEY_up KEY_k JOY_UP\nBUTTON_1 = JOY_0 KEY_z\n");
-    EXPECT_EQ("", log.str());
+    // Only what the file leaves unbound is named.
+    EXPECT_EQ(std::string::npos, log.str().find("UP_AXIS")) << log.str();
+    EXPECT_EQ(std::string::npos, log.str().find("BUTTON_1")) << log.str();
     setKey(SDLK_k, true);
     EXPECT_EQ(MSDL::UP, input->getAxis());
     setKey(SDLK_k, false);
@@ -144,12 +148,19 @@ TEST_F(KeyConfTest, EveryKeyBindsItsDirectionOrButton) {
 TEST_F(KeyConfTest, EndIsButtonThreeAsWell) {
     attachJoysticks({});
     auto input = load("BUTTON_4 = KEY_x\nEND = KEY_escape\n");
-    EXPECT_EQ((MSDL::ButtonMap{{3, false}}), input->getButtons());
+    EXPECT_EQ(5u, input->getButtons().size()) << "a sixth button";
     setKey(SDLK_ESCAPE, true);
     EXPECT_TRUE(input->isPressed(3));
     setKey(SDLK_ESCAPE, false);
     setKey(SDLK_x, true);
     EXPECT_TRUE(input->isPressed(3));
+    setKey(SDLK_x, false);
+    // END alone binds button 3, so the shipped keys stand in only for the others.
+    log.str("");
+    auto endOnly = load("END = KEY_q\n");
+    EXPECT_EQ(std::string::npos, log.str().find("BUTTON_4")) << log.str();
+    setKey(SDLK_PAGEUP, true);
+    EXPECT_FALSE(endOnly->isPressed(3));
 }
 
 TEST_F(KeyConfTest, RunsOfBlanksBetweenWordsDoNotMatter) {
@@ -162,24 +173,92 @@ TEST_F(KeyConfTest, RunsOfBlanksBetweenWordsDoNotMatter) {
     EXPECT_TRUE(input->isPressed(0));
 }
 
-TEST_F(KeyConfTest, MalformedWordInTheFileStopsTheLoad) {
+// The player is told which file and which line to mend; a NUL in a line
+// is that line's fault, not a word cut short where the text is shown.
+TEST_F(KeyConfTest, MalformedWordInTheFileStopsTheLoadNamingFileAndLine) {
     attachJoysticks({});
-    try {
-        load("BUTTON_1 = KEY_z\nBUTTON_3 = ESCAPE\n");
-        FAIL() << "no error";
-    } catch (const MSDL::Error& e) {
-        EXPECT_STREQ("generateButtonInputFromString: unknown string format", e.what());
+    const std::string file = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".conf";
+    const std::pair<const char*, std::string> cases[] = {
+        {"BUTTON_1 = KEY_z\n# the cancel key\nBUTTON_3 = ESCAPE\n",
+         file + ": line 3: generateButtonInputFromString: unknown string format"},
+        {"UP_AXIS = KEY_up KEY_zz\n", file + ": line 1: zz: unknown key"},
+        {"UP_AXIS = KEY_up\nUP_AXIS = KEY_esc\n", file + ": line 2: esc: unknown key"},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            load(text);
+            ADD_FAILURE() << "no error for " << text;
+        } catch (const MSDL::Error& e) {
+            EXPECT_EQ(message, e.what());
+        }
+    }
+    log.str("");
+    auto input = load(std::string("UP_AXIS = KEY_w\nBUTTON_1 = KEY_z\0zz\nBUTTON_2 = KEY_x\n", 46));
+    EXPECT_EQ(0u, log.str().find("warn: " + file + ": line 2 skipped")) << log.str();
+    EXPECT_NE(std::string::npos, log.str().find("no key for RIGHT_AXIS, DOWN_AXIS, LEFT_AXIS, BUTTON_1, ")) << log.str();
+    setKey(SDLK_z, true);
+    EXPECT_TRUE(input->isPressed(0)) << "the shipped z stands in for the line that did not read";
+}
+
+// A file that binds nothing leaves nobody able to steer or leave a menu:
+// whatever it does not bind gets the shipped keys, said in one line.
+TEST_F(KeyConfTest, WhatTheFileDoesNotBindGetsTheShippedKeys) {
+    attachJoysticks({});
+    std::filesystem::remove("absent.conf");
+    std::filesystem::create_directory("a-folder.conf");
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<MSDL::Input>()> load;
+        std::string warning;
+    } cases[] = {
+        {"empty", [&] { return load(""); },
+         ": no key for UP_AXIS, RIGHT_AXIS, DOWN_AXIS, LEFT_AXIS, BUTTON_1, BUTTON_2, BUTTON_3, BUTTON_4, BUTTON_5; "
+         "the shipped keys are used for them\n"},
+        {"comments and unknown keys only", [&] { return load("# nothing\nJUMP = KEY_j\nUP_AXIS =\n"); },
+         ": no key for UP_AXIS, RIGHT_AXIS, DOWN_AXIS, LEFT_AXIS, BUTTON_1, BUTTON_2, BUTTON_3, BUTTON_4, BUTTON_5; "
+         "the shipped keys are used for them\n"},
+        {"missing", [&] { return MSDL::loadKeyConfiguration("absent.conf", &log); },
+         ": cannot be read (No such file or directory); the shipped keys are used\n"},
+        {"a folder", [&] { return MSDL::loadKeyConfiguration("a-folder.conf", &log); },
+         ": cannot be read (Is a directory); the shipped keys are used\n"},
+        {"only an absent joystick for down",
+         [&] {
+             return load("UP_AXIS = KEY_up\nRIGHT_AXIS = KEY_right\nDOWN_AXIS = JOY_DOWN\nLEFT_AXIS = KEY_left\n"
+                         "BUTTON_1 = KEY_z\nBUTTON_2 = KEY_x\nBUTTON_3 = KEY_escape\nBUTTON_4 = KEY_pageup\n"
+                         "BUTTON_5 = KEY_pagedown\n");
+         },
+         ": no key for DOWN_AXIS; the shipped keys are used for it\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.str("");
+        auto input = c.load();
+        const std::string warning = log.str();
+        EXPECT_EQ(0u, warning.find("warn: ")) << warning;
+        EXPECT_NE(std::string::npos, warning.find(c.warning)) << warning;
+        EXPECT_EQ(1, std::count(warning.begin(), warning.end(), '\n')) << warning;
+        const std::pair<int, MSDL::Axis> arrows[] = {
+            {SDLK_UP, MSDL::UP}, {SDLK_DOWN, MSDL::DOWN}, {SDLK_LEFT, MSDL::LEFT}, {SDLK_RIGHT, MSDL::RIGHT}};
+        for (const auto& [key, axis] : arrows) {
+            setKey(key, true);
+            EXPECT_EQ(axis, input->getAxis()) << MSDL::axisName(axis);
+            setKey(key, false);
+        }
+        const std::pair<int, int> keys[] = {
+            {SDLK_z, 0}, {SDLK_x, 1}, {SDLK_ESCAPE, 2}, {SDLK_PAGEUP, 3}, {SDLK_PAGEDOWN, 4}};
+        for (const auto& [key, button] : keys) {
+            setKey(key, true);
+            EXPECT_TRUE(input->isPressed(button)) << "button " << button;
+            setKey(key, false);
+        }
     }
 }
 
-TEST_F(KeyConfTest, MissingFileGivesAnUnboundInputAndOneLine) {
-    std::filesystem::remove("absent.conf");
-    auto input = MSDL::loadKeyConfiguration("absent.conf", &log);
-    EXPECT_EQ("absent.conf: file not found in generateConfMap\n", log.str());
-    EXPECT_TRUE(input->getButtons().empty());
-    for (int key : {SDLK_UP, SDLK_z, SDLK_ESCAPE})
-        setKey(key, true);
-    EXPECT_FALSE(input->isAnyPressed());
+// The keys that stand in are the ones the game ships in its file.
+TEST_F(KeyConfTest, TheStandInKeysAreTheShippedFilesBindings) {
+    ConfMap shipped;
+    generateConfMap(&log, TORVEX_SOURCE_DIR "/gamedata/tree/save/key.conf", shipped);
+    EXPECT_EQ(shipped, MSDL::shippedKeyConfiguration());
 }
 
 // The file the game ships with, and what each of its bindings does.

@@ -30,15 +30,15 @@ TEST(ApplySettings, ReadsEveryKindOfValue) {
     };
     const Case cases[] = {
         {"sizes with x, a blank, or one number",
-         {{"mini_display", "640x480"}, {"normal_display", "640 480"}},
+         {{"mini_display", "450x600"}, {"normal_display", "640 480"}},
          [](const Conf& c) {
-             EXPECT_EQ(Vector2(640, 480), c.smallDisplaySize);
+             EXPECT_EQ(Vector2(450, 600), c.smallDisplaySize);
              EXPECT_EQ(Vector2(640, 480), c.largeDisplaySize);
          }},
-        {"one number is both sides", {{"mini_display", "640"}},
+        {"one number is both sides", {{"normal_display", "640"}},
          [](const Conf& c) {
-             EXPECT_EQ(Vector2(640, 640), c.smallDisplaySize);
-             EXPECT_EQ(Vector2(600, 450), c.largeDisplaySize);
+             EXPECT_EQ(Vector2(640, 640), c.largeDisplaySize);
+             EXPECT_EQ(Vector2(300, 400), c.smallDisplaySize);
          }},
         {"player speeds", {{"player_speed", "110"}, {"player_speed2", "55"}},
          [](const Conf& c) {
