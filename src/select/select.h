@@ -155,4 +155,5 @@ private:
 
     std::string settingsFile = "save/conf";  // where the map was read from, for warnings
     bool startingReplay = false;             // startReplay applies the replay's settings
+    bool droppedSettings = false;            // an apply dropped a damaged value
 };

@@ -13,7 +13,12 @@
 
 // A damaged value would otherwise stop the program, or play a game no page
 // can set, until the player found the file.
-std::string Select::readText(const std::string& key) { return readSetting(settings, key, settingsFile, &std::cerr); }
+std::string Select::readText(const std::string& key) {
+    const bool present = settings.count(key) != 0;
+    std::string text = readSetting(settings, key, settingsFile, &std::cerr);
+    droppedSettings = droppedSettings || (present && settings.count(key) == 0);
+    return text;
+}
 
 // The keys applySettings leaves out while "sp" is on.
 bool specialOverrides(const std::string& key) {
@@ -74,6 +79,7 @@ void Select::applySettings() {
         if (const auto problem = skinProblem(skin)) {
             const std::string fallback = findSetting("skin")->defaultValue;
             dropSetting(settings, "skin", "cannot be used: " + *problem, fallback, settingsFile, &std::cerr);
+            droppedSettings = true;
             skin = fallback;
         }
         if (skin != conf.skin) {
@@ -152,6 +158,14 @@ void Select::applySettings() {
 
     const std::string influence = readText("cpu_influence");
     conf.cpuInfluence = influence == "弱" ? 10 : influence == "強" ? 1000 : 100;
+
+    // The first menus would read the damaged values again and warn once
+    // more, and a pattern played from the command line never gets to the
+    // menus' save: the file is mended now. A failed save is said by the
+    // menus, which save after every screen.
+    if (startupApply && droppedSettings && settingsFile == "save/conf")
+        saveConfMap(nullptr, settingsFile, settings);
+    droppedSettings = false;
 
     // The model replay's own settings are applied from within startReplay;
     // should they ask for a model replay again, starting it once more would

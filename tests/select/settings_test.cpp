@@ -2,12 +2,18 @@
 // keys applied only in select and group play, and damaged values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <random>
+#include <sstream>
 
 #include "bulletinfo.h"
 #include "conf.h"
 #include "fixture.h"
 #include "game.h"
+#include "player.h"
+#include "screen.h"
 
 using testing_support::MenuHarness;
 
@@ -131,17 +137,21 @@ TEST(ApplySettings, APatternPastTheCatalogueIsCorrectedToTheLast) {
 }
 
 // A damaged value ends nothing: the key falls back to its default, one
-// warning names the key and the file, and the next save mends the file.
+// warning names the key and the file (once, from the start to the first
+// screen), and the next save mends the file.
 TEST(ApplySettings, AValueThatDoesNotConvertFallsBackToItsDefault) {
-    MenuHarness h("damaged", {{"save/conf", "mode = abc\nfps = 6o\nmini_display = wide\nname = Tester\n"}});
     testing::internal::CaptureStderr();
+    MenuHarness h("damaged", {{"save/conf", "mode = abc\nfps = 6o\nmini_display = wide\nname = Tester\n"}});
     EXPECT_EQ(std::nullopt, h.screen(ModeMenu, "x"));
-    const std::string warnings = testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::string::npos, warnings.find("save/conf")) << warnings;
+    std::string warnings;
+    std::istringstream log(testing::internal::GetCapturedStderr());
+    for (std::string line; std::getline(log, line);)
+        if (line.find("save/conf") != std::string::npos)
+            warnings += line + "\n";
     EXPECT_NE(std::string::npos, warnings.find("\"mode\"")) << warnings;
     EXPECT_NE(std::string::npos, warnings.find("\"fps\"")) << warnings;
     EXPECT_NE(std::string::npos, warnings.find("\"mini_display\"")) << warnings;
-    EXPECT_EQ(3, std::count(warnings.begin(), warnings.end(), '\n'));
+    EXPECT_EQ(3, std::count(warnings.begin(), warnings.end(), '\n')) << warnings;
     EXPECT_EQ(0, h.game.conf->mode);
     EXPECT_EQ(Vector2(300, 400), h.game.conf->smallDisplaySize);
     EXPECT_EQ(Restart, h.select->state);
@@ -155,4 +165,133 @@ TEST(ApplySettings, NoSkinNamedKeepsTheDefaultSkin) {
     MenuHarness h("no_skin");
     apply(h, {}, Title);
     EXPECT_EQ("default", h.game.conf->skin);
+}
+
+// What a player's damaged "save/conf" did at the next start: a ship that
+// cannot move, "cannot set video mode" (or gigabytes for one), and an exit
+// before any window. Each now starts as the defaults would, saying which
+// value of which file was not used.
+TEST(DamagedSettings, TheGameStartsAsTheDefaultsWouldAndSaysWhy) {
+    testing::internal::CaptureStderr();
+    testing_support::GameHarness h(
+        "damaged_start", {"spray.xml"},
+        {testing_support::kSpray,
+         {"save/conf", "name = Tester\nplayer_speed = fast\nplayer_speed2 = 1e9\nmini_display = 0x0\n"
+                       "normal_display = 30000x30000\nskin = nosuchskin\nfps = 0\n"}});
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const char* warning : {
+             "warn: save/conf: \"player_speed\" = \"fast\" is not a number; its default \"110\" is used\n",
+             "warn: save/conf: \"player_speed2\" = \"1e9\" is not a number; its default \"55\" is used\n",
+             "warn: save/conf: \"mini_display\" = \"0x0\" lies outside 300x400 to 600x800; its default \"300x400\" is "
+             "used\n",
+             "warn: save/conf: \"normal_display\" = \"30000x30000\" lies outside 600x450 to 1200x900; its default "
+             "\"600x450\" is used\n",
+             "warn: save/conf: \"skin\" = \"nosuchskin\" is no folder of bmp holding ball_w.bmp; its default "
+             "\"default\" is used\n",
+             "warn: save/conf: \"fps\" = \"0\" lies outside 30 to 120; its default \"60\" is used\n",
+         })
+        EXPECT_NE(std::string::npos, log.find(warning)) << log;
+    std::size_t warnings = 0;
+    for (std::size_t at = log.find("warn: save/conf"); at != std::string::npos; at = log.find("warn: save/conf", at + 1))
+        ++warnings;
+    EXPECT_EQ(6u, warnings) << "one line each: " << log;
+    // Mended at once, so the menus (or the next start) do not warn again.
+    ConfMap saved;
+    generateConfMap(nullptr, "save/conf", saved);
+    EXPECT_EQ((ConfMap{{"name", "Tester"}}), saved);
+
+    const Conf& conf = *h.conf;
+    EXPECT_EQ("default", conf.skin);
+    EXPECT_EQ(60, conf.fps);
+    EXPECT_EQ(Vector2(600, 450), conf.largeDisplaySize);
+    SDL_Surface* display = h.game->getScreen()->sdl();
+    EXPECT_EQ(300, display->w);
+    EXPECT_EQ(400, display->h);
+
+    // The ship moves at the default speed: 165 pixels a second.
+    h.newGame();
+    const double startX = h.game->getPlayer()->position.x;
+    h.input->axis = MSDL::RIGHT;
+    h.turns(30);
+    EXPECT_NEAR(165.0 / 2, h.game->getPlayer()->position.x - startX, 3.0);
+}
+
+// A skin picked on the CONFIG page whose images cannot all be read leaves
+// the images as they were, naming the file and why.
+TEST(DamagedSettings, ASkinWhoseImagesCannotBeReadLeavesTheDefaultSkin) {
+    MenuHarness h("damaged_skin");
+    // The scratch folder's own bmp/, beside the shipped skin, so that the
+    // built game folder is never written.
+    std::filesystem::remove("bmp");
+    std::filesystem::create_directories("bmp/broken");
+    std::filesystem::create_directories("bmp/short");
+    const std::string shipped = std::string(TORVEX_GAME_DIR) + "/bmp/default";
+    std::filesystem::create_directory_symlink(shipped, "bmp/default");
+    for (const char* skin : {"bmp/broken", "bmp/short"})
+        for (const auto& entry : std::filesystem::directory_iterator(shipped))
+            std::filesystem::copy_file(entry.path(), std::string(skin) + "/" + entry.path().filename().string());
+    testing_support::writeFile("bmp/broken/ball_g.bmp", "BM not an image at all");
+    std::filesystem::remove("bmp/short/logo.bmp");
+    const struct {
+        const char* skin;
+        const char* warning;
+    } cases[] = {
+        {"broken", "warn: save/conf: \"skin\" = \"broken\" cannot be used: bmp/broken/ball_g.bmp: "},
+        {"short", "warn: save/conf: \"skin\" = \"short\" cannot be used: bmp/short/logo.bmp: No such file or "
+                  "directory; its default \"default\" is used\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skin);
+        testing::internal::CaptureStderr();
+        apply(h, {{"skin", c.skin}}, Title);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(0u, log.find(c.warning)) << log;
+        EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n')) << log;
+        EXPECT_EQ("default", h.game.conf->skin);
+        EXPECT_EQ(0u, h.select->settings.count("skin"));
+    }
+    // A whole copy is a skin like any other.
+    std::filesystem::copy_file(shipped + "/ball_g.bmp", "bmp/broken/ball_g.bmp",
+                               std::filesystem::copy_options::overwrite_existing);
+    testing::internal::CaptureStderr();
+    apply(h, {{"skin", "broken"}}, Title);
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("broken", h.game.conf->skin);
+}
+
+// Noise in "save/conf" (a disk error, another program's file) used to end
+// its reading at the first long line: the name was asked again and every
+// setting was reset, without a word. The lines that read are kept.
+TEST(DamagedSettings, NoiseInTheSettingsFileKeepsTheLinesThatRead) {
+    std::mt19937 noise(28);
+    auto bytes = [&](std::size_t n, bool withLineEnds) {
+        std::string text;
+        while (text.size() < n) {
+            const char c = static_cast<char>(noise() % 256);
+            if (withLineEnds || c != '\n')
+                text += c;
+        }
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"noise without a line end first", bytes(100000, false) + "\nname = Tester\nlevel = 70\n"},
+        {"noise between the lines", "name = Tester\n" + bytes(5000, true) + "\nlevel = 70\n" + bytes(300, false)},
+        {"a NUL in a line", std::string("name = Tester\nlevel = 70\nfps = 3\0" "0\n", 36)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        MenuHarness h("noise", {{"save/conf", c.text}});
+        EXPECT_EQ(std::nullopt, h.screen(ModeMenu, "x"));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, log.find("warn: save/conf: line")) << log;
+        EXPECT_NE(std::string::npos, log.find("; the other lines are kept\n")) << log;
+        EXPECT_EQ("Tester", h.select->playerName()) << "the name is not asked again";
+        EXPECT_EQ("70", h.select->settings.at("level"));
+        EXPECT_EQ("70", h.saved().at("level"));
+        EXPECT_EQ(60, h.game.conf->fps);
+    }
 }
