@@ -3,6 +3,7 @@
 #include <boost/crc.hpp>
 
 #include <cerrno>
+#include <cmath>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 #include "bulletinfo.h"
 #include "conf.h"
+#include "util/settingtable.h"
 #include "platform.h"
 
 const std::array<const char*, kReplayPartCount> kReplayParts = {"input.dat", "rnd.dat",  "rndmax.dat",
@@ -34,26 +36,33 @@ constexpr std::size_t kIndexOfBullets = 3;
 constexpr std::size_t kIndexOfName = 4;
 
 // Every Conf field that can change what a game does or shows, under the
-// name the manifest gives it. One table serves both directions.
+// name the manifest gives it. One table serves both directions. A number
+// comes back only when it lies in the range of the setting it was made
+// from (its value divided by unit is the setting's).
 struct IntField {
     const char* name;
     int Conf::*field;
+    const char* setting;
 };
 struct RealField {
     const char* name;
     double Conf::*field;
+    const char* setting;
+    double unit;
 };
 struct FlagField {
     const char* name;
     bool Conf::*field;
 };
-const IntField kIntFields[] = {{"mode", &Conf::mode},       {"enemies", &Conf::enemyCount},
-                               {"level", &Conf::level},     {"density", &Conf::bulletDensity},
-                               {"fps", &Conf::fps}};
-const RealField kRealFields[] = {{"speed", &Conf::speed},
-                                 {"player_size", &Conf::playerSize},
-                                 {"player_speed", &Conf::playerSpeed},
-                                 {"player_speed_slow", &Conf::playerSpeedSlow}};
+const IntField kIntFields[] = {{"mode", &Conf::mode, "mode"},
+                               {"enemies", &Conf::enemyCount, "enemy_num"},
+                               {"level", &Conf::level, "level"},
+                               {"density", &Conf::bulletDensity, "bullet_density"},
+                               {"fps", &Conf::fps, "fps"}};
+const RealField kRealFields[] = {{"speed", &Conf::speed, "speed", 0.01},
+                                 {"player_size", &Conf::playerSize, "player_size", 1},
+                                 {"player_speed", &Conf::playerSpeed, "player_speed", 1.5},
+                                 {"player_speed_slow", &Conf::playerSpeedSlow, "player_speed2", 1.5}};
 const FlagField kFlagFields[] = {{"speed_changed", &Conf::speedChanged},
                                  {"computer", &Conf::computerPlays},
                                  {"special", &Conf::special},
@@ -319,17 +328,27 @@ ReplayPlayedWith playedWith(const Conf& conf, const std::vector<std::string>& pa
     return played;
 }
 
-void restorePlayedWith(const ReplayPlayedWith& played, Conf& conf) {
+std::vector<std::string> restorePlayedWith(const ReplayPlayedWith& played, Conf& conf) {
+    std::vector<std::string> refused;
+    auto inRange = [&](const std::string& name, const std::string& text, const char* setting, double value) {
+        // The division may miss an edge of the range by its last bit.
+        const auto problem = settingRangeProblem(*findSetting(setting), std::round(value * 1e9) / 1e9);
+        if (problem)
+            refused.push_back("\"" + name + "\" = \"" + text + "\" is \"" + setting + "\" = " + realText(value) +
+                              ", which " + *problem);
+        return !problem;
+    };
     for (const auto& [name, text] : played.values) {
         for (const IntField& f : kIntFields)
             if (name == f.name)
-                if (const auto value = wholeNumber(text); value && *value >= INT32_MIN && *value <= INT32_MAX)
+                if (const auto value = wholeNumber(text); value && *value >= INT32_MIN && *value <= INT32_MAX &&
+                                                          inRange(name, text, f.setting, static_cast<double>(*value)))
                     conf.*f.field = static_cast<int>(*value);
         for (const RealField& f : kRealFields)
             if (name == f.name) {
                 char* end = nullptr;
                 const double value = std::strtod(text.c_str(), &end);
-                if (!text.empty() && end == text.c_str() + text.size())
+                if (!text.empty() && end == text.c_str() + text.size() && inRange(name, text, f.setting, value / f.unit))
                     conf.*f.field = value;
             }
         for (const FlagField& f : kFlagFields)
@@ -345,6 +364,7 @@ void restorePlayedWith(const ReplayPlayedWith& played, Conf& conf) {
             }
         }
     }
+    return refused;
 }
 
 namespace {

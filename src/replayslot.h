@@ -51,8 +51,10 @@ struct ReplayPlayedWith {
 // they are kept as they were at the end of the game).
 ReplayPlayedWith playedWith(const Conf& conf, const std::vector<std::string>& patternFiles = {});
 // Puts recorded values back into conf; unknown names and values that do not
-// read are left out. The action file and its kind come back only as a pair.
-void restorePlayedWith(const ReplayPlayedWith& played, Conf& conf);
+// read are left out, and so are numbers outside the range of the setting
+// they come from (a stranger's manifest could name any), each of which the
+// result describes. The action file and its kind come back only as a pair.
+std::vector<std::string> restorePlayedWith(const ReplayPlayedWith& played, Conf& conf);
 
 // CRC-32 of the bytes, as zip files carry it.
 std::uint32_t checksumOf(const std::string& bytes);

@@ -231,7 +231,9 @@ bool Select::startReplay(const std::string& path) {
     startingReplay = false;
     if (check.played) {
         Conf& conf = *Singleton<Conf>::instance();
-        restorePlayedWith(*check.played, conf);
+        for (const std::string& refused : restorePlayedWith(*check.played, conf))
+            std::cerr << "warn: " << path << "-manifest.dat: " << refused << "; the settings' value is used"
+                      << std::endl;
         if (conf.actionKind == 2)
             game.currentPattern = entry ? catalogue.entriesById()[static_cast<std::size_t>(*entry)] : nullptr;
     }

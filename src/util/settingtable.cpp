@@ -116,6 +116,16 @@ bool sizeValue(const std::string& text, int& width, int& height) {
     return convert(w, width) && convert(h, height);
 }
 
+std::optional<std::string> settingRangeProblem(const Setting& setting, double value) {
+    const std::vector<std::string> choices = splitWords(setting.choices);
+    if (choices.size() < 3 || choices[0] != "RANGE")
+        return std::nullopt;
+    // A NaN is outside every range, as neither comparison holds.
+    if (!(std::stod(choices[1]) <= value && value <= std::stod(choices[2])))
+        return "lies outside " + choices[1] + " to " + choices[2];
+    return std::nullopt;
+}
+
 std::optional<std::string> settingValueProblem(const Setting& setting, const std::string& text) {
     const std::vector<std::string> choices = splitWords(setting.choices);
     const std::string kind = choices.empty() ? "" : choices[0];
@@ -151,10 +161,7 @@ std::optional<std::string> settingValueProblem(const Setting& setting, const std
         double value = 0;
         if (!numberOf(setting.kind, text, value))
             return std::string("is not ") + kindName(setting.kind);
-        // A NaN is outside every range, as neither comparison holds.
-        if (kind == "RANGE" && !(std::stod(choices.at(1)) <= value && value <= std::stod(choices.at(2))))
-            return "lies outside " + choices.at(1) + " to " + choices.at(2);
-        return std::nullopt;
+        return settingRangeProblem(setting, value);
     }
     }
 }

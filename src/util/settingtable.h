@@ -54,6 +54,10 @@ const Setting* findSetting(const std::string& key);
 // none when it is one.
 std::optional<std::string> settingValueProblem(const Setting& setting, const std::string& text);
 
+// Why a number is outside the setting's RANGE (none when it is inside, or
+// the setting has no RANGE); a NaN is outside every range.
+std::optional<std::string> settingRangeProblem(const Setting& setting, double value);
+
 // The text key reads as from map, which was read from fileName: a missing
 // key reads as its default, and so does a value that is none of the
 // setting's values, after one warning line on log (not owned, may be null)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "fixture.h"
 #include "game.h"
 #include "player.h"
+#include "replayslot.h"
 #include "select/fixture.h"
 
 using testing_support::MenuHarness;
@@ -130,4 +132,51 @@ TEST(HostileReplay, EveryDamagedSettingOfAReplayPlaysItsDefault) {
         EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n')) << log;
         c.check(*h.game.conf);
     }
+}
+
+// The manifest a replay is saved with names the run settings again; a
+// stranger can write it, checksums and all. Its numbers count only inside
+// the ranges of the settings they come from.
+TEST(HostileReplay, AManifestsNumbersOutsideTheirSettingsAreNotUsed) {
+    MenuHarness h("replay_manifest", {{"bosses.d/main.act", "Commands Random\nspray.xml\n"},
+                                      testing_support::kSpray});
+    h.select->loadSettings();
+    h.game.conf->replayPlayback = false;
+    h.game.game->setClock(&h.game.clock);
+    h.game.newGame();
+    h.game.turns(120);
+    ASSERT_TRUE(h.game.game->saveReplay("3", h.select->settings));
+    const std::string whole = testing_support::readFile("replay/3-manifest.dat");
+
+    const std::pair<std::string, std::string> changes[] = {
+        {"speed_changed", "1"}, {"speed", "1e+306"}, {"fps", "0"}, {"enemies", "1000000"},
+        {"density", "-5"},      {"player_size", "nan"}, {"player_speed", "1e9"},
+    };
+    std::istringstream lines(whole.substr(0, whole.rfind("end ")));
+    std::string body;
+    for (std::string line; std::getline(lines, line);) {
+        for (const auto& [name, value] : changes)
+            if (line.rfind("value " + name + " ", 0) == 0)
+                line = "value " + name + " " + value;
+        body += line + "\n";
+    }
+    char sum[9];
+    std::snprintf(sum, sizeof sum, "%08x", static_cast<unsigned>(checksumOf(body)));
+    testing_support::writeFile("replay/3-manifest.dat", body + "end " + sum + "\n");
+
+    testing::internal::CaptureStderr();
+    const bool started = h.select->startReplay("replay/3");
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started) << log;
+    for (const char* name : {"speed", "fps", "enemies", "density", "player_size", "player_speed"})
+        EXPECT_NE(std::string::npos, log.find("warn: replay/3-manifest.dat: \"" + std::string(name) + "\" = "))
+            << name << ": " << log;
+    const Conf& conf = *h.game.conf;
+    EXPECT_TRUE(conf.speedChanged) << "a flag is in range whatever it says";
+    EXPECT_DOUBLE_EQ(1.0, conf.speed);
+    EXPECT_EQ(60, conf.fps);
+    EXPECT_EQ(1, conf.enemyCount);
+    EXPECT_EQ(100, conf.bulletDensity);
+    EXPECT_DOUBLE_EQ(2.0, conf.playerSize);
+    EXPECT_DOUBLE_EQ(165.0, conf.playerSpeed);
 }
