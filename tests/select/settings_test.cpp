@@ -295,3 +295,53 @@ TEST(DamagedSettings, NoiseInTheSettingsFileKeepsTheLinesThatRead) {
         EXPECT_EQ(60, h.game.conf->fps);
     }
 }
+
+// A first start with a settings file that names nothing but the player
+// plays as the run configuration's own defaults: the table's defaults and
+// Conf's agree (a missing key once read as 0, and the ship could not move).
+TEST(ApplySettings, NoSettingsPlayAsTheRunConfigurationsDefaults) {
+    struct Fields {
+        int level, enemyCount, bulletDensity, fps, cpuInfluence;
+        bool speedChanged, computerPlays, fullScreen, stringDimmed, english, preloadShots;
+        double playerSize, playerSpeed, playerSpeedSlow;
+        Vector2 small, large;
+        std::string skin;
+    };
+    auto fieldsOf = [](const Conf& c) {
+        return Fields{c.level,        c.enemyCount,    c.bulletDensity, c.fps,         c.cpuInfluence,
+                      c.speedChanged, c.computerPlays, c.fullScreen,    c.stringDimmed, c.english,
+                      c.preloadShots, c.playerSize,    c.playerSpeed,   c.playerSpeedSlow, c.smallDisplaySize,
+                      c.largeDisplaySize, c.skin};
+    };
+    std::optional<Fields> defaults;
+    testing_support::GameHarness h("no_settings", {}, {{"save/conf", "name = Tester\n"}}, [&](Conf& c) {
+        if (!defaults)
+            defaults = fieldsOf(c);
+    });
+    ASSERT_TRUE(defaults.has_value());
+    Select select(*h.game->getScreen(), *h.game, nullptr);
+    select.settings = {{"mode", "2"}, {"bullet", "1"}};
+    select.state = PatternDetails;
+    testing::internal::CaptureStderr();
+    select.applySettings();
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    const Fields now = fieldsOf(*h.conf);
+    const Fields& d = *defaults;
+    EXPECT_EQ(d.level, now.level);
+    EXPECT_EQ(d.enemyCount, now.enemyCount);
+    EXPECT_EQ(d.bulletDensity, now.bulletDensity);
+    EXPECT_EQ(d.fps, now.fps);
+    EXPECT_EQ(d.cpuInfluence, now.cpuInfluence);
+    EXPECT_EQ(d.speedChanged, now.speedChanged);
+    EXPECT_EQ(d.computerPlays, now.computerPlays);
+    EXPECT_EQ(d.fullScreen, now.fullScreen);
+    EXPECT_EQ(d.stringDimmed, now.stringDimmed);
+    EXPECT_EQ(d.english, now.english);
+    EXPECT_EQ(d.preloadShots, now.preloadShots);
+    EXPECT_DOUBLE_EQ(d.playerSize, now.playerSize);
+    EXPECT_DOUBLE_EQ(d.playerSpeed, now.playerSpeed);
+    EXPECT_DOUBLE_EQ(d.playerSpeedSlow, now.playerSpeedSlow);
+    EXPECT_EQ(d.small, now.small);
+    EXPECT_EQ(d.large, now.large);
+    EXPECT_EQ(d.skin, now.skin);
+}
