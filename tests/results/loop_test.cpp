@@ -303,6 +303,9 @@ TEST(ReplayLoop, ACommandLinePatternPlaysAgainFromItsReplay) {
     std::vector<std::int32_t> randoms;
     {
         Loop loop(testName() + "_record", {{"wave.bml", kWaveBml}}, {"wave.bml"});
+        // A ship a player can have: a replay plays with no size its settings
+        // could not hold, so an untouchable one would be hit in the playback.
+        loop.h.conf->playerSize = 2;
         // Leftovers of the menus that the command-line game does not use.
         writeFile("save/conf", settings("mode = 2\nbullet = 2\nlevel = 90\nenemy_num = 3\n"));
         loop.plan(400);
@@ -322,7 +325,9 @@ TEST(ReplayLoop, ACommandLinePatternPlaysAgainFromItsReplay) {
         writeFile("save/conf", settings("mode = 0\nlevel = 10\n"));
         loop.round("z pgdn z z z z");
         const auto& played = loop.clock.fields;
-        ASSERT_EQ(recorded.size() + 1, played.size());
+        // Ended by button 2, the playback has the last input once more; ended
+        // by a hit, it ends on the same turn.
+        ASSERT_EQ(recorded.size() + (recorded.size() == 400 ? 1 : 0), played.size());
         for (std::size_t i = 0; i < recorded.size(); ++i)
             ASSERT_EQ(recorded[i], played[i]) << "turn " << i;
         const auto& replayed = loop.h.game->getRecorder().recordedInputs();

@@ -217,13 +217,15 @@ TEST(SettingTable, TheSettingsPagesOfferWhatTheTableSays) {
                 EXPECT_NE(std::string::npos, std::string(s.choices).find(word)) << s.key;
 }
 
-// A first start reads the shipped file: every key that has a default, with it.
+// A first start reads the shipped file: the default of every key a page
+// shows, and the mode menu's first row. The keys the menus set as they go
+// (the pattern, the group, the name) are left to them.
 TEST(SettingTable, TheShippedSettingsAreTheDefaults) {
     ConfMap shipped;
     generateConfMap(nullptr, std::string(TORVEX_SOURCE_DIR) + "/gamedata/tree/save/conf", shipped);
-    ConfMap defaults;
+    ConfMap defaults{{"mode", findSetting("mode")->defaultValue}};
     for (const Setting& s : settingTable())
-        if (*s.defaultValue != '\0')
+        if (s.pages != NoPage)
             defaults[s.key] = s.defaultValue;
     EXPECT_EQ(defaults, shipped);
 }
