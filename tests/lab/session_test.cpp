@@ -173,7 +173,7 @@ TEST_F(LabFixture, NoShippedPatternComesNearTheWorkBounds) {
               << " bytes\n";
     EXPECT_LT(fieldWork.mostCommandsInATurn, kFieldCommandsPerTurn / 10);
     EXPECT_LT(fieldWork.mostNodesInATurn, kFieldNodesPerTurn / 10);
-    EXPECT_LT(lua.peakTurnSteps, EnemyCommandLua::kTurnInstructionBudget / 10);
+    EXPECT_LT(lua.peakTurnSteps, ScriptBounds::kTurnInstructionBudget / 10);
     EXPECT_LT(ReplayRecord::mostDrawsInATurn, ReplayRecord::kMaxDrawsPerTurn / 10);
 }
 
