@@ -19,15 +19,15 @@
 #include "enemycommand.h"
 #include "enemycommandlua.h"
 #include "font.h"
+#include "input/buttons.h"
 #include "input/input.h"
 #include "input/joystick.h"
-#include "input/buttons.h"
 #include "input/keyconf.h"
+#include "menus.h"
 #include "player.h"
 #include "replay.h"
 #include "replayslot.h"
 #include "screen.h"
-#include "menus.h"
 #include "shot.h"
 #include "surface.h"
 #include "util/error.h"
@@ -132,7 +132,7 @@ void Game::init() {
     input = MSDL::loadKeyConfiguration("save/key.conf");
     screen = std::make_unique<Screen>();
     // The saved settings reach Conf (and choose the layout) before anything
-    // is drawn; the object that applies them is needed for nothing else.
+    // is drawn.
     applySavedSettings(*screen, *this);
     screen->printInfo(std::cout);
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "clock.h"
 #include "conf.h"
 #include "font.h"
-#include "clock.h"
 #include "gamecontrol.h"
 #include "input/buttons.h"
 #include "input/input.h"
