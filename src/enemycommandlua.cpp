@@ -204,7 +204,7 @@ const Player& player() {
     return *p;
 }
 
-double getRank() { return game().rank; }
+double getRank() { return game().getRank(); }
 double getTurn() { return current.command->turns(); }
 double getX() { return self().center.x; }
 double getY() { return self().center.y; }

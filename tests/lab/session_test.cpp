@@ -376,7 +376,7 @@ TEST(BuiltFiles, AModelReplayPlaysTheCommitteesGameBack) {
     h.newGame();
     testing::internal::CaptureStdout();
     std::size_t turns = 0;
-    while (!h.game->gameOver && turns < inputs + 10) {
+    while (!h.game->isGameOver() && turns < inputs + 10) {
         h.game->turn();
         ++turns;
     }
