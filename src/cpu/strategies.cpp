@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "input/buttons.h"
+
 namespace {
 
 constexpr double kDegree = 0.017453292222222222;
@@ -18,7 +20,7 @@ void HumanCpu::think() {
         held = false;
         return;
     }
-    held = human->isPressed(0);
+    held = human->isPressed(MSDL::SLOW);
     votes[static_cast<std::size_t>(MSDL::toSmallCode(human->getAxis()))] = 10;
 }
 

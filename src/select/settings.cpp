@@ -7,7 +7,7 @@
 
 #include "bulletinfo.h"
 #include "conf.h"
-#include "game.h"
+#include "gamecontrol.h"
 #include "select/select.h"
 #include "util/settingtable.h"
 
@@ -76,7 +76,7 @@ void Select::applySettings() {
     // start; it is checked before the images the game holds are replaced.
     std::string skin = readText("skin");
     if (skin != conf.skin) {
-        if (const auto problem = skinProblem(skin)) {
+        if (const auto problem = game.skinProblem(skin)) {
             const std::string fallback = findSetting("skin")->defaultValue;
             dropSetting(settings, "skin", "cannot be used: " + *problem, fallback, settingsFile, &std::cerr);
             droppedSettings = true;
@@ -99,7 +99,7 @@ void Select::applySettings() {
             conf.title = "セレクト-メインモード";
             // Every pattern comes up in turn; none is current until a boss
             // draws one.
-            game.currentPattern = nullptr;
+            game.choosePattern(nullptr);
         } else {
             const auto& byId = game.getCatalogue()->entriesById();
             if (n >= byId.size()) {
@@ -109,7 +109,7 @@ void Select::applySettings() {
             conf.actionFile = byId[n]->patternPath();
             conf.actionKind = 2;
             conf.title = byId[n]->title;
-            game.currentPattern = byId[n];
+            game.choosePattern(byId[n]);
         }
         conf.special = readFlag("sp");
         if (!conf.special) {

@@ -59,10 +59,10 @@ TEST(HostileReplay, TheReplaySpeedSetPlaysInRange) {
     ASSERT_EQ(0, std::system(("cp '" + std::string(TORVEX_GAME_DIR) + "/bosses.d/'* bosses.d/").c_str()));
     Game& game = *h.game.game;
     h.game.newGame();
-    EXPECT_DOUBLE_EQ(1.0 / 60, game.timeStep);
+    EXPECT_DOUBLE_EQ(1.0 / 60, game.getTimeStep());
     int turns = 0;
     std::size_t mostObjects = 0;
-    while (!game.gameOver && turns < 20000) {
+    while (!game.isGameOver() && turns < 20000) {
         game.turn();
         ++turns;
         mostObjects = std::max(mostObjects, game.objectCount());
@@ -71,7 +71,7 @@ TEST(HostileReplay, TheReplaySpeedSetPlaysInRange) {
         ASSERT_TRUE(ship.x >= 0 && ship.x <= 300 && ship.y >= 0 && ship.y <= 400)
             << "turn " << turns << ": " << ship.x << ", " << ship.y;
     }
-    EXPECT_TRUE(game.gameOver) << "neither a hit nor the end of the recording";
+    EXPECT_TRUE(game.isGameOver()) << "neither a hit nor the end of the recording";
     EXPECT_GT(turns, 61) << "the boss rests 60 turns before it fires";
     EXPECT_GT(mostObjects, 10u) << "the bosses never fired";
 }
