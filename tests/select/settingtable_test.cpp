@@ -211,10 +211,14 @@ TEST(SettingTable, TheSettingsPagesOfferWhatTheTableSays) {
         EXPECT_EQ(shown, onPage) << "each key the table shows here, once";
     }
     // A page's narrower list is still of the table's choices.
-    for (const Setting& s : settingTable())
-        if (s.configChoices != nullptr)
-            for (const std::string& word : splitWords(s.configChoices))
-                EXPECT_NE(std::string::npos, std::string(s.choices).find(word)) << s.key;
+    for (const Setting& s : settingTable()) {
+        if (s.configChoices == nullptr)
+            continue;
+        const std::vector<std::string> all = splitWords(s.choices);
+        for (const std::string& word : splitWords(s.configChoices)) {
+            EXPECT_NE(all.end(), std::find(all.begin(), all.end(), word)) << s.key << ": " << word;
+        }
+    }
 }
 
 // A first start reads the shipped file: the default of every key a page
