@@ -263,7 +263,7 @@ TEST(DamagedSettings, ASkinWhoseImagesCannotBeReadLeavesTheDefaultSkin) {
 // its reading at the first long line: the name was asked again and every
 // setting was reset, without a word. The lines that read are kept.
 TEST(DamagedSettings, NoiseInTheSettingsFileKeepsTheLinesThatRead) {
-    std::mt19937 noise(28);
+    std::mt19937 noise(5489);
     auto bytes = [&](std::size_t n, bool withLineEnds) {
         std::string text;
         while (text.size() < n) {
