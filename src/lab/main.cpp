@@ -40,6 +40,7 @@ const char* const kUsage =
     "  --inspection FILE  the five lines of the pattern's inspection record\n"
     "  --still            the ship stands still instead of the committee flying it\n"
     "  --untouchable      nothing hits the ship, so every pattern plays all its turns\n"
+    "                     (not with --model)\n"
     "  --lint             report mistakes as file:line: message; exit status 1 when any\n"
     "  --watch PATTERN    play the pattern in a window and reload it whenever it is saved\n"
     "  --cpu              with --watch: let the computer steer\n"
@@ -185,6 +186,10 @@ Arguments parseArguments(int argc, char** argv) {
         usageError("--sheet, --table and --table-file go with --catalogue");
     if (a.watch && a.patterns.size() != 1)
         usageError("--watch takes one pattern");
+    // The game plays a model back with a ship it can hit: a replay of an
+    // untouchable ship would part from its record at the first bullet.
+    if (a.options.untouchable && !a.options.modelPrefix.empty())
+        usageError("--model and --untouchable do not go together: the game's ship can be hit");
     return a;
 }
 
