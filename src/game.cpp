@@ -38,6 +38,12 @@ const char* const kBallImageNames[6] = {
     "/ball_r.bmp", "/ball_g.bmp", "/ball_wg.bmp", "/ball_wr.bmp", "/ball_w.bmp", "/ball_wb.bmp",
 };
 
+// The room a new game's record takes at once: ten minutes of turns at 60 a
+// second, and random draws for a pattern that draws a few every turn.
+// Untouched room costs address space only, not memory.
+constexpr std::size_t kReservedTurns = 10 * 60 * 60;
+constexpr std::size_t kReservedDrawsPerTurn = 8;
+
 // A crowded field does not fit the cache, and every walk over it asks for
 // the object a few places ahead before it works on the current one, so it
 // does not wait on every object in turn. Each walk asks only for the lines
@@ -186,6 +192,7 @@ Surface& Game::drawingSurface() {
 }
 
 void Game::setInputForTesting(std::unique_ptr<MSDL::InputBase> replacement) { input = std::move(replacement); }
+void Game::setSelectForTesting(std::unique_ptr<Select> menus) { selectScreen = std::move(menus); }
 
 // Failed saves not yet said on the screen are said by the new menus.
 void Game::renewSelect() {
@@ -254,8 +261,12 @@ void Game::newGame() {
     for (int i = 0; i < conf.enemyCount; ++i)
         addBoss(Vector2(150, 100 + 10 * i));
 
-    if (!conf.replayPlayback || recorder == nullptr)
+    if (!conf.replayPlayback || recorder == nullptr) {
         recorder = std::make_unique<ReplayRecord>(builtInCount());
+        // A record grown by doubling would take the heap every few turns of
+        // a game's first minutes; their room is taken at once instead.
+        recorder->reserve(kReservedTurns, kReservedTurns * kReservedDrawsPerTurn);
+    }
 
     drawingSurface().fillRect(Colors::black);
     screen->flip();

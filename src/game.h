@@ -144,6 +144,9 @@ public:
     void setMaxObjects(std::size_t n) { maxObjects = n; }
     Clock& getClock() { return *clock; }
     void setInputForTesting(std::unique_ptr<MSDL::InputBase> replacement);
+    // Benchmarks give play the menus' status bar and panels without running
+    // the menus.
+    void setSelectForTesting(std::unique_ptr<Select> menus);
 
     bool playing = false;
     bool gameOver = false;

@@ -72,7 +72,9 @@ void ForesightCpu::followBullets() {
                 const double cross = o.vx * b.vy - o.vy * b.vx;
                 const double dot = o.vx * b.vx + o.vy * b.vy;
                 if (dot > 0) {
-                    const double rate = std::atan2(cross, dot);
+                    // Most bullets fly straight: no turn, and atan2 would
+                    // only give the same zero, sign and all.
+                    const double rate = cross == 0 ? cross : std::atan2(cross, dot);
                     if (std::fabs(rate) <= kMostTurnPerTurn)
                         t.turnRate = rate;
                 }
@@ -108,7 +110,12 @@ void ForesightCpu::addBulletDangers() {
         const double far = (speed * dt + step) * lastTurn + r0 + rGrow * lastTurn;
         if (dx0 * dx0 + dy0 * dy0 > far * far)
             continue;
-        const double c = std::cos(t.turnRate), s = std::sin(t.turnRate);
+        // The bend is only flown for a bullet that turns.
+        double c = 1, s = 0;
+        if (t.turnRate != 0) {
+            c = std::cos(t.turnRate);
+            s = std::sin(t.turnRate);
+        }
         double x = b.x, y = b.y, vx = b.vx * dt, vy = b.vy * dt;
         int flown = 0;
         for (std::size_t k = 0; k < K; ++k) {

@@ -1,5 +1,6 @@
 #include "cpu/strategies.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -176,11 +177,24 @@ void VetoCpu::think() {
     bullets.clear();
     cpuInfo->getBullets(bullets);
     const std::array<Vector2, 9> points = predictAllMoves(p);
+    // The nine points lie in a small box; a bullet that is further than the
+    // radius and a pixel from it, now and after the turn, can veto none of
+    // them and is passed by without the nine tests.
+    Vector2 low = points[0], high = points[0];
+    for (const Vector2& q : points) {
+        low = Vector2(std::min(low.x, q.x), std::min(low.y, q.y));
+        high = Vector2(std::max(high.x, q.x), std::max(high.y, q.y));
+    }
+    const double margin = std::fabs(r) + 1;
+    const double left = low.x - margin, right = high.x + margin, top = low.y - margin, bottom = high.y + margin;
+    auto outside = [&](double x, double y) { return x < left || x > right || y < top || y > bottom; };
     std::array<bool, 9> decided{};
     int open = 9;
     for (const BulletState& b : bullets) {
         const double nextX = b.x + b.vx * dt;
         const double nextY = b.y + b.vy * dt;
+        if (outside(b.x, b.y) && outside(nextX, nextY))
+            continue;
         for (std::size_t i = 0; i < 9; ++i) {
             if (decided[i])
                 continue;
