@@ -1,8 +1,35 @@
 #include "screen.h"
 
+#include <cstring>
 #include <iostream>
 
 #include "util/error.h"
+
+namespace {
+
+// Which of `from` pixels each of `to` pixels shows, picked as SDL's
+// nearest-pixel stretch picks them: a 16.16 fixed-point walk that takes the
+// next source pixel each time the position passes a whole one. The same
+// picture as SDL's stretch, pixel for pixel, so a window looks the same
+// whichever draws it.
+std::vector<int> nearestPixels(int from, int to) {
+    std::vector<int> shown(static_cast<std::size_t>(to));
+    const int step = (from << 16) / to;
+    int position = 0x10000;
+    int next = 0;
+    int current = 0;
+    for (int& pixel : shown) {
+        while (position >= 0x10000) {
+            current = next++;
+            position -= 0x10000;
+        }
+        pixel = current;
+        position += step;
+    }
+    return shown;
+}
+
+}  // namespace
 
 Vector2 Screen::logicalSizeFor(int width, int height) {
     if ((width == 300 && height == 400) || (width == 600 && height == 450))
@@ -15,6 +42,8 @@ void Screen::setVideoMode(int width, int height, Uint32 flags) {
     // The old frame buffer goes first: setting a mode frees the old display
     // surface under our feet.
     release();
+    stretchColumns.clear();
+    stretchRows.clear();
     displaySurface = SDL_SetVideoMode(width, height, 16, flags);
     if (displaySurface == nullptr)
         raiseError(std::string("cannot set video mode: ") + SDL_GetError(), "screen", __LINE__);
@@ -30,12 +59,44 @@ void Screen::setVideoMode(int width, int height, Uint32 flags) {
                                                f.BitsPerPixel, f.Rmask, f.Gmask, f.Bmask, f.Amask);
     raiseErrorUnless(buffer != nullptr, "cannot create frame buffer", "screen", __LINE__);
     adopt(buffer, true);
+    stretchColumns = nearestPixels(buffer->w, displaySurface->w);
+    stretchRows = nearestPixels(buffer->h, displaySurface->h);
 }
 
 void Screen::flip() {
     if (isStretched())
-        SDL_SoftStretch(surface, nullptr, displaySurface, nullptr);
+        stretchOntoDisplay();
     SDL_Flip(displaySurface);
+}
+
+// SDL's stretch works out every pixel's source again, row by row, and costs
+// a large window most of a millisecond a frame; here the sources are looked
+// up, and a display row that shows the same buffer row as the one above is
+// copied from it whole.
+void Screen::stretchOntoDisplay() {
+    if (displaySurface->format->BytesPerPixel != 2 || surface->format->BytesPerPixel != 2) {
+        SDL_SoftStretch(surface, nullptr, displaySurface, nullptr);
+        return;
+    }
+    const bool locked = SDL_MUSTLOCK(displaySurface);
+    if (locked && SDL_LockSurface(displaySurface) != 0)
+        return;
+    const auto* from = static_cast<const Uint8*>(surface->pixels);
+    auto* to = static_cast<Uint8*>(displaySurface->pixels);
+    const std::size_t rowBytes = stretchColumns.size() * sizeof(Uint16);
+    for (std::size_t y = 0; y < stretchRows.size(); ++y) {
+        Uint8* row = to + y * displaySurface->pitch;
+        if (y > 0 && stretchRows[y] == stretchRows[y - 1]) {
+            std::memcpy(row, row - displaySurface->pitch, rowBytes);
+            continue;
+        }
+        const auto* source = reinterpret_cast<const Uint16*>(from + stretchRows[y] * surface->pitch);
+        auto* pixels = reinterpret_cast<Uint16*>(row);
+        for (std::size_t x = 0; x < stretchColumns.size(); ++x)
+            pixels[x] = source[stretchColumns[x]];
+    }
+    if (locked)
+        SDL_UnlockSurface(displaySurface);
 }
 
 void Screen::printInfo(std::ostream& out) const {

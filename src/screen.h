@@ -5,6 +5,7 @@
 // stretches onto the display.
 
 #include <iosfwd>
+#include <vector>
 
 #include "surface.h"
 #include "util/singleton.h"
@@ -26,5 +27,11 @@ public:
     static Vector2 logicalSizeFor(int width, int height);
 
 private:
+    void stretchOntoDisplay();
+
     SDL_Surface* displaySurface = nullptr;  // owned by SDL
+    // For a stretched display: the frame buffer's column that each display
+    // column shows, and its row that each display row shows.
+    std::vector<int> stretchColumns;
+    std::vector<int> stretchRows;
 };

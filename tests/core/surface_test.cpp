@@ -206,6 +206,37 @@ TEST_F(SdlVideo, ScreenFrameBufferFollowsTheDisplayAspect) {
     EXPECT_EQ(0, pixelAt(display, 1, 1));
 }
 
+// The screen's own stretch shows what SDL's nearest-pixel stretch shows,
+// pixel for pixel, at sizes that stretch evenly, unevenly, and shrink.
+TEST_F(SdlVideo, StretchedDisplayShowsWhatSdlsStretchShows) {
+    Singleton<Screen>::forgetForTesting();
+    Screen screen;
+    const std::pair<int, int> sizes[] = {{1024, 768}, {800, 600}, {1280, 1024}, {601, 451}, {400, 300},
+                                         {600, 800}, {500, 500}, {299, 401}, {1920, 1080}};
+    for (const auto& [w, h] : sizes) {
+        testing::internal::CaptureStdout();
+        screen.setVideoMode(w, h, 0);
+        testing::internal::GetCapturedStdout();
+        SDL_Surface* buffer = screen.sdl();
+        for (int y = 0; y < buffer->h; ++y)
+            for (int x = 0; x < buffer->w; ++x)
+                reinterpret_cast<Uint16*>(static_cast<Uint8*>(buffer->pixels) + y * buffer->pitch)[x] =
+                    static_cast<Uint16>(0x1234 + 97 * x + 1013 * y);
+        screen.flip();
+        const SDL_PixelFormat& f = *screen.display()->format;
+        SDL_Surface* expected = SDL_CreateRGBSurface(0, w, h, 16, f.Rmask, f.Gmask, f.Bmask, f.Amask);
+        ASSERT_NE(nullptr, expected);
+        ASSERT_EQ(0, SDL_SoftStretch(buffer, nullptr, expected, nullptr));
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                wrong += pixelAt(expected, x, y) != pixelAt(screen.display(), x, y);
+        EXPECT_EQ(0, wrong) << w << " x " << h;
+        SDL_FreeSurface(expected);
+    }
+    Singleton<Screen>::forgetForTesting();
+}
+
 // A field to draw on in the image's own format, every pixel different, so a
 // pixel written wrongly or not at all shows.
 std::unique_ptr<Surface> patterned(const Surface& like, int w, int h) {
