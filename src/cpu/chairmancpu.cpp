@@ -172,30 +172,33 @@ void ChairmanCpu::think() {
 namespace {
 
 // Nothing moves while the committee thinks, so every voter that asks for
-// the bullets gets the same list: it is taken from the game's view once per
-// think, on the first ask, rather than walked through the field again for
-// each voter. Everything else is the game's view's.
+// the bullets reads the same list: it is taken from the game's view once
+// per think, on the first ask, rather than walked through the field again
+// for each voter, and read where it is. Everything else is the game's
+// view's.
 class ThinkingView : public CpuInfo {
 public:
-    ThinkingView(CpuInfo& field, std::vector<BulletState>& bullets) : field(field), bullets(bullets) {
-        bullets.clear();
-    }
+    ThinkingView(CpuInfo& field, std::vector<BulletState>& list) : field(field), list(list) { list.clear(); }
     double getPlayerSize() override { return field.getPlayerSize(); }
     Vector2 getPlayerPosition() override { return field.getPlayerPosition(); }
     double getPlayerSpeed() override { return field.getPlayerSpeed(); }
     Vector2 getFieldSize() override { return field.getFieldSize(); }
-    void getBullets(std::vector<BulletState>& list) override {
+    const std::vector<BulletState>& bullets() override {
         if (!taken) {
-            field.getBullets(bullets);
+            field.getBullets(list);
             taken = true;
         }
+        return list;
+    }
+    void getBullets(std::vector<BulletState>& more) override {
+        const std::vector<BulletState>& all = bullets();
         // Grown by doubling, as push_back would: an insert takes only the
         // room it needs, and a field that grows by a few bullets a turn
         // would take the heap every turn.
-        const std::size_t needed = list.size() + bullets.size();
-        if (list.capacity() < needed)
-            list.reserve(std::max(needed, 2 * list.capacity()));
-        list.insert(list.end(), bullets.begin(), bullets.end());
+        const std::size_t needed = more.size() + all.size();
+        if (more.capacity() < needed)
+            more.reserve(std::max(needed, 2 * more.capacity()));
+        more.insert(more.end(), all.begin(), all.end());
     }
     double getFps() override { return field.getFps(); }
     int getTurn() override { return field.getTurn(); }
@@ -203,7 +206,7 @@ public:
 
 private:
     CpuInfo& field;                     // not owned: the view the voters were given
-    std::vector<BulletState>& bullets;  // not owned: the chairman's
+    std::vector<BulletState>& list;  // not owned: the chairman's
     bool taken = false;
 };
 

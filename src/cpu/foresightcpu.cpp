@@ -27,9 +27,7 @@ constexpr double kTopDanger = 0.5;
 }  // namespace
 
 void ForesightCpu::think() {
-    bullets.clear();
-    cpuInfo->getBullets(bullets);
-    followBullets();
+    followBullets(cpuInfo->bullets());
     const Vector2 p = cpuInfo->getPlayerPosition();
     const Vector2 field = cpuInfo->getFieldSize();
     const double step = cpuInfo->getPlayerSpeed() * cpuInfo->getTurnTime();
@@ -52,7 +50,7 @@ void ForesightCpu::think() {
 // the same order. A bullet is itself a turn later when its position less one
 // turn of its velocity is where it was; a few unmatched ones are skipped as
 // dead before a bullet is taken for new.
-void ForesightCpu::followBullets() {
+void ForesightCpu::followBullets(const std::vector<BulletState>& bullets) {
     const int turn = cpuInfo->getTurn();
     const double dt = cpuInfo->getTurnTime();
     const bool consecutive = previousTurn >= 0 && turn == previousTurn + 1;
@@ -103,12 +101,23 @@ void ForesightCpu::addBulletDangers() {
         reach[k] = step * sampleTurns[k] + r;
         w[k] = 1 / (1 + sampleTurns[k] / kHalfWeightTurns);
     }
+    double mostReach = 0;
+    for (double r : reach)
+        mostReach = std::max(mostReach, std::fabs(r));
+    const double lineReach2 = (mostReach + 1) * (mostReach + 1);
     for (const Track& t : tracks) {
         const BulletState& b = t.state;
         const double speed = std::sqrt(b.vx * b.vx + b.vy * b.vy);
         const double dx0 = b.x - p.x, dy0 = b.y - p.y;
         const double far = (speed * dt + step) * lastTurn + r0 + rGrow * lastTurn;
         if (dx0 * dx0 + dy0 * dy0 > far * far)
+            continue;
+        // A bullet flying straight stays on its line: one whose line passes
+        // further from the ship than the furthest reach (and a pixel more,
+        // far beyond any rounding of its flight) meets no sample.
+        const double ux = b.vx * dt, uy = b.vy * dt;
+        const double offLine = dx0 * uy - dy0 * ux;  // distance from the line times the step's length
+        if (t.turnRate == 0 && offLine * offLine > lineReach2 * (ux * ux + uy * uy))
             continue;
         // The bend is only flown for a bullet that turns.
         double c = 1, s = 0;

@@ -123,7 +123,8 @@ int RoundtripCpu::weight() {
 // faster and the straighter the worse. One pass over the bullets serves all
 // nine points (each sum still adds its bullets in list order), so a crowded
 // field is read once per turn rather than nine times.
-void ReflectionCpu::addDangers(const std::array<Vector2, 9>& points, std::array<double, 9>& dangers) const {
+void ReflectionCpu::addDangers(const std::vector<BulletState>& bullets, const std::array<Vector2, 9>& points,
+                               std::array<double, 9>& dangers) const {
     for (const BulletState& b : bullets) {
         const double speed2 = b.vx * b.vx + b.vy * b.vy;
         double heading = -1;  // |angle| of the velocity, once some point needs it
@@ -144,11 +145,9 @@ void ReflectionCpu::addDangers(const std::array<Vector2, 9>& points, std::array<
 
 void ReflectionCpu::think() {
     const Vector2 p = cpuInfo->getPlayerPosition();
-    bullets.clear();
-    cpuInfo->getBullets(bullets);
     const std::array<Vector2, 9> points = predictAllMoves(p);
     std::array<double, 9> dangers{};
-    addDangers(points, dangers);
+    addDangers(cpuInfo->bullets(), points, dangers);
     if (dangers[0] != 0)
         dangers[0] *= 0.95;
     double total = 0;
@@ -174,8 +173,7 @@ void VetoCpu::think() {
     const double r2 = r * r;
     const double dt = cpuInfo->getTurnTime();
     const Vector2 p = cpuInfo->getPlayerPosition();
-    bullets.clear();
-    cpuInfo->getBullets(bullets);
+    const std::vector<BulletState>& bullets = cpuInfo->bullets();
     const std::array<Vector2, 9> points = predictAllMoves(p);
     // The nine points lie in a small box; a bullet that is further than the
     // radius and a pixel from it, now and after the turn, can veto none of
