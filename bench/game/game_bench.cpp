@@ -246,7 +246,7 @@ public:
             throw std::runtime_error("cannot make a scratch folder");
         folder = pattern;
         std::string gameDir = TORVEX_GAME_DIR;
-        for (const char* data : {"fonts", "bmp", "save", "data"})
+        for (const char* data : {"fonts", "bmp", "save", "data", "shots", "inspection"})
             std::filesystem::create_directory_symlink(gameDir + "/" + data, data);
         std::filesystem::create_directory("bosses.d");
         // A boss with nothing to play only rests: the field is ours.
@@ -348,6 +348,8 @@ public:
         if (large) {
             auto menus = std::make_unique<Select>(*game->getScreen(), *game, game->getInput());
             menus->drawPanels();
+            const Rect& field = playfieldRect;
+            menus->drawGlowFrame(field.x - 2, field.y - 2, field.w + 4, field.h + 4, Colors::white);
             menus->showPatternInfoAt(0);
             menus->drawPreview(0);
             game->setSelectForTesting(std::move(menus));
