@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string script(reinterpret_cast<const char*>(data), size);
     try {
         game.newGame();
-        game.playing = true;
+        game.setPlaying(true);
         auto enemy = std::make_unique<Enemy>(Vector2(150, 50), Vector2(0, 0), &game.ballImage(3),
                                              &game.drawingSurface(), false);
         enemy->setCommand(std::make_unique<EnemyCommandLua>("fuzz.lua", script, *enemy));

@@ -55,7 +55,7 @@ void CpuInfoTorvex::getBullets(std::vector<BulletState>& list) {
 
 double CpuInfoTorvex::getFps() { return conf().fps; }
 int CpuInfoTorvex::getTurn() { return static_cast<int>(game().getTimer().count); }
-double CpuInfoTorvex::getTurnTime() { return game().timeStep; }
+double CpuInfoTorvex::getTurnTime() { return game().getTimeStep(); }
 
 SurfaceVoteDisplay::SurfaceVoteDisplay(Surface& frameBuffer_)
     : frameBuffer(frameBuffer_), view(std::make_unique<Surface>(frameBuffer_, kVotePanel)) {}

@@ -40,7 +40,7 @@ double EnemyCommandBulletML::bearingToPlayer() {
 
 double EnemyCommandBulletML::speedNow() { return enemy.velocity.length() * 0.01; }
 
-double EnemyCommandBulletML::rankValue() { return game().rank; }
+double EnemyCommandBulletML::rankValue() { return game().getRank(); }
 
 void EnemyCommandBulletML::spawnPlainBullet(double direction, double speed) {
     if (densityAllowsBullet())

@@ -12,18 +12,10 @@
 #include <vector>
 
 #include "enemycommand.h"
+#include "luasandbox.h"
 
 struct lua_State;
 class Enemy;
-
-// The most any one entry into a script has used so far in this process, and
-// the most memory any one state has held: the shipped patterns are measured
-// against the limits with these.
-struct ScriptMeasures {
-    long peakSteps = 0;
-    std::size_t peakBytes = 0;
-    long peakTurnSteps = 0;  // of all entries in one turn
-};
 
 class EnemyCommandLua : public EnemyCommand {
 public:
@@ -56,24 +48,6 @@ public:
 
     // How many commands hold the state; 0 once it is closed (or never was).
     static int commandsUsing(lua_State* state);
-
-    // Each entry into a script (its chunk, one call of a function, the
-    // finalisers run as the state closes) may run this many instructions;
-    // the honest patterns use a few thousand at most.
-    static constexpr long kInstructionBudget = 10'000'000;
-    // All entries of one turn together, across the field.
-    static constexpr long kTurnInstructionBudget = 10'000'000;
-    // CPU time one entry (or, within a turn, all of the turn's entries) may
-    // use: a guard no honest script comes near, for single instructions
-    // that cost milliseconds each.
-    static constexpr double kCpuSecondsLimit = 0.5;
-    // What one script's state may hold, and the largest single block of it
-    // (one string, one part of a table: 65,536 array slots).
-    static constexpr std::size_t kMemoryCap = std::size_t{64} << 20;
-    static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
-    // print writes this many lines per script, each cut after so many bytes.
-    static constexpr int kPrintedLines = 100;
-    static constexpr std::size_t kPrintedLineBytes = 1000;
 
     // The game brackets every turn's scripts with these, so that the turn's
     // instruction budget and clock cover the whole field.

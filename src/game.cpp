@@ -19,14 +19,15 @@
 #include "enemycommand.h"
 #include "enemycommandlua.h"
 #include "font.h"
+#include "input/buttons.h"
 #include "input/input.h"
 #include "input/joystick.h"
 #include "input/keyconf.h"
+#include "menus.h"
 #include "player.h"
 #include "replay.h"
 #include "replayslot.h"
 #include "screen.h"
-#include "select/select.h"
 #include "shot.h"
 #include "surface.h"
 #include "util/error.h"
@@ -137,12 +138,8 @@ void Game::init() {
     input = MSDL::loadKeyConfiguration("save/key.conf");
     screen = std::make_unique<Screen>();
     // The saved settings reach Conf (and choose the layout) before anything
-    // is drawn; the object that applies them is needed for nothing else.
-    {
-        auto startup = Select::forStartup(*screen, *this);
-        startup->loadSettings();
-        startup->applySettings();
-    }
+    // is drawn.
+    applySavedSettings(*screen, *this);
     screen->printInfo(std::cout);
 
     font = loadFont("fonts/K12-1_6x12.f1b", 12);
@@ -169,7 +166,7 @@ void Game::loadImages() {
         image->prepareSprite();
     }
     if (selectScreen != nullptr)
-        selectScreen->loadLogo();
+        selectScreen->skinChanged();
 }
 
 void Game::setLayout(bool large) {
@@ -196,12 +193,11 @@ void Game::setSelectForTesting(std::unique_ptr<Select> menus) { selectScreen = s
 
 // Failed saves not yet said on the screen are said by the new menus.
 void Game::renewSelect() {
-    std::vector<std::pair<std::string, std::string>> unsaid;
+    UnsaidFailures unsaid;
     if (selectScreen != nullptr)
-        unsaid = std::move(selectScreen->unsaved);
+        unsaid = selectScreen->takeUnsaid();
     selectScreen.reset();
-    selectScreen = std::make_unique<Select>(*screen, *this, input.get());
-    selectScreen->unsaved = std::move(unsaid);
+    selectScreen = makeMenus(*screen, *this, input.get(), std::move(unsaid));
 }
 
 bool Game::selectGame() {
@@ -746,12 +742,15 @@ void Game::wait(Uint32 ms) { clock->delay(ms); }
 void Game::handleEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event))
-        if (event.type == SDL_QUIT) {
-            gameOver = true;
-            quitProgram = true;
-        }
-    if (input != nullptr && input->isPressed(2))
+        if (event.type == SDL_QUIT)
+            endProgram();
+    if (input != nullptr && input->isPressed(MSDL::CANCEL))
         gameOver = true;
+}
+
+void Game::endProgram() {
+    gameOver = true;
+    quitProgram = true;
 }
 
 // The key state is only as fresh as the last event pump: without the first
@@ -768,9 +767,9 @@ void Game::waitForRelease() {
 int Game::pollButtons() {
     SDL_PumpEvents();
     handleEvents();
-    if (quitProgram || (input != nullptr && input->isPressed(2)))
+    if (quitProgram || (input != nullptr && input->isPressed(MSDL::CANCEL)))
         return -1;
-    if (input != nullptr && (input->isPressed(0) || input->isPressed(1)))
+    if (input != nullptr && (input->isPressed(MSDL::CONFIRM) || input->isPressed(MSDL::BACK)))
         return 1;
     return 0;
 }

@@ -2,8 +2,15 @@
 // The one game object: owns everything that lives for the whole run (SDL,
 // screen, the player's input, font, bullet images) and everything that lives
 // for one game (the moving objects, the action source, the frame timer, the
-// replay record). The main function calls init() once, then loops over
-// selectGame(), playGame() and newGame().
+// replay record). The round loop (runRounds) calls init() once, then loops
+// over selectGame(), playGame() and newGame(). The menus reach it only
+// through GameControl, and it reaches them only through Menus.
+
+// The menus are built with TORVEX_MENUS defined (src/CMakeLists.txt), so a
+// screen that reached past GameControl into the game does not build.
+#ifdef TORVEX_MENUS
+#error "the menus reach the game through gamecontrol.h, not game.h"
+#endif
 
 #include <array>
 #include <cstdint>
@@ -12,6 +19,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "gamecontrol.h"
 #include "util/confmap.h"
 #include "util/singleton.h"
 #include "util/vector2.h"
@@ -25,9 +33,9 @@ class ChairmanCpu;
 class CpuInfo;
 class Enemy;
 class Player;
+class Menus;
 class ReplayRecord;
 class Screen;
-class Select;
 class Shot;
 class Surface;
 struct BitmapFont;
@@ -55,7 +63,7 @@ struct FrameTimer {
     void step(Clock& clock);
 };
 
-class Game : public Singleton<Game> {
+class Game final : public Singleton<Game>, public GameControl {
 public:
     Game();
     ~Game() override;
@@ -65,15 +73,20 @@ public:
     bool playGame();
     void newGame();
 
-    void loadImages();
-    void setLayout(bool large);
-    Surface& drawingSurface();
-    bool hasPlayfieldView() const { return playfieldView != nullptr; }
-
-    void handleEvents();
-    void waitForRelease();
-    int pollButtons();     // -1 quit, 1 continue, 0 nothing
-    int waitForButton();   // -1 quit, 0 continue
+    // What the menus may ask (GameControl).
+    void loadImages() override;
+    void setLayout(bool large) override;
+    Surface& drawingSurface() override;
+    bool hasPlayfieldView() const override { return playfieldView != nullptr; }
+    PatternCatalogue* getCatalogue() const override { return catalogue.get(); }  // none before init()
+    void choosePattern(BulletDescription* entry) override { currentPattern = entry; }
+    void handleEvents() override;
+    bool quitRequested() const override { return quitProgram; }
+    void endProgram() override;
+    void waitForRelease() override;
+    int pollButtons() override;     // -1 quit, 1 continue, 0 nothing
+    int waitForButton() override;   // -1 quit, 0 continue
+    Clock& getClock() override { return *clock; }
 
     // One turn of play, in its fixed order.
     void turn();
@@ -118,8 +131,31 @@ public:
     // its settings file, making the folders the name holds below "replay/";
     // false when it could not be saved (the one saved before under the name
     // is then still whole) or the name would lead outside the folder.
-    bool saveReplay(const std::string& name, const ConfMap& settings = {});
-    void loadReplay(const std::string& prefix);
+    bool saveReplay(const std::string& name, const ConfMap& settings = {}) override;
+    void loadReplay(const std::string& prefix) override;
+
+    // The state of the game being played.
+    bool isPlaying() const { return playing; }
+    // Whoever runs the turns themselves instead of playGame (the lab, tests,
+    // benchmarks) says when a game's turns begin and end, as it does.
+    void setPlaying(bool on) { playing = on; }
+    bool isGameOver() const { return gameOver; }
+    // The ship was hit: this turn is the game's last.
+    void endGame() { gameOver = true; }
+    double getTimeStep() const { return timeStep; }  // seconds per turn
+    double getRank() const { return rank; }           // what scripts read as $rank
+    // The lab measures a pattern at a rank of its choosing.
+    void setRank(double r) { rank = r; }
+    int getBossCount() const { return bossCount; }
+    // Elapsed milliseconds until which the status line keeps the pattern's
+    // name; 0 when it is free.
+    int getMessageUntil() const { return messageUntil; }
+    int getScore() const { return score; }  // as last shown; after a game, its result
+    void setScoreForTesting(int s) { score = s; }
+    // The entry being played; not owned (the catalogue's).
+    BulletDescription* getCurrentPattern() const { return currentPattern; }
+    // The committee's voters ("save/cpuconf"); tools may name another list.
+    void setCpuConfPath(const std::string& path) { cpuConfPath = path; }
 
     Screen* getScreen() const { return screen.get(); }
     MSDL::InputBase* getInput() const { return input.get(); }
@@ -132,32 +168,19 @@ public:
     std::size_t objectCount() const { return objectList.size(); }
     const FrameTimer& getTimer() const { return timer; }
     int builtInCount() const;
-    PatternCatalogue* getCatalogue() const { return catalogue.get(); }  // none before init()
     // The committee flying the current game; none while a person plays.
     ChairmanCpu* getCpuInput() const { return cpuInput.get(); }
-    Select* getSelect() const { return selectScreen.get(); }  // the current menus; none before selectGame()
+    Menus* getSelect() const { return selectScreen.get(); }  // the current menus; none before selectGame()
     ActionSource* actionSourceForTesting() const { return actionSource.get(); }
 
     // Tests hand in a clock and an input they drive (neither owned).
     void setClock(Clock* c) { clock = c; }
     // Benchmarks measure fields beyond the cap that play keeps.
     void setMaxObjects(std::size_t n) { maxObjects = n; }
-    Clock& getClock() { return *clock; }
     void setInputForTesting(std::unique_ptr<MSDL::InputBase> replacement);
     // Benchmarks give play the menus' status bar and panels without running
     // the menus.
     void setSelectForTesting(std::unique_ptr<Select> menus);
-
-    bool playing = false;
-    bool gameOver = false;
-    bool quitProgram = false;
-    double timeStep = 1.0 / 60;  // seconds per turn
-    double rank = 0.0;
-    int bossCount = 1;
-    int messageUntil = 0;
-    int score = 0;
-    BulletDescription* currentPattern = nullptr;  // the entry being played; not owned (the catalogue's)
-    std::string cpuConfPath = "save/cpuconf";     // the committee's voters; tools may name another list
 
 private:
     void wait(Uint32 ms);
@@ -195,7 +218,7 @@ private:
     std::unique_ptr<PatternCatalogue> catalogue;
     std::unique_ptr<CpuInfo> cpuView;         // what cpuInfo points to once the computer has played
     std::unique_ptr<ChairmanCpu> cpuInput;    // holds views of input and screen: goes before them
-    std::unique_ptr<Select> selectScreen;  // a new one each time play returns to the menus
+    std::unique_ptr<Menus> selectScreen;   // a new one each time play returns to the menus
 
     std::vector<std::unique_ptr<Charactor>> objectList;  // owns every object, the ship first
     std::vector<Enemy*> enemyList;                       // not owned
@@ -210,6 +233,17 @@ private:
         Vector2 position;
     };
     std::vector<DrawnBox> drawnBoxes;
+
+    bool playing = false;
+    bool gameOver = false;
+    bool quitProgram = false;    // the window was closed: the program ends after this game
+    double timeStep = 1.0 / 60;  // seconds per turn
+    double rank = 0.0;
+    int bossCount = 1;
+    int messageUntil = 0;
+    int score = 0;
+    BulletDescription* currentPattern = nullptr;  // not owned (the catalogue's)
+    std::string cpuConfPath = "save/cpuconf";
 
     FrameTimer timer;
     int lastScriptTurn = -1;

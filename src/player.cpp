@@ -6,6 +6,7 @@
 #include "enemy.h"
 #include "shot.h"
 #include "game.h"
+#include "input/buttons.h"
 #include "input/input.h"
 #include "replay.h"
 
@@ -22,7 +23,7 @@ void Player::hitTest(const Charactor& other) {
     Vector2 d = center - other.center;
     if (d.length() < Singleton<Conf>::instance()->playerSize) {
         hit = true;
-        Singleton<Game>::instance()->gameOver = true;
+        Singleton<Game>::instance()->endGame();
     }
 }
 
@@ -54,7 +55,7 @@ void Player::readInput() {
         direction = byte & 0x0F;
         slow = (byte & 0x10) != 0;
     } else {
-        slow = input->isPressed(0);
+        slow = input->isPressed(MSDL::SLOW);
         direction = input->getAxis();
     }
     velocity = velocityFor(direction, slow);

@@ -286,7 +286,7 @@ public:
     void build(int count) {
         QuietCout quiet;
         game->newGame();
-        game->playing = true;
+        game->setPlaying(true);
         Surface* field = &game->drawingSurface();
         std::vector<Spot> spots = spreadOut(count);
         for (int i = 0; i < count; ++i) {
@@ -312,7 +312,7 @@ public:
             return;
         QuietCout quiet;
         game->newGame();
-        game->playing = true;
+        game->setPlaying(true);
         std::srand(1);  // the recorder's generator: the same field every time
         Surface* field = &game->drawingSurface();
         for (const Vector2& spot : emitterSpots(objects)) {
@@ -435,11 +435,11 @@ void BM_GameTurn(benchmark::State& state) {
              [&] {
                  g_bench->streamSize = 0;
                  if (built)
-                     steady = steady && game.objectCount() == expected && !game.gameOver;
+                     steady = steady && game.objectCount() == expected && !game.isGameOver();
                  g_bench->build(count);
                  built = true;
              });
-    if (!steady || game.objectCount() != expected || game.gameOver)
+    if (!steady || game.objectCount() != expected || game.isGameOver())
         state.SkipWithError("objects left the field or hit the ship");
 }
 
@@ -575,7 +575,7 @@ void BM_LuaTurn(benchmark::State& state) {
                  QuietCout quiet;
                  g_bench->streamSize = 0;
                  game.newGame();
-                 game.playing = true;
+                 game.setPlaying(true);
                  Surface* field = &game.drawingSurface();
                  auto holder = std::make_unique<Enemy>(Vector2(150, 20), Vector2(0, 0), &game.ballImage(2), field, false);
                  holder->setCommand(std::make_unique<EnemyCommandLua>("sway.lua", std::string(kLuaSway), *holder));
@@ -591,7 +591,7 @@ void BM_LuaTurn(benchmark::State& state) {
                  for (int i = 0; i < kWarmUpTurns; ++i)
                      game.turn();
              });
-    if (game.gameOver || game.objectCount() < static_cast<std::size_t>(count))
+    if (game.isGameOver() || game.objectCount() < static_cast<std::size_t>(count))
         state.SkipWithError("objects left the field or hit the ship");
 }
 BENCHMARK(BM_LuaTurn)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);

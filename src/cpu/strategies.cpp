@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/buttons.h"
+
 namespace {
 
 constexpr double kDegree = 0.017453292222222222;
@@ -19,7 +21,7 @@ void HumanCpu::think() {
         held = false;
         return;
     }
-    held = human->isPressed(0);
+    held = human->isPressed(MSDL::SLOW);
     votes[static_cast<std::size_t>(MSDL::toSmallCode(human->getAxis()))] = 10;
 }
 

@@ -188,20 +188,20 @@ void LabSession::writeVoterLists(const fs::path& gameList, std::ostream* notes) 
 void LabSession::start(const std::string& pattern, double rank, bool untouchable, Pilot pilot, unsigned seed) {
     conf->actionFile = pattern;
     conf->computerPlays = pilot != Pilot::Person;
-    game_->cpuConfPath = pilot == Pilot::Still ? stillList : committeeList;
+    game_->setCpuConfPath(pilot == Pilot::Still ? stillList : committeeList);
     conf->playerSize = untouchable ? 0.0 : defaultPlayerSize;
     conf->level = static_cast<int>(rank * 100);
     std::srand(seed);
     QuietStreams quiet;
     game_->newGame();
-    game_->rank = rank;
-    game_->playing = true;
+    game_->setRank(rank);
+    game_->setPlaying(true);
 }
 
 bool LabSession::turn() {
     QuietStreams quiet;
     game_->turn();
-    return !game_->gameOver;
+    return !game_->isGameOver();
 }
 
 namespace {
@@ -272,7 +272,7 @@ LabResult LabSession::play(const std::string& pattern, const LabOptions& options
             totalMs += spent.count();
             result.worstMs = std::max(result.worstMs, spent.count());
             ++played;
-            if (!game_->gameOver)
+            if (!game_->isGameOver())
                 ++result.survived;
             if (game_->objectCount() > result.peakObjects) {
                 result.peakObjects = game_->objectCount();
@@ -282,7 +282,7 @@ LabResult LabSession::play(const std::string& pattern, const LabOptions& options
                 peakPicture = drawField(*game_);
             if (trails != nullptr)
                 trails->add(*game_);
-            if (game_->gameOver)
+            if (game_->isGameOver())
                 break;
         }
     } catch (const std::exception& e) {
@@ -290,7 +290,7 @@ LabResult LabSession::play(const std::string& pattern, const LabOptions& options
         while (!result.error.empty() && result.error.back() == '\n')
             result.error.pop_back();
     }
-    game_->playing = false;
+    game_->setPlaying(false);
     if (const InspectionCpu* inspector = inspectorOf(*game_)) {
         const InspectionReport report = inspector->report();
         result.inspected = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game.h"
+#include "input/buttons.h"
 #include "input/input.h"
 #include "lab/lint.h"
 #include "lab/session.h"
@@ -77,10 +78,10 @@ void showProblems(Game& game, const std::vector<std::string>& problems) {
 // True while the window is open and the cancel button is not pressed.
 bool stillWanted(Game& game) {
     game.handleEvents();
-    if (game.quitProgram)
+    if (game.quitRequested())
         return false;
     MSDL::InputBase* input = game.getInput();
-    return input == nullptr || !input->isPressed(2);
+    return input == nullptr || !input->isPressed(MSDL::CANCEL);
 }
 
 }  // namespace
@@ -138,10 +139,10 @@ int watchPattern(const std::string& gameFolder, const std::string& pattern, bool
                 playing = false;
                 break;
             }
-            if (game.quitProgram)
+            if (game.quitRequested())
                 return 0;
             MSDL::InputBase* input = game.getInput();
-            if (input != nullptr && input->isPressed(2))
+            if (input != nullptr && input->isPressed(MSDL::CANCEL))
                 return 0;
             if (!alive)
                 playing = false;  // hit: the field starts again

@@ -4,8 +4,9 @@
 #include <sstream>
 
 #include "bulletinfo.h"
+#include "clock.h"
 #include "conf.h"
-#include "game.h"
+#include "gamecontrol.h"
 #include "replayslot.h"
 #include "screen.h"
 #include "select/select.h"
@@ -78,8 +79,7 @@ std::int32_t Select::afterGame() {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) {
-                game.gameOver = true;
-                game.quitProgram = true;
+                game.endProgram();
                 return -1;
             }
             if (event.type != SDL_KEYDOWN)
@@ -232,7 +232,7 @@ bool Select::startReplay(const std::string& path) {
         Conf& conf = *Singleton<Conf>::instance();
         restorePlayedWith(*check.played, conf);
         if (conf.actionKind == 2)
-            game.currentPattern = entry ? catalogue.entriesById()[static_cast<std::size_t>(*entry)] : nullptr;
+            game.choosePattern(entry ? catalogue.entriesById()[static_cast<std::size_t>(*entry)] : nullptr);
     }
     game.loadReplay(path);
     Singleton<Conf>::instance()->replayPlayback = true;

@@ -1,7 +1,7 @@
 // The pattern details page and the side panels that describe a pattern.
 #include "bulletinfo.h"
 #include "conf.h"
-#include "game.h"
+#include "gamecontrol.h"
 #include "screen.h"
 #include "select/select.h"
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "clock.h"
 #include "conf.h"
 #include "font.h"
-#include "game.h"
+#include "gamecontrol.h"
+#include "input/buttons.h"
 #include "input/input.h"
 #include "screen.h"
 
@@ -83,7 +85,7 @@ const Conf& conf() { return *Singleton<Conf>::instance(); }
 
 }  // namespace
 
-MenuPainter::MenuPainter(Screen& screen, Game& game, MSDL::InputBase* input)
+MenuPainter::MenuPainter(Screen& screen, GameControl& game, MSDL::InputBase* input)
     : screen(screen), game(game), input(input) {
     loadLogo();
 }
@@ -193,7 +195,7 @@ ListResult MenuPainter::listMenu(const std::vector<std::string>& items, const Ve
             return Right;
         if ((axis & MSDL::LEFT) != 0)
             return Left;
-        if (seen->isPressed(3)) {
+        if (seen->isPressed(MSDL::PAGE_UP)) {
             cursor = cursor < 16 ? 0 : cursor - 15;
             if (cursor < static_cast<int>(top)) {
                 top = static_cast<unsigned>(cursor);
@@ -202,7 +204,7 @@ ListResult MenuPainter::listMenu(const std::vector<std::string>& items, const Ve
             }
             return Up;
         }
-        if (seen->isPressed(4)) {
+        if (seen->isPressed(MSDL::PAGE_DOWN)) {
             cursor = cursor + 15 <= last ? cursor + 15 : last;
             if (cursor >= static_cast<int>(top) + visible) {
                 top = static_cast<unsigned>(cursor - visible + 1);
@@ -211,11 +213,11 @@ ListResult MenuPainter::listMenu(const std::vector<std::string>& items, const Ve
             }
             return Down;
         }
-        if (seen->isPressed(0))
+        if (seen->isPressed(MSDL::CONFIRM))
             return Confirm;
-        if (seen->isPressed(1))
+        if (seen->isPressed(MSDL::BACK))
             return Cancel;
-        if (seen->isPressed(2)) {
+        if (seen->isPressed(MSDL::CANCEL)) {
             abortTo(Restart);
             return Abort;
         }
@@ -227,7 +229,7 @@ namespace {
 // Directions in the low four bits, the menus' five buttons above them.
 unsigned pressedBits(MSDL::InputBase& seen) {
     unsigned bits = static_cast<unsigned>(seen.getAxis()) & 0xf;
-    for (int b = 0; b < 5; ++b)
+    for (int b = MSDL::CONFIRM; b <= MSDL::PAGE_DOWN; ++b)
         if (seen.isPressed(b))
             bits |= 1u << (4 + b);
     return bits;
@@ -252,7 +254,7 @@ std::unique_ptr<MSDL::InputState> MenuPainter::waitForInput(KeyRepeat& repeat) {
         SDL_PumpEvents();
         std::unique_ptr<MSDL::InputState> seen = std::make_unique<MSDL::InputState>(*input);
         game.handleEvents();
-        if (game.quitProgram)
+        if (game.quitRequested())
             return nullptr;
         const Uint32 now = clock.ticks();
         if (now - repeat.lastPoll > kSameHoldGap)

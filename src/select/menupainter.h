@@ -15,7 +15,7 @@
 #include "surface.h"
 #include "util/vector2.h"
 
-class Game;
+class GameControl;
 class Screen;
 namespace MSDL {
 class InputBase;
@@ -96,7 +96,7 @@ class MenuPainter {
 public:
     // screen and game are the game's (not owned); input may be null for a
     // painter that never runs a list (the start-up settings apply).
-    MenuPainter(Screen& screen, Game& game, MSDL::InputBase* input);
+    MenuPainter(Screen& screen, GameControl& game, MSDL::InputBase* input);
     virtual ~MenuPainter();
     MenuPainter(const MenuPainter&) = delete;
     MenuPainter& operator=(const MenuPainter&) = delete;
@@ -140,7 +140,7 @@ protected:
     virtual void abortTo(SelectState state) = 0;
 
     Screen& screen;                 // not owned
-    Game& game;                     // not owned
+    GameControl& game;              // not owned: the game, as the menus may use it
     MSDL::InputBase* input;         // not owned; the game's
     std::unique_ptr<Surface> logo;
 

@@ -1,5 +1,6 @@
 // Asking for the player's name.
-#include "game.h"
+#include "gamecontrol.h"
+#include "input/buttons.h"
 #include "input/input.h"
 #include "playernames.h"
 #include "screen.h"
@@ -42,7 +43,7 @@ void Select::nameEntry() {
             screen.drawText(letter(), cellAt(), Colors::red);
             screen.drawText("_", Vector2(200 + 8 * cells.cell, 304), Colors::red);
         }
-        if (seen->isPressed(0)) {
+        if (seen->isPressed(MSDL::CONFIRM)) {
             const std::string name = cells.storable();
             if (!name.empty()) {
                 settings["name"] = name;
@@ -50,7 +51,7 @@ void Select::nameEntry() {
                 return;
             }
         }
-        if (seen->isPressed(1) || seen->isPressed(2))
+        if (seen->isPressed(MSDL::BACK) || seen->isPressed(MSDL::CANCEL))
             return;
     }
 }

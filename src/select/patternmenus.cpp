@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bulletinfo.h"
-#include "game.h"
+#include "gamecontrol.h"
 #include "screen.h"
 #include "select/select.h"
 

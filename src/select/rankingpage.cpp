@@ -1,6 +1,6 @@
 // The rankings after a game and from the mode menu.
 #include "conf.h"
-#include "game.h"
+#include "gamecontrol.h"
 #include "screen.h"
 #include "select/select.h"
 

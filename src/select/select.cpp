@@ -1,10 +1,11 @@
 #include "select/select.h"
 
 #include <iostream>
+#include <utility>
 
 #include "bulletinfo.h"
 #include "conf.h"
-#include "game.h"
+#include "gamecontrol.h"
 #include "screen.h"
 #include "util/sjis.h"
 
@@ -28,18 +29,35 @@ bool isUsablePlayerName(const std::string& name) {
     return true;
 }
 
-Select::Select(Screen& screen, Game& game, MSDL::InputBase* input) : MenuPainter(screen, game, input) {
+Menus::~Menus() = default;
+
+Select::Select(Screen& screen, GameControl& game, MSDL::InputBase* input) : MenuPainter(screen, game, input) {
     if (input != nullptr)
         rankings.load();
 }
 
-std::unique_ptr<Select> Select::forStartup(Screen& screen, Game& game) {
+std::unique_ptr<Select> Select::forStartup(Screen& screen, GameControl& game) {
     auto made = std::make_unique<Select>(screen, game, nullptr);
     made->startupApply = true;
     return made;
 }
 
 Select::~Select() = default;
+
+std::unique_ptr<Menus> makeMenus(Screen& screen, GameControl& game, MSDL::InputBase* input, UnsaidFailures unsaid) {
+    auto made = std::make_unique<Select>(screen, game, input);
+    made->unsaved = std::move(unsaid);
+    return made;
+}
+
+// The object that applies them is needed for nothing else.
+void applySavedSettings(Screen& screen, GameControl& game) {
+    const auto startup = Select::forStartup(screen, game);
+    startup->loadSettings();
+    startup->applySettings();
+}
+
+UnsaidFailures Select::takeUnsaid() { return std::exchange(unsaved, {}); }
 
 std::string Select::playerName() const {
     const auto found = settings.find("name");
@@ -59,8 +77,9 @@ void Select::prepareCommandLinePlay() {
     conf.mode = 2;
     PatternCatalogue& catalogue = *game.getCatalogue();
     const std::optional<int> entry = catalogue.entryIndexOfFile(conf.actionFile);
-    game.currentPattern = entry ? catalogue.entriesById()[static_cast<std::size_t>(*entry)] : nullptr;
-    conf.title = game.currentPattern != nullptr ? game.currentPattern->title : conf.actionFile;
+    BulletDescription* pattern = entry ? catalogue.entriesById()[static_cast<std::size_t>(*entry)] : nullptr;
+    game.choosePattern(pattern);
+    conf.title = pattern != nullptr ? pattern->title : conf.actionFile;
     catalogue.setPlayer(playerName());
 }
 

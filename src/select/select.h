@@ -5,13 +5,15 @@
 // the next state and returns. The choices live in the settings map, saved as
 // "save/conf" after every screen and copied into Conf by applySettings.
 // The Game owns it and builds a fresh one every time play returns to the
-// menus. Each screen lives in a file of its own in this folder.
+// menus; it knows it only as Menus, and the screens act on the game only
+// through GameControl. Each screen lives in a file of its own in this folder.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "menus.h"
 #include "ranking.h"
 #include "select/itemfile.h"
 #include "select/menupainter.h"
@@ -35,33 +37,35 @@ bool specialOverrides(const std::string& key);
 // best special rank, then the inspection figures when it was measured.
 std::vector<std::string> patternRecordLines(const BulletDescription& entry, bool english = false);
 
-class Select : public MenuPainter {
+class Select : public MenuPainter, public Menus {
 public:
     // input is the game's (not owned).
-    Select(Screen& screen, Game& game, MSDL::InputBase* input);
+    Select(Screen& screen, GameControl& game, MSDL::InputBase* input);
     // The temporary object the game builds at start-up only to apply the
     // saved settings: no input, no rankings.
-    static std::unique_ptr<Select> forStartup(Screen& screen, Game& game);
+    static std::unique_ptr<Select> forStartup(Screen& screen, GameControl& game);
     ~Select() override;
 
     // 0 start a game, 1 build new menus, -1 end the program.
-    int run();
+    int run() override;
     // One round of run: the current state's screen, then the save. Gives
     // run's result when the round ends the menus.
     std::optional<int> runScreen();
     // For a pattern given on the command line: the saved settings are read
     // (not applied) and the game plays in select mode.
-    void prepareCommandLinePlay();
+    void prepareCommandLinePlay() override;
+    UnsaidFailures takeUnsaid() override;
     void loadSettings();
     void applySettings();
 
     // Side panels of the large layout.
-    void showPatternInfo(const BulletDescription& entry);
+    void showPatternInfo(const BulletDescription& entry) override;
     void showPatternInfoAt(int index);
-    void showMessage(const std::string& text);
+    void showMessage(const std::string& text) override;
     // The lower left panel: catalogue index's screenshot, or the logo for
     // the all-patterns entry and a pattern without one.
-    void drawPreview(int index);
+    void drawPreview(int index) override;
+    void skinChanged() override { loadLogo(); }
     static constexpr int kPreviewWidth = 150;   // a screenshot's size
     static constexpr int kPreviewHeight = 200;
 
@@ -75,18 +79,18 @@ public:
 
     // Around a game. recordScore enters the result into the rankings under
     // the player's name; showRanking draws them without clearing or waiting.
-    void recordScore(std::int32_t score, bool special);
-    void showRanking();
+    void recordScore(std::int32_t score, bool special) override;
+    void showRanking() override;
     // Asks for a player name and stores it in "name" and "save/names"; the
     // state becomes Quit when the window is closed.
     void nameEntry();
     // When a game has stopped: the line saying what to press next, in the
     // message bar or, in the small layout, across the field away from the
     // ship (shipY, field pixels).
-    void showWhatNext(double shipY);
+    void showWhatNext(double shipY) override;
     // Saves the last game's replay under the keys pressed; 0 back to the
     // menus, -1 end the program.
-    std::int32_t afterGame();
+    std::int32_t afterGame() override;
     // path without suffix ("replay/3", "model/" + key): the replay's
     // settings, then its playback. A replay whose files do not belong
     // together, or whose pattern file is gone or changed, is not started:
@@ -95,12 +99,12 @@ public:
 
     // The statistics files the game could not write; the after-game screen
     // says so.
-    void statisticsNotSaved(const std::vector<std::string>& files);
+    void statisticsNotSaved(const std::vector<std::string>& files) override;
 
     // Saves that failed and are yet to be said on a screen with room for
     // the line (the title, the replay list, the after-game screen): each as
     // its Japanese and English word. The game hands them to the next menus.
-    std::vector<std::pair<std::string, std::string>> unsaved;
+    UnsaidFailures unsaved;
 
     std::int32_t state = Title;
     std::int32_t previousState = Title;

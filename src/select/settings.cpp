@@ -7,7 +7,7 @@
 
 #include "bulletinfo.h"
 #include "conf.h"
-#include "game.h"
+#include "gamecontrol.h"
 #include "select/select.h"
 
 std::string Select::readText(const std::string& key) const {
@@ -130,7 +130,7 @@ void Select::applySettings() {
             conf.title = "セレクト-メインモード";
             // Every pattern comes up in turn; none is current until a boss
             // draws one.
-            game.currentPattern = nullptr;
+            game.choosePattern(nullptr);
         } else {
             const auto& byId = game.getCatalogue()->entriesById();
             if (n >= byId.size()) {
@@ -140,7 +140,7 @@ void Select::applySettings() {
             conf.actionFile = byId[n]->patternPath();
             conf.actionKind = 2;
             conf.title = byId[n]->title;
-            game.currentPattern = byId[n];
+            game.choosePattern(byId[n]);
         }
         conf.special = readFlag("sp");
         if (!conf.special) {

@@ -1,6 +1,6 @@
 // The title screen and the mode menu.
 #include "conf.h"
-#include "game.h"
+#include "gamecontrol.h"
 #include "screen.h"
 #include "select/select.h"
 

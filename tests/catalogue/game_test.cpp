@@ -36,9 +36,9 @@ TEST(GameCatalogue, AGameCountsForItsPatternAndSavesTheStatistics) {
     h.newGame();
     h.game->setCurrentPattern(2);
     BulletDescription* b2 = h.game->getCatalogue()->entriesById()[2];
-    EXPECT_EQ(b2, h.game->currentPattern);
+    EXPECT_EQ(b2, h.game->getCurrentPattern());
     EXPECT_EQ(1, b2->timesStarted);
-    EXPECT_EQ(3000, h.game->messageUntil);
+    EXPECT_EQ(3000, h.game->getMessageUntil());
     h.input->held = {2};
     h.input->afterGameButton = 2;
     h.game->playGame();
@@ -48,7 +48,7 @@ TEST(GameCatalogue, AGameCountsForItsPatternAndSavesTheStatistics) {
 
     // Outside the catalogue there is nothing to count for.
     h.game->setCurrentPattern(7);
-    EXPECT_EQ(nullptr, h.game->currentPattern);
+    EXPECT_EQ(nullptr, h.game->getCurrentPattern());
 }
 
 TEST(GameCatalogue, SpecialModeKeepsTheBestRankOnTheAllPatternsEntry) {
@@ -63,8 +63,8 @@ TEST(GameCatalogue, SpecialModeKeepsTheBestRankOnTheAllPatternsEntry) {
     h.input->afterGameButton = 2;
     h.game->playGame();
     const auto& byId = h.game->getCatalogue()->entriesById();
-    EXPECT_EQ(1, h.game->score);
-    EXPECT_EQ(byId[0], h.game->currentPattern);
+    EXPECT_EQ(1, h.game->getScore());
+    EXPECT_EQ(byId[0], h.game->getCurrentPattern());
     EXPECT_EQ(1, byId[0]->bestScore);
     EXPECT_EQ((std::vector<int>{1, 1, 0}), (std::vector<int>{byId[1]->timesStarted, byId[1]->timesEnded, byId[1]->bestScore}));
     EXPECT_EQ("0\n0\n1\n", readFile("save/main.dat"));
@@ -107,12 +107,12 @@ TEST(GameCatalogue, ADrawnPatternBecomesTheCurrentEntry) {
                   [](Conf& conf) { conf.announcePatterns = true; });
     h.newGame();
     testing::internal::CaptureStdout();
-    for (int i = 0; i < 600 && h.game->currentPattern == nullptr; ++i)
+    for (int i = 0; i < 600 && h.game->getCurrentPattern() == nullptr; ++i)
         h.game->turn();
     testing::internal::GetCapturedStdout();
-    ASSERT_NE(nullptr, h.game->currentPattern);
-    EXPECT_EQ("fountain", h.game->currentPattern->fileKey);
-    EXPECT_EQ(1, h.game->currentPattern->timesStarted);
+    ASSERT_NE(nullptr, h.game->getCurrentPattern());
+    EXPECT_EQ("fountain", h.game->getCurrentPattern()->fileKey);
+    EXPECT_EQ(1, h.game->getCurrentPattern()->timesStarted);
 }
 
 // Every pattern file shipped under bosses.d/ has its record and every

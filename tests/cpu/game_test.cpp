@@ -125,10 +125,10 @@ TEST(ComputerPlay, TheCommitteeSteersTheShip) {
         h.newGame();
         const Vector2 start = h.game->getPlayer()->position;
         testing::internal::CaptureStdout();
-        for (int i = 0; i < 400 && !h.game->gameOver; ++i)
+        for (int i = 0; i < 400 && !h.game->isGameOver(); ++i)
             h.game->turn();
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(!cpu, h.game->gameOver);
+        EXPECT_EQ(!cpu, h.game->isGameOver());
         EXPECT_EQ(cpu, h.game->getPlayer()->position != start);
     }
 }
@@ -181,7 +181,7 @@ TEST(ComputerPlay, ACommitteeGamePlaysBackExactly) {
     h.newGame();
     testing::internal::CaptureStdout();
     std::vector<std::vector<Vector2>> recorded;
-    while (!h.game->gameOver && recorded.size() < 600) {
+    while (!h.game->isGameOver() && recorded.size() < 600) {
         h.game->turn();
         recorded.push_back(testing_support::field(*h.game));
     }

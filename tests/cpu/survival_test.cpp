@@ -37,7 +37,7 @@ int turnsSurvived(const std::filesystem::path& pattern, bool computer, int cap) 
     h.newGame();
     testing::internal::CaptureStdout();
     int turns = 0;
-    while (!h.game->gameOver && turns < cap) {
+    while (!h.game->isGameOver() && turns < cap) {
         h.game->turn();
         ++turns;
     }

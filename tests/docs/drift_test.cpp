@@ -1,7 +1,9 @@
 // The lists the guide (docs/patterns.md) and the README give of what the
 // code offers: the functions a Lua script may call and the computer
-// players' voters. A function or a voter added without its line in the
-// documents fails here, and so does a documented one that is gone.
+// players' voters; and the two seams between the menus and the game that
+// docs/architecture.md draws. A function, a voter or an operation added
+// without its line in the documents fails here, and so does a documented
+// one that is gone.
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,35 @@ TEST(Drift, TheReadmesVoterTableListsEveryVoterTheCommitteeKnows) {
     for (auto w = std::sregex_iterator(rows.begin(), rows.end(), word); w != std::sregex_iterator(); ++w)
         documented.insert((*w)[1]);
     EXPECT_EQ(code, documented);
+}
+
+// The operations an interface header declares, each as "virtual ... name(...) ... = 0;".
+std::set<std::string> pureVirtuals(const std::string& header) {
+    std::set<std::string> names;
+    const std::regex declared("virtual [^;(]*?([A-Za-z_][A-Za-z0-9_]*)\\([^;]*\\)[^;(]*= 0;");
+    for (auto d = std::sregex_iterator(header.begin(), header.end(), declared); d != std::sregex_iterator(); ++d)
+        names.insert((*d)[1]);
+    return names;
+}
+
+TEST(Drift, TheArchitecturesDrawingOfTheSeamsNamesEveryOperationOfBoth) {
+    std::set<std::string> code = pureVirtuals(sourceFile("src/gamecontrol.h"));
+    const std::set<std::string> menus = pureVirtuals(sourceFile("src/menus.h"));
+    ASSERT_GE(code.size(), 10u);
+    ASSERT_GE(menus.size(), 10u);
+    code.insert(menus.begin(), menus.end());
+
+    const std::string seams = section(sourceFile("docs/architecture.md"), "## The two seams between the menus and the game");
+    const std::size_t open = seams.find("```\n");
+    ASSERT_NE(std::string::npos, open);
+    const std::string drawing = seams.substr(open, seams.find("```", open + 4) - open);
+    // Each operation stands in the drawing as a word; and every name of
+    // the form someOperation there is one of them.
+    for (const std::string& name : code)
+        EXPECT_TRUE(std::regex_search(drawing, std::regex("\\b" + name + "\\b"))) << name;
+    const std::regex camel("\\b[a-z]+[A-Z][A-Za-z0-9]*\\b");
+    for (auto w = std::sregex_iterator(drawing.begin(), drawing.end(), camel); w != std::sregex_iterator(); ++w)
+        EXPECT_EQ(1u, code.count(w->str())) << w->str() << " is drawn but neither header declares it";
 }
 
 }  // namespace

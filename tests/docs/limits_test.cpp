@@ -70,19 +70,19 @@ TEST(DocsLimits, EveryBoundOfTheGuideIsTheCodes) {
          std::to_string(kFieldNodesPerTurn)},
         {"references followed", grouped(static_cast<long long>(kMaxReferenceDepth)),
          std::to_string(kMaxReferenceDepth)},
-        {"Lua instructions of one entry", grouped(EnemyCommandLua::kInstructionBudget), "script ran too long"},
-        {"Lua instructions of all entries", grouped(EnemyCommandLua::kTurnInstructionBudget),
-         std::to_string(EnemyCommandLua::kTurnInstructionBudget)},
+        {"Lua instructions of one entry", grouped(ScriptBounds::kInstructionBudget), "script ran too long"},
+        {"Lua instructions of all entries", grouped(ScriptBounds::kTurnInstructionBudget),
+         std::to_string(ScriptBounds::kTurnInstructionBudget)},
         {"CPU time of one entry", [] {
              std::ostringstream s;
-             s << EnemyCommandLua::kCpuSecondsLimit << " s";
+             s << ScriptBounds::kCpuSecondsLimit << " s";
              return s.str();
          }(), "script ran too long"},
-        {"memory of one script", std::to_string(EnemyCommandLua::kMemoryCap >> 20) + " MB", "not enough memory"},
-        {"one block of a Lua state", std::to_string(EnemyCommandLua::kLargestBlock >> 20) + " MB",
+        {"memory of one script", std::to_string(ScriptBounds::kMemoryCap >> 20) + " MB", "not enough memory"},
+        {"one block of a Lua state", std::to_string(ScriptBounds::kLargestBlock >> 20) + " MB",
          "not enough memory"},
-        {"lines a script's `print` writes", grouped(EnemyCommandLua::kPrintedLines) + ", each cut after " +
-                                                 grouped(static_cast<long long>(EnemyCommandLua::kPrintedLineBytes)),
+        {"lines a script's `print` writes", grouped(ScriptBounds::kPrintedLines) + ", each cut after " +
+                                                 grouped(static_cast<long long>(ScriptBounds::kPrintedLineBytes)),
          "further output dropped"},
         {"random numbers drawn in one turn", grouped(static_cast<long long>(ReplayRecord::kMaxDrawsPerTurn)),
          std::to_string(ReplayRecord::kMaxDrawsPerTurn)},

@@ -31,11 +31,11 @@ public:
     // Once a game is over everything is released at once and the after-game
     // wait sees afterGameButton pressed.
     bool isPressed(int button) override {
-        if (!Singleton<Game>::instance()->playing)
+        if (!Singleton<Game>::instance()->isPlaying())
             return button == afterGameButton;
         return held.count(button) != 0;
     }
-    bool isAnyButtonPressed() override { return Singleton<Game>::instance()->playing && !held.empty(); }
+    bool isAnyButtonPressed() override { return Singleton<Game>::instance()->isPlaying() && !held.empty(); }
 
     MSDL::Axis axis = 0;
     std::set<int> held;
@@ -98,7 +98,7 @@ public:
     // A new game whose turns the test runs itself, as playGame would.
     void newGame() {
         game->newGame();
-        game->playing = true;
+        game->setPlaying(true);
     }
 
     void turns(int n) {
@@ -131,7 +131,7 @@ inline std::vector<std::vector<Vector2>> playBack(GameHarness& h, const std::str
     h.newGame();
     h.input->axis = MSDL::RIGHT;  // ignored while playing back
     std::vector<std::vector<Vector2>> fields;
-    while (!h.game->gameOver && fields.size() < 100000) {
+    while (!h.game->isGameOver() && fields.size() < 100000) {
         h.game->turn();
         fields.push_back(field(*h.game));
     }

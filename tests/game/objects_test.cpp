@@ -70,7 +70,7 @@ TEST(MovingObjects, CollisionBoxThenExactTest) {
         shot.setCenter(ship.center + c.offset);
         h.game->turn();
         EXPECT_EQ(c.tested ? 1 : 0, shot.collisions) << c.offset.x << "," << c.offset.y;
-        EXPECT_EQ(c.hit, h.game->gameOver) << c.offset.x << "," << c.offset.y;
+        EXPECT_EQ(c.hit, h.game->isGameOver()) << c.offset.x << "," << c.offset.y;
     }
 }
 

@@ -47,7 +47,7 @@ TEST(Replay, RecordedGamePlaysBackExactlyAndOneTurnLonger) {
     const auto inputs = h.game->getRecorder().recordedInputs();
     const auto randoms = h.game->getRecorder().recordedRandoms();
     ASSERT_EQ(static_cast<size_t>(n), inputs.size());
-    h.game->score = 83;
+    h.game->setScoreForTesting(83);
     h.game->saveReplay("r1");
     EXPECT_EQ(static_cast<size_t>(n), readFile("replay/r1-input.dat").size());
     EXPECT_EQ(4 * randoms.size(), readFile("replay/r1-rnd.dat").size());
@@ -70,7 +70,7 @@ TEST(Replay, RecordedGamePlaysBackExactlyAndOneTurnLonger) {
     EXPECT_TRUE(std::equal(randoms.begin(), randoms.end(), redrawn.begin()));
 
     h.conf->special = true;
-    h.game->score = 57;
+    h.game->setScoreForTesting(57);
     h.game->saveReplay("r2");
     EXPECT_EQ("テスト\n57Rank", readFile("replay/r2-name.dat"));
 }

@@ -39,7 +39,7 @@ TEST(TurnLoop, TurnNumbersFollowScheduledTime) {
             conf.speedChanged = c.speed != 1.0;
         });
         h.newGame();
-        EXPECT_DOUBLE_EQ(c.timeStep, h.game->timeStep) << c.name;
+        EXPECT_DOUBLE_EQ(c.timeStep, h.game->getTimeStep()) << c.name;
         int steps = 0;
         auto enemy = std::make_unique<Enemy>(Vector2(150, 50), Vector2(0, 0), &h.game->ballImage(2),
                                              &h.game->drawingSurface(), false);
@@ -100,13 +100,13 @@ TEST(TurnLoop, SpecialModeAddsABossWhenTheRankComesRound) {
         h.game->turn();
         ASSERT_EQ(turn, h.game->currentTurn());
         if (turn == 3028) {
-            EXPECT_EQ(1, h.game->bossCount);
-            EXPECT_NEAR(1.0, h.game->rank, 1e-9);
+            EXPECT_EQ(1, h.game->getBossCount());
+            EXPECT_NEAR(1.0, h.game->getRank(), 1e-9);
             randomsBefore = h.game->getRecorder().recordedRandoms().size();
         }
     }
-    EXPECT_EQ(2, h.game->bossCount);
-    EXPECT_NEAR(0.01, h.game->rank, 1e-12);
+    EXPECT_EQ(2, h.game->getBossCount());
+    EXPECT_NEAR(0.01, h.game->getRank(), 1e-12);
     EXPECT_EQ(2u, h.game->getRecorder().recordedRandoms().size() - randomsBefore);
     EXPECT_EQ(2u, h.game->enemies().size());
 }
@@ -117,7 +117,7 @@ TEST(TurnLoop, HitOnTheFirstTurnScoresZero) {
     Player& ship = *h.game->getPlayer();
     h.game->addShot(std::make_unique<Shot>(ship.center, Vector2(0, 0), &h.game->ballImage(4), &h.game->drawingSurface()));
     EXPECT_FALSE(h.game->playGame());
-    EXPECT_EQ(0, h.game->score);
+    EXPECT_EQ(0, h.game->getScore());
     EXPECT_EQ(1u, h.game->getRecorder().recordedInputs().size());
 }
 

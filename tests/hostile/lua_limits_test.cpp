@@ -139,7 +139,7 @@ TEST(LuaLimits, MemoryIsCappedPerScript) {
         SCOPED_TRACE(c.name);
         Outcome o = play(testName() + std::to_string(&c - cases), "pattern.lua", c.script, 2);
         EXPECT_EQ(c.error, o.error);
-        EXPECT_LE(EnemyCommandLua::measured().peakBytes, EnemyCommandLua::kMemoryCap);
+        EXPECT_LE(EnemyCommandLua::measured().peakBytes, ScriptBounds::kMemoryCap);
     }
 }
 
@@ -178,8 +178,8 @@ TEST(ShippedPatterns, StayFarBelowTheLimits) {
         const ScriptMeasures& m = EnemyCommandLua::measured();
         std::printf("%-28s objects %6zu  instructions per entry %9ld  script memory %8zu bytes\n", name.c_str(),
                     o.mostObjects, m.peakSteps, m.peakBytes);
-        EXPECT_LT(m.peakSteps, EnemyCommandLua::kInstructionBudget / 100);
-        EXPECT_LT(m.peakBytes, EnemyCommandLua::kMemoryCap / 64);
+        EXPECT_LT(m.peakSteps, ScriptBounds::kInstructionBudget / 100);
+        EXPECT_LT(m.peakBytes, ScriptBounds::kMemoryCap / 64);
         EXPECT_LT(o.mostObjects, Game::kMaxObjects / 10);
     }
     EXPECT_GT(played, 0);

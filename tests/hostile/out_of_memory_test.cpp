@@ -28,7 +28,7 @@ namespace {
 std::size_t failingSize = 0;
 
 bool failing(std::size_t size) {
-    return failingSize != 0 && size == failingSize && Singleton<Game>::exists() && Singleton<Game>::instance()->playing;
+    return failingSize != 0 && size == failingSize && Singleton<Game>::exists() && Singleton<Game>::instance()->isPlaying();
 }
 }  // namespace
 

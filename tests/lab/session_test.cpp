@@ -173,7 +173,7 @@ TEST_F(LabFixture, NoShippedPatternComesNearTheWorkBounds) {
               << " bytes\n";
     EXPECT_LT(fieldWork.mostCommandsInATurn, kFieldCommandsPerTurn / 10);
     EXPECT_LT(fieldWork.mostNodesInATurn, kFieldNodesPerTurn / 10);
-    EXPECT_LT(lua.peakTurnSteps, EnemyCommandLua::kTurnInstructionBudget / 10);
+    EXPECT_LT(lua.peakTurnSteps, ScriptBounds::kTurnInstructionBudget / 10);
     EXPECT_LT(ReplayRecord::mostDrawsInATurn, ReplayRecord::kMaxDrawsPerTurn / 10);
 }
 
@@ -376,7 +376,7 @@ TEST(BuiltFiles, AModelReplayPlaysTheCommitteesGameBack) {
     h.newGame();
     testing::internal::CaptureStdout();
     std::size_t turns = 0;
-    while (!h.game->gameOver && turns < inputs + 10) {
+    while (!h.game->isGameOver() && turns < inputs + 10) {
         h.game->turn();
         ++turns;
     }

@@ -403,7 +403,7 @@ TEST(LuaCommand, StateClosesWithItsLastCommand) {
 
 TEST(LuaCommand, Getters) {
     LuaGame g;
-    g.h.game->rank = 0.25;
+    g.h.game->setRank(0.25);
     Enemy& e = g.addScripted(
         "function top() setSpeed(0.5, -0.25); setPos(getPlayerX() - 100, getPlayerY())\n"
         "  angle = getPlayerAngle(); x = getX(); y = getY(); sx = getSpeedX(); sy = getSpeedY()\n"
@@ -422,7 +422,7 @@ TEST(LuaCommand, Getters) {
     };
     // Straight to the right, in radians.
     EXPECT_DOUBLE_EQ(1.5707963, number("angle"));
-    EXPECT_NEAR(ship.center.x - ship.velocity.x * g.h.game->timeStep - 100, number("x"), 1e-9);
+    EXPECT_NEAR(ship.center.x - ship.velocity.x * g.h.game->getTimeStep() - 100, number("x"), 1e-9);
     EXPECT_NEAR(ship.center.y, number("py"), 1e-9);
     EXPECT_DOUBLE_EQ(0.5, number("sx"));
     EXPECT_DOUBLE_EQ(-0.25, number("sy"));

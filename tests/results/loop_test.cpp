@@ -43,7 +43,7 @@ public:
             all[b] = isPressed(b);
         return all;
     }
-    static bool inGame() { return Singleton<Game>::instance()->playing; }
+    static bool inGame() { return Singleton<Game>::instance()->isPlaying(); }
 
     MenuScript menus;
     std::vector<MSDL::Axis> moves;  // empty while a replay plays
@@ -267,12 +267,12 @@ TEST(ReplayLoop, AReplayWhosePatternsChangedIsRefused) {
     writeFile("save/conf", settings("mode = 0\n"));
     loop.plan(200);
     loop.round("z z z key:3 z");
-    ASSERT_TRUE(loop.h.game->getSelect()->startReplay("replay/3"));
+    ASSERT_TRUE(static_cast<Select*>(loop.h.game->getSelect())->startReplay("replay/3"));
     const std::string changed = loop.h.game->actionSourceForTesting()->patternFiles().back();
     writeFile(changed, readFile(changed) + "<!-- changed -->\n");
     loop.h.conf->replayPlayback = false;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(loop.h.game->getSelect()->startReplay("replay/3"));
+    EXPECT_FALSE(static_cast<Select*>(loop.h.game->getSelect())->startReplay("replay/3"));
     EXPECT_EQ("warn: " + changed + " has changed since the recording; the replay is not played\n",
               testing::internal::GetCapturedStderr());
     EXPECT_FALSE(loop.h.conf->replayPlayback);

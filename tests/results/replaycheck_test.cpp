@@ -25,7 +25,7 @@ void playAndSave(MenuHarness& h, int turns, const std::string& slot) {
     h.game.game->setClock(&h.game.clock);  // a game's waits are no menu presses
     h.game.newGame();
     h.game.turns(turns);
-    h.game.game->score = turns / 60;
+    h.game.game->setScoreForTesting(turns / 60);
     ASSERT_TRUE(h.game.game->saveReplay(slot, h.select->settings));
 }
 

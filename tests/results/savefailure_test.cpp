@@ -82,7 +82,7 @@ TEST(FailedSaves, RankingAndRecordsAfterAGame) {
                                                      (english ? "english = on\n" : "english = off\n")}});
         h.script->add("z z");  // the title, NORMAL
         ASSERT_FALSE(h.game.game->selectGame());
-        h.game.game->currentPattern = h.game.game->getCatalogue()->entriesById()[1];
+        h.game.game->choosePattern(h.game.game->getCatalogue()->entriesById()[1]);
         h.script->pause(70);
         h.script->add("esc z z");
         FullDisk full;

@@ -150,8 +150,8 @@ const std::pair<std::string, std::string> kSprayRecords{
 void playAGame(MenuHarness& h) {
     h.game.newGame();
     h.game.turns(120);
-    h.game.game->playing = false;
-    h.game.game->score = 2;
+    h.game.game->setPlaying(false);
+    h.game.game->setScoreForTesting(2);
     h.script->pause(1);
 }
 
@@ -183,7 +183,7 @@ TEST(AfterGameScreen, DigitsSaveTheReplayAndItsSettings) {
     SDL_PushEvent(&quit);
     h.script->pause(1);
     EXPECT_EQ(-1, h.select->afterGame());
-    EXPECT_TRUE(h.game.game->quitProgram);
+    EXPECT_TRUE(h.game.game->quitRequested());
 }
 
 // x saves under the file key of the chosen pattern: a user pattern's key
@@ -356,7 +356,7 @@ TEST(StatusLine, SecondsRankAndAnnouncedPatterns) {
         h.script->add(c.presses);
         ASSERT_FALSE(h.game.game->selectGame());
         ASSERT_TRUE(h.game.game->hasPlayfieldView());
-        h.game.game->playing = true;
+        h.game.game->setPlaying(true);
         h.game.game->setClock(&h.game.clock);
         h.game.clock.now = h.clock.now;
         h.game.turns(c.turns);
@@ -370,7 +370,7 @@ TEST(StatusLine, AnAnnouncedPatternStaysThreeSeconds) {
     MenuHarness h(testName(), {kSpray, kSprayPattern, kSprayRecords, {"save/conf", "mode = 0\nname = ABC\nfps = 60\n"}});
     h.script->add("z z");
     ASSERT_FALSE(h.game.game->selectGame());
-    h.game.game->playing = true;
+    h.game.game->setPlaying(true);
     h.game.game->setClock(&h.game.clock);
     h.game.clock.now = h.clock.now;
     const Rect bar(messageBarRect.x + 2, messageBarRect.y + 2, messageBarRect.w - 4, messageBarRect.h - 4, true);
@@ -380,7 +380,7 @@ TEST(StatusLine, AnAnnouncedPatternStaysThreeSeconds) {
     };
     h.game.turns(90);  // the boss starts its pattern after resting 60 turns
     EXPECT_TRUE(showing("Spray title"));
-    EXPECT_EQ(1, h.game.game->currentPattern->timesStarted);
+    EXPECT_EQ(1, h.game.game->getCurrentPattern()->timesStarted);
     h.game.turns(150);  // 240 turns, 3.8 s: still the name
     EXPECT_TRUE(showing("Spray title"));
     h.game.turns(60);  // past 61 + 3 s
@@ -425,7 +425,7 @@ TEST(PreviewPanel, FollowsThePlayingPatternAndIsClearedFirst) {
     h.game.game->getCatalogue()->entriesById().at(1)->hasShot = true;
     h.script->add("z z");
     ASSERT_FALSE(h.game.game->selectGame());
-    h.game.game->playing = true;
+    h.game.game->setPlaying(true);
     h.game.game->setClock(&h.game.clock);
     h.game.clock.now = h.clock.now;
     const int x = lowerLeftPanelRect.x + 20;

@@ -286,5 +286,5 @@ TEST(SelectStates, CommandLinePlayReadsTheSettingsWithoutApplyingThem) {
     EXPECT_EQ(2, h.game.conf->mode);
     EXPECT_EQ("70", h.select->settings.at("level"));
     EXPECT_EQ(50, h.game.conf->level);
-    EXPECT_EQ(nullptr, h.game.game->currentPattern);
+    EXPECT_EQ(nullptr, h.game.game->getCurrentPattern());
 }

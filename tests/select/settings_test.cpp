@@ -92,7 +92,7 @@ TEST(ApplySettings, SelectModeKeysApplyOnlyOutsideTheModeMenu) {
     const BulletDescription* third = h.game.game->getCatalogue()->entriesById()[3];
     EXPECT_EQ(third->patternPath(), conf.actionFile);
     EXPECT_EQ(third->title, conf.title);
-    EXPECT_EQ(third, h.game.game->currentPattern);
+    EXPECT_EQ(third, h.game.game->getCurrentPattern());
 
     ConfMap normalSpeed = select;
     normalSpeed["speed"] = "100";

@@ -1,0 +1,96 @@
+#pragma once
+// The room every pattern script runs in. A pattern is often a stranger's
+// file: whatever it does, one entry into Lua must end in bounded time, its
+// state must stay within bounded memory, and it reaches neither the disk nor
+// any random numbers but the game's recorded ones. The commands that drive
+// enemies (enemycommandlua.cpp) open their states here and enter them only
+// through callScript, which holds the bounds.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+struct lua_State;
+
+struct ScriptBounds {
+    // Each entry into a script (its chunk, one call of a function, the
+    // finalisers run as the state closes) may run this many instructions;
+    // the honest patterns use a few thousand at most.
+    static constexpr long kInstructionBudget = 10'000'000;
+    // All entries of one turn together, across the field.
+    static constexpr long kTurnInstructionBudget = 10'000'000;
+    // CPU time one entry (or, within a turn, all of the turn's entries) may
+    // use: a guard no honest script comes near, for single instructions
+    // that cost milliseconds each.
+    static constexpr double kCpuSecondsLimit = 0.5;
+    // What one script's state may hold, and the largest single block of it
+    // (one string, one part of a table: 65,536 array slots).
+    static constexpr std::size_t kMemoryCap = std::size_t{64} << 20;
+    static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+    // print writes this many lines per script, each cut after so many bytes.
+    static constexpr int kPrintedLines = 100;
+    static constexpr std::size_t kPrintedLineBytes = 1000;
+};
+
+// The most any one entry into a script has used so far in this process, and
+// the most memory any one state has held: the shipped patterns are measured
+// against the limits with these.
+struct ScriptMeasures {
+    long peakSteps = 0;
+    std::size_t peakBytes = 0;
+    long peakTurnSteps = 0;  // of all entries in one turn
+};
+
+namespace sandbox {
+
+// Both limits live with the state (as its allocator's data), so coroutines
+// and child commands share them.
+struct ScriptLimits {
+    std::size_t bytes = 0;
+    // Only script code meets the cap. The game's own few values on the
+    // stack between calls (a function's name, an error message made text)
+    // may use a little more, since failing there would be outside every
+    // protected call, where Lua can only panic.
+    bool scriptRuns = false;
+    std::size_t peakBytes = 0;
+    long steps = 0;          // instructions of the running entry, in hook intervals
+    std::string stopped;     // the failure, once a limit is reached; empty before
+    std::string chunkName;   // names the script in its failures and its prints
+    std::string chunkError;  // why the chunk's first run stopped; empty when it did not
+    int printedLines = 0;
+};
+
+// Writes the message to standard error and throws it as a UserError.
+[[noreturn]] void failScript(const std::string& message);
+
+// A new state with the libraries a script may use, its failures named by
+// chunkName; closed by closeState (StateCloser).
+lua_State* openState(const std::string& chunkName);
+void closeState(lua_State* L);
+struct StateCloser {
+    void operator()(lua_State* L) const { closeState(L); }
+};
+
+ScriptLimits& limitsOf(lua_State* L);
+void startEntry(lua_State* L);
+int callScript(lua_State* L, int arguments, int results);
+// Throws the limit the last entry reached, if it reached one.
+void failIfRanTooLong(lua_State* L);
+void runProtected(lua_State* L, int (*step)(lua_State*), int arguments, int results);
+// The error value on top of the stack, as text.
+std::string messageOf(lua_State* L);
+
+bool isBinaryChunk(const char* text, std::size_t size);
+extern const char* const kBinaryRefused;
+// The file as a chunk on the stack, as luaL_loadfile does, but never a
+// precompiled one; a file larger than a pattern may be throws.
+int loadChunkFile(lua_State* L, const std::string& path);
+
+// Bracket one turn's scripts, so that the turn's budget covers them all.
+void beginTurn();
+void endTurn();
+// What a state's close found past its bounds (empty if nothing), once.
+std::string takeClosingFailure();
+ScriptMeasures& measured();
+
+}  // namespace sandbox
