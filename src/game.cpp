@@ -189,7 +189,7 @@ Surface& Game::drawingSurface() {
 }
 
 void Game::setInputForTesting(std::unique_ptr<MSDL::InputBase> replacement) { input = std::move(replacement); }
-void Game::setSelectForTesting(std::unique_ptr<Select> menus) { selectScreen = std::move(menus); }
+void Game::setSelectForTesting(std::unique_ptr<Menus> menus) { selectScreen = std::move(menus); }
 
 // Failed saves not yet said on the screen are said by the new menus.
 void Game::renewSelect() {

@@ -180,7 +180,7 @@ public:
     void setInputForTesting(std::unique_ptr<MSDL::InputBase> replacement);
     // Benchmarks give play the menus' status bar and panels without running
     // the menus.
-    void setSelectForTesting(std::unique_ptr<Select> menus);
+    void setSelectForTesting(std::unique_ptr<Menus> menus);
 
 private:
     void wait(Uint32 ms);
