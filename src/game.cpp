@@ -172,6 +172,7 @@ void Game::loadImages() {
 void Game::setLayout(bool large) {
     cpuInput.reset();  // its vote display is a view of the frame buffer about to go
     playfieldView.reset();
+    wholeFrameDue = true;
     const Conf& conf = *Singleton<Conf>::instance();
     Uint32 flags = conf.fullScreen ? SDL_FULLSCREEN : 0;
     if (large && !conf.fromCommandLine) {
@@ -266,6 +267,8 @@ void Game::newGame() {
 
     drawingSurface().fillRect(Colors::black);
     screen->flip();
+    // The menus may draw beside the field before the first turn.
+    wholeFrameDue = true;
 }
 
 // Each computer-played game gets a fresh view and committee: voters keep
@@ -592,7 +595,20 @@ void Game::walkField(bool draw) {
         return;
     for (const DrawnBox& box : drawnBoxes)
         box.target->drawSprite(*box.image, box.position);
-    screen->flip();
+    presentFrame();
+}
+
+// In the large layout the field changes every frame, and what is beside it
+// (the message bar, the panels) a few times a game: only the field is
+// presented unless something beside it was drawn since the last whole
+// frame. The committee draws its votes beside the field every turn.
+void Game::presentFrame() {
+    if (playfieldView == nullptr || wholeFrameDue || cpuInput != nullptr) {
+        screen->flip();
+        wholeFrameDue = false;
+        return;
+    }
+    screen->flipArea(playfieldRect);
 }
 
 // The frame is presented: only what was just drawn is cleared, which is far
@@ -638,6 +654,7 @@ void Game::statusLine() {
         return;
     score = value;
     selectScreen->showMessage(std::to_string(value) + (special ? "rank. " : "sec. "));
+    wholeFrameDue = true;
 }
 
 int Game::currentTurn() const {
@@ -659,6 +676,7 @@ void Game::setCurrentPattern(int index, bool announce) {
             // While the computer plays, the panel shows its votes instead.
             if (cpuInput == nullptr)
                 selectScreen->drawPreview(index);
+            wholeFrameDue = true;
         }
         messageUntil = static_cast<int>(timer.next - timer.start) + 3000;
     }

@@ -198,6 +198,7 @@ private:
     // drops the dead; notes each box drawn.
     void walkField(bool draw);
     void eraseDrawn();  // the boxes walkField drew
+    void presentFrame();
     void frameStep();
     void statusLine();
     void specialModeStep();
@@ -251,6 +252,9 @@ private:
     const BulletDescription* lastCountedPattern = nullptr;  // and its pattern; not owned
     bool warnedFieldFull = false;
     std::size_t maxObjects = kMaxObjects;
+    // Something beside the field was drawn (the message bar, the panels)
+    // that the display does not show yet.
+    bool wholeFrameDue = true;
 
     SdlClock sdlClock;
     Clock* clock = &sdlClock;  // not owned

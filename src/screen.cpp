@@ -1,5 +1,6 @@
 #include "screen.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -65,15 +66,38 @@ void Screen::setVideoMode(int width, int height, Uint32 flags) {
 
 void Screen::flip() {
     if (isStretched())
-        stretchOntoDisplay();
+        stretchOntoDisplay(0, stretchRows.size(), 0, stretchColumns.size());
     SDL_Flip(displaySurface);
+}
+
+// The display pixels that show the area are those whose source lies in it:
+// the sources only grow along a row and down a column, so they are one
+// rectangle of the display.
+void Screen::flipArea(const Rect& area) {
+    if (!isStretched()) {
+        SDL_UpdateRect(displaySurface, area.x, area.y, area.w, area.h);
+        return;
+    }
+    auto shownRange = [](const std::vector<int>& sources, int first, int size) {
+        const auto begin = std::lower_bound(sources.begin(), sources.end(), first);
+        const auto end = std::lower_bound(begin, sources.end(), first + size);
+        return std::make_pair(static_cast<std::size_t>(begin - sources.begin()),
+                              static_cast<std::size_t>(end - sources.begin()));
+    };
+    const auto [top, bottom] = shownRange(stretchRows, area.y, area.h);
+    const auto [left, right] = shownRange(stretchColumns, area.x, area.w);
+    if (top == bottom || left == right)
+        return;
+    stretchOntoDisplay(top, bottom, left, right);
+    SDL_UpdateRect(displaySurface, static_cast<Sint32>(left), static_cast<Sint32>(top), static_cast<Uint32>(right - left),
+                   static_cast<Uint32>(bottom - top));
 }
 
 // SDL's stretch works out every pixel's source again, row by row, and costs
 // a large window most of a millisecond a frame; here the sources are looked
 // up, and a display row that shows the same buffer row as the one above is
 // copied from it whole.
-void Screen::stretchOntoDisplay() {
+void Screen::stretchOntoDisplay(std::size_t top, std::size_t bottom, std::size_t left, std::size_t right) {
     if (displaySurface->format->BytesPerPixel != 2 || surface->format->BytesPerPixel != 2) {
         SDL_SoftStretch(surface, nullptr, displaySurface, nullptr);
         return;
@@ -83,17 +107,16 @@ void Screen::stretchOntoDisplay() {
         return;
     const auto* from = static_cast<const Uint8*>(surface->pixels);
     auto* to = static_cast<Uint8*>(displaySurface->pixels);
-    const std::size_t rowBytes = stretchColumns.size() * sizeof(Uint16);
-    for (std::size_t y = 0; y < stretchRows.size(); ++y) {
-        Uint8* row = to + y * displaySurface->pitch;
-        if (y > 0 && stretchRows[y] == stretchRows[y - 1]) {
-            std::memcpy(row, row - displaySurface->pitch, rowBytes);
+    const std::size_t rowBytes = (right - left) * sizeof(Uint16);
+    for (std::size_t y = top; y < bottom; ++y) {
+        auto* pixels = reinterpret_cast<Uint16*>(to + y * displaySurface->pitch) + left;
+        if (y > top && stretchRows[y] == stretchRows[y - 1]) {
+            std::memcpy(pixels, reinterpret_cast<const Uint8*>(pixels) - displaySurface->pitch, rowBytes);
             continue;
         }
         const auto* source = reinterpret_cast<const Uint16*>(from + stretchRows[y] * surface->pitch);
-        auto* pixels = reinterpret_cast<Uint16*>(row);
-        for (std::size_t x = 0; x < stretchColumns.size(); ++x)
-            pixels[x] = source[stretchColumns[x]];
+        for (std::size_t x = left; x < right; ++x)
+            *pixels++ = source[stretchColumns[x]];
     }
     if (locked)
         SDL_UnlockSurface(displaySurface);

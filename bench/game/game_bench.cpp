@@ -726,15 +726,17 @@ void BM_Frame(benchmark::State& state) {
     g_bench->showOnDummy();
 }
 
-// What presenting alone costs in the same window: an empty field, the
-// panels as BM_Frame has them, the frame stretched and shown.
+// What presenting alone costs in the same window, presented the game's
+// way: turns of an empty field (the ship and a resting boss), the status bar
+// and panels as BM_Frame has them.
 void BM_PresentEmptyFrame(benchmark::State& state) {
     const std::string missing =
         g_bench->showInWindow(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (missing.empty()) {
-        Screen& screen = *g_bench->game->getScreen();
+        Game& game = *g_bench->game;
+        game.setPlaying(true);
         for (auto _ : state)
-            screen.flip();
+            game.turn();
     } else {
         state.SkipWithError(missing.c_str());
     }
