@@ -27,11 +27,30 @@ Vector2 CpuInfoTorvex::getFieldSize() {
     return ship.target->getSize() - ship.image->getSize();
 }
 
+namespace {
+
+// A crowded field does not fit the cache: each object is asked for a few
+// places ahead of its copy, the position's line and the velocity's, so the
+// copy does not wait on every object in turn.
+template <class Object>
+void appendStates(const std::vector<Object*>& objects, std::vector<BulletState>& list) {
+    constexpr std::size_t kAhead = 16;
+    const std::size_t n = objects.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            __builtin_prefetch(&objects[i + kAhead]->position);
+            __builtin_prefetch(&objects[i + kAhead]->velocity);
+        }
+        const Object& o = *objects[i];
+        list.push_back({o.position.x, o.position.y, o.velocity.x, o.velocity.y});
+    }
+}
+
+}  // namespace
+
 void CpuInfoTorvex::getBullets(std::vector<BulletState>& list) {
-    for (const Enemy* e : game().enemies())
-        list.push_back({e->position.x, e->position.y, e->velocity.x, e->velocity.y});
-    for (const Shot* s : game().shots())
-        list.push_back({s->position.x, s->position.y, s->velocity.x, s->velocity.y});
+    appendStates(game().enemies(), list);
+    appendStates(game().shots(), list);
 }
 
 double CpuInfoTorvex::getFps() { return conf().fps; }

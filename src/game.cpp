@@ -39,6 +39,12 @@ const char* const kBallImageNames[6] = {
     "/ball_r.bmp", "/ball_g.bmp", "/ball_wg.bmp", "/ball_wr.bmp", "/ball_w.bmp", "/ball_wb.bmp",
 };
 
+// The room a new game's record takes at once: ten minutes of turns at 60 a
+// second, and random draws for a pattern that draws a few every turn.
+// Untouched room costs address space only, not memory.
+constexpr std::size_t kReservedTurns = 10 * 60 * 60;
+constexpr std::size_t kReservedDrawsPerTurn = 8;
+
 // A crowded field does not fit the cache, and every walk over it asks for
 // the object a few places ahead before it works on the current one, so it
 // does not wait on every object in turn. Each walk asks only for the lines
@@ -176,6 +182,7 @@ void Game::loadImages() {
 void Game::setLayout(bool large) {
     cpuInput.reset();  // its vote display is a view of the frame buffer about to go
     playfieldView.reset();
+    wholeFrameDue = true;
     const Conf& conf = *Singleton<Conf>::instance();
     Uint32 flags = conf.fullScreen ? SDL_FULLSCREEN : 0;
     if (large && !conf.fromCommandLine) {
@@ -193,6 +200,7 @@ Surface& Game::drawingSurface() {
 }
 
 void Game::setInputForTesting(std::unique_ptr<MSDL::InputBase> replacement) { input = std::move(replacement); }
+void Game::setSelectForTesting(std::unique_ptr<Menus> menus) { selectScreen = std::move(menus); }
 
 // Failed saves not yet said on the screen are said by the new menus.
 void Game::renewSelect() {
@@ -260,11 +268,17 @@ void Game::newGame() {
     for (int i = 0; i < conf.enemyCount; ++i)
         addBoss(Vector2(150, 100 + 10 * i));
 
-    if (!conf.replayPlayback || recorder == nullptr)
+    if (!conf.replayPlayback || recorder == nullptr) {
         recorder = std::make_unique<ReplayRecord>(builtInCount());
+        // A record grown by doubling would take the heap every few turns of
+        // a game's first minutes; their room is taken at once instead.
+        recorder->reserve(kReservedTurns, kReservedTurns * kReservedDrawsPerTurn);
+    }
 
     drawingSurface().fillRect(Colors::black);
     screen->flip();
+    // The menus may draw beside the field before the first turn.
+    wholeFrameDue = true;
 }
 
 // Each computer-played game gets a fresh view and committee: voters keep
@@ -591,7 +605,20 @@ void Game::walkField(bool draw) {
         return;
     for (const DrawnBox& box : drawnBoxes)
         box.target->drawSprite(*box.image, box.position);
-    screen->flip();
+    presentFrame();
+}
+
+// In the large layout the field changes every frame, and what is beside it
+// (the message bar, the panels) a few times a game: only the field is
+// presented unless something beside it was drawn since the last whole
+// frame. The committee draws its votes beside the field every turn.
+void Game::presentFrame() {
+    if (playfieldView == nullptr || wholeFrameDue || cpuInput != nullptr) {
+        screen->flip();
+        wholeFrameDue = false;
+        return;
+    }
+    screen->flipArea(playfieldRect);
 }
 
 // The frame is presented: only what was just drawn is cleared, which is far
@@ -637,6 +664,7 @@ void Game::statusLine() {
         return;
     score = value;
     selectScreen->showMessage(std::to_string(value) + (special ? "rank. " : "sec. "));
+    wholeFrameDue = true;
 }
 
 int Game::currentTurn() const {
@@ -658,6 +686,7 @@ void Game::setCurrentPattern(int index, bool announce) {
             // While the computer plays, the panel shows its votes instead.
             if (cpuInput == nullptr)
                 selectScreen->drawPreview(index);
+            wholeFrameDue = true;
         }
         messageUntil = static_cast<int>(timer.next - timer.start) + 3000;
     }

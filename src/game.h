@@ -180,6 +180,9 @@ public:
     // Benchmarks measure fields beyond the cap that play keeps.
     void setMaxObjects(std::size_t n) { maxObjects = n; }
     void setInputForTesting(std::unique_ptr<MSDL::InputBase> replacement);
+    // Benchmarks give play the menus' status bar and panels without running
+    // the menus.
+    void setSelectForTesting(std::unique_ptr<Menus> menus);
 
 private:
     void wait(Uint32 ms);
@@ -197,6 +200,7 @@ private:
     // drops the dead; notes each box drawn.
     void walkField(bool draw);
     void eraseDrawn();  // the boxes walkField drew
+    void presentFrame();
     void frameStep();
     void statusLine();
     void specialModeStep();
@@ -250,6 +254,9 @@ private:
     const BulletDescription* lastCountedPattern = nullptr;  // and its pattern; not owned
     bool warnedFieldFull = false;
     std::size_t maxObjects = kMaxObjects;
+    // Something beside the field was drawn (the message bar, the panels)
+    // that the display does not show yet.
+    bool wholeFrameDue = true;
 
     SdlClock sdlClock;
     Clock* clock = &sdlClock;  // not owned

@@ -5,6 +5,7 @@
 // stretches onto the display.
 
 #include <iosfwd>
+#include <vector>
 
 #include "surface.h"
 #include "util/singleton.h"
@@ -17,6 +18,9 @@ public:
     // Opens the display at w x h, 16 bits per pixel; flags 0 or SDL_FULLSCREEN.
     void setVideoMode(int width, int height, Uint32 flags);
     void flip();
+    // Presents only this rectangle of the frame (frame buffer pixels): the
+    // rest of the display keeps what it last showed.
+    void flipArea(const Rect& area);
     void printInfo(std::ostream& out) const;
 
     SDL_Surface* display() const { return displaySurface; }  // owned by SDL
@@ -26,5 +30,13 @@ public:
     static Vector2 logicalSizeFor(int width, int height);
 
 private:
+    // The display rows [top, bottom) and columns [left, right) from the
+    // frame buffer pixels they show.
+    void stretchOntoDisplay(std::size_t top, std::size_t bottom, std::size_t left, std::size_t right);
+
     SDL_Surface* displaySurface = nullptr;  // owned by SDL
+    // For a stretched display: the frame buffer's column that each display
+    // column shows, and its row that each display row shows.
+    std::vector<int> stretchColumns;
+    std::vector<int> stretchRows;
 };

@@ -1,17 +1,26 @@
-// Whole turns of the real game with a crowded field, against a floor of the
-// same number of bare points moved, blitted and erased in the same surface.
-// The game runs on SDL's dummy driver with a clock that only moves when the
-// frame timer waits, so every turn is drawn and none is slept through.
+// Whole turns of the real game with a crowded field, each against a floor:
+// the same number of bare points moved, drawn and erased in the same
+// surface with the same drawing as the game's (the image's spans). The game
+// runs on SDL's dummy driver with a clock that only moves when the frame
+// timer waits, so every turn is drawn and none is slept through.
 //
 // Two kinds of field: a still one (BM_GameTurn, objects drifting far from
 // the ship and never firing) and a living one (BM_RealisticTurn): emitters
 // fire every turn through references with parameters, shots and scripted
 // bullets stream down past the ship and leave at the bottom, so objects are
-// made and removed every turn at a steady population.
+// made and removed every turn at a steady population. The living field is
+// also timed flown by the committee (BM_RealisticTurnCpu) and as whole
+// frames presented into a real X window (BM_Frame, beside
+// BM_PresentEmptyFrame, the presenting alone).
 
 #include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +45,7 @@
 #include "input/input.h"
 #include "replay.h"
 #include "screen.h"
+#include "select/select.h"
 #include "shot.h"
 #include "surface.h"
 
@@ -155,6 +165,76 @@ std::vector<Spot> spreadOut(int count) {
     return spots;
 }
 
+// An X display to present frames to: the one DISPLAY names, or else a
+// private 16-bit Xvfb started on first use and ended with the program.
+class FrameDisplay {
+public:
+    FrameDisplay() = default;
+    FrameDisplay(const FrameDisplay&) = delete;
+    FrameDisplay& operator=(const FrameDisplay&) = delete;
+    ~FrameDisplay() {
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+    }
+
+    // Empty when there is a display, else why there is none.
+    const std::string& open() {
+        if (!tried) {
+            tried = true;
+            const char* named = std::getenv("DISPLAY");
+            if (named == nullptr || *named == '\0')
+                failure = startServer();
+        }
+        return failure;
+    }
+
+private:
+    // Xvfb writes its display number to the descriptor it is given once it
+    // takes clients. A missing Xvfb is no failure of the benchmark: the
+    // frames are then not measured, and the table says why.
+    std::string startServer() {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return "skipped: no pipe for Xvfb";
+        fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+        const std::string fd = std::to_string(ends[1]);
+        std::string words[] = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x16", "-noreset", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        if (spawned != 0) {
+            server = 0;
+            close(ends[0]);
+            return "skipped: no DISPLAY, and Xvfb is missing";
+        }
+        // A loaded machine can take Xvfb several seconds to start.
+        std::string number;
+        pollfd wait{ends[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&wait, 1, 20000) == 1 && read(ends[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ends[0]);
+        if (number.empty())
+            return "skipped: no DISPLAY, and Xvfb did not start";
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        return {};
+    }
+
+    bool tried = false;
+    std::string failure;
+    pid_t server = 0;
+};
+
 // The one game of the program, in a scratch folder that links the built
 // game's data; removed again when the program ends.
 class BenchGame {
@@ -166,7 +246,7 @@ public:
             throw std::runtime_error("cannot make a scratch folder");
         folder = pattern;
         std::string gameDir = TORVEX_GAME_DIR;
-        for (const char* data : {"fonts", "bmp", "save", "data"})
+        for (const char* data : {"fonts", "bmp", "save", "data", "shots", "inspection"})
             std::filesystem::create_directory_symlink(gameDir + "/" + data, data);
         std::filesystem::create_directory("bosses.d");
         // A boss with nothing to play only rests: the field is ours.
@@ -194,6 +274,8 @@ public:
         drift.reset();
         game.reset();
         conf.reset();
+        // Before the display server goes, or SDL's exit would find it gone.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         std::error_code ignored;
         std::filesystem::current_path(folder.parent_path(), ignored);
         std::filesystem::remove_all(folder, ignored);
@@ -250,9 +332,65 @@ public:
     // short run; it is sized for the coming turns beforehand instead.
     void reserveRecord(std::size_t turns) { game->getRecorder().reserve(turns, 2 * turns * drawsPerTurn); }
 
+    // The game as the player sees it, in a window of this size on the
+    // frame display: the large layout for a wide window (with its status
+    // bar and panels, the first pattern's shown), the small one otherwise,
+    // stretched unless the size is the layout's own. Empty when it is
+    // shown, else why not.
+    std::string showInWindow(int width, int height) {
+        const std::string& missing = frameDisplay.open();
+        if (!missing.empty())
+            return missing;
+        const bool large = width > height;
+        (large ? conf->largeDisplaySize : conf->smallDisplaySize) = Vector2(width, height);
+        if (!switchVideo("x11", large))
+            return std::string("skipped: no window: ") + SDL_GetError();
+        if (large) {
+            auto menus = std::make_unique<Select>(*game->getScreen(), *game, game->getInput());
+            menus->drawPanels();
+            const Rect& field = playfieldRect;
+            menus->drawGlowFrame(field.x - 2, field.y - 2, field.w + 4, field.h + 4, Colors::white);
+            menus->showPatternInfoAt(0);
+            menus->drawPreview(0);
+            game->setSelectForTesting(std::move(menus));
+        }
+        game->getScreen()->flip();
+        return {};
+    }
+    // Back to the dummy driver's small layout that every other benchmark
+    // measures.
+    void showOnDummy() {
+        conf->smallDisplaySize = Vector2(300, 400);
+        switchVideo("dummy", false);
+    }
+
+    // The committee flies the ship from the next game on.
+    void playByComputer(bool computer) {
+        conf->computerPlays = computer;
+        streamSize = 0;
+    }
+
     std::filesystem::path folder;
     int streamSize = 0;  // emitters' target of the running living field; 0 when none runs
     std::size_t drawsPerTurn = 0;  // random numbers the living field draws in a turn
+private:
+    // SDL 1.2 takes its driver when video starts, so video starts again;
+    // the next game's objects are made for the new surfaces.
+    bool switchVideo(const char* driver, bool large) {
+        QuietCout quiet;
+        streamSize = 0;
+        game->setSelectForTesting(nullptr);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
+            return false;
+        game->setLayout(large);
+        game->newGame();
+        return true;
+    }
+
+public:
+    FrameDisplay frameDisplay;  // outlives the game, whose window it shows
     ManualClock clock;
     std::unique_ptr<Conf> conf;
     std::unique_ptr<Game> game;
@@ -334,8 +472,10 @@ void floorTurns(benchmark::State& state, Draw draw, Erase erase) {
              [&] { points = start; });
 }
 
-// SDL's colour-key blit and fill, called straight.
-void BM_FloorTurn(benchmark::State& state) {
+// The same points drawn with SDL's colour-key blit and erased with its
+// fill, called straight: what the game's moving objects would cost on the
+// drawing it no longer uses for them (menus and panels still blit).
+void BM_BlitFloorTurn(benchmark::State& state) {
     Game& game = *g_bench->game;
     SDL_Surface* target = game.drawingSurface().sdl();
     SDL_Surface* image = game.ballImage(4).sdl();
@@ -353,7 +493,8 @@ void BM_FloorTurn(benchmark::State& state) {
         });
 }
 
-// The game's own path for moving objects: the image's spans, clipped.
+// The game's own drawing of moving objects: the image's spans, clipped,
+// and the image's box erased. The floor of BM_GameTurn and BM_LuaTurn.
 void BM_SpanFloorTurn(benchmark::State& state) {
     Game& game = *g_bench->game;
     Surface& field = game.drawingSurface();
@@ -365,10 +506,11 @@ void BM_SpanFloorTurn(benchmark::State& state) {
         [&](double x, double y) { field.eraseSprite(image, Vector2(x, y)); });
 }
 
-// The least any drawing can cost: the image's pixels written by one inline
-// loop per point, with no call, clipping or colour look-up (every point is
-// well inside the field).
-void BM_RawFloorTurn(benchmark::State& state) {
+// Every pixel of each point's box read and written back through the
+// image's mask, in one inline loop with no call, clipping or colour look-up
+// (every point is well inside the field). No bound on drawing: the spans
+// beat it, since they skip the transparent corners and copy each run whole.
+void BM_MaskedBoxFloorTurn(benchmark::State& state) {
     Game& game = *g_bench->game;
     SDL_Surface* target = game.drawingSurface().sdl();
     SDL_Surface* image = game.ballImage(4).sdl();
@@ -407,9 +549,9 @@ void BM_RawFloorTurn(benchmark::State& state) {
 // 20,000 is the field's cap (Game::kMaxObjects): a pattern that fills it must still leave
 // the game its frame rate, a turn well inside 16 ms.
 BENCHMARK(BM_GameTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpanFloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawFloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlitFloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MaskedBoxFloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 // Bullets of one Lua script's state, each calling its function every turn
 // (about 150 Lua instructions: a sway and a small loop): what a script's
@@ -562,6 +704,65 @@ void livingFieldSizes() {
     }
 }
 
+// The living field flown by the committee the game ships (save/cpuconf),
+// through the game's own view of the field, as a computer-played game.
+void BM_RealisticTurnCpu(benchmark::State& state) {
+    g_bench->playByComputer(true);
+    BM_RealisticTurn(state);
+    g_bench->playByComputer(false);
+}
+
+// The living field as the player sees it: every turn drawn into the
+// window's frame buffer and presented into a real X window (stretched when
+// the window is not the layout's size), the status bar and panels of the
+// large layout beside it. Arguments: objects, window width and height.
+void BM_Frame(benchmark::State& state) {
+    const std::string missing =
+        g_bench->showInWindow(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    if (missing.empty())
+        BM_RealisticTurn(state);
+    else
+        state.SkipWithError(missing.c_str());
+    g_bench->showOnDummy();
+}
+
+// What presenting alone costs in the same window, presented the game's
+// way: turns of an empty field (the ship and a resting boss), the status bar
+// and panels as BM_Frame has them.
+void BM_PresentEmptyFrame(benchmark::State& state) {
+    const std::string missing =
+        g_bench->showInWindow(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (missing.empty()) {
+        Game& game = *g_bench->game;
+        game.setPlaying(true);
+        for (auto _ : state)
+            game.turn();
+    } else {
+        state.SkipWithError(missing.c_str());
+    }
+    g_bench->showOnDummy();
+}
+
+// The window sizes of BM_Frame: each layout's own size and the large one
+// stretched to 1024 x 768.
+constexpr std::pair<int, int> kWindows[] = {{300, 400}, {600, 450}, {1024, 768}};
+
+void committeeAndFrameSizes() {
+    for (int size : {1000, 5000, 20000, 50000})
+        benchmark::RegisterBenchmark("BM_RealisticTurnCpu", BM_RealisticTurnCpu)
+            ->Arg(size)
+            ->Unit(benchmark::kMicrosecond);
+    for (const auto& [width, height] : kWindows) {
+        benchmark::RegisterBenchmark("BM_PresentEmptyFrame", BM_PresentEmptyFrame)
+            ->Args({width, height})
+            ->Unit(benchmark::kMicrosecond);
+        for (int size : {1000, 5000, 20000, 50000})
+            benchmark::RegisterBenchmark("BM_Frame", BM_Frame)
+                ->Args({size, width, height})
+                ->Unit(benchmark::kMicrosecond);
+    }
+}
+
 // The usual table, then each size's game turn over its floor and the living
 // field's time per object against that at 5,000 (the medians when the runs
 // are repeated).
@@ -611,13 +812,57 @@ public:
 private:
     using Table = std::map<long, std::map<std::string, double>>;  // size -> benchmark -> time
     static inline const std::pair<const char*, const char*> kPairs[] = {
-        {"BM_GameTurn", "BM_FloorTurn"},
-        {"BM_FloorTurn", "BM_SpanFloorTurn"},
-        {"BM_SpanFloorTurn", "BM_RawFloorTurn"},
+        // Each game turn over the floor that draws as it does.
+        {"BM_GameTurn", "BM_SpanFloorTurn"},
+        {"BM_LuaTurn", "BM_SpanFloorTurn"},
         {"BM_RealisticTurn", "BM_RealisticFloor"},
+        {"BM_RealisticTurnCpu", "BM_RealisticFloor"},
+        // The other drawings over the game's.
+        {"BM_BlitFloorTurn", "BM_SpanFloorTurn"},
+        {"BM_MaskedBoxFloorTurn", "BM_SpanFloorTurn"},
     };
     Table times;
     Table medians;
+};
+
+// And each frame's cost past an empty frame presented in the same window,
+// over the living field's floor of the same size.
+class FrameReporter : public RatioReporter {
+public:
+    using RatioReporter::RatioReporter;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        RatioReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || median))
+                (median ? medians : times)[run.run_name.function_name + "/" + run.run_name.args] =
+                    run.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override {
+        RatioReporter::Finalize();
+        for (auto& [name, time] : medians)
+            times[name] = time;
+        std::ostream& out = GetOutputStream();
+        const std::string frame = "BM_Frame/";
+        for (const auto& [name, time] : times) {
+            if (name.compare(0, frame.size(), frame) != 0)
+                continue;
+            const std::string args = name.substr(frame.size());
+            const std::string size = args.substr(0, args.find('/'));
+            const std::string window = args.substr(args.find('/') + 1);
+            auto floor = times.find("BM_RealisticFloor/" + size);
+            auto empty = times.find("BM_PresentEmptyFrame/" + window);
+            if (floor != times.end() && empty != times.end() && floor->second > 0)
+                out << "objects " << size << ", window " << window << ": (BM_Frame - BM_PresentEmptyFrame) / "
+                    << "BM_RealisticFloor = " << (time - empty->second) / floor->second << "\n";
+        }
+    }
+
+private:
+    std::map<std::string, double> times;  // benchmark with its arguments -> time
+    std::map<std::string, double> medians;
 };
 
 }  // namespace
@@ -640,7 +885,8 @@ int main(int argc, char** argv) {
         return 1;
     g_bench = std::make_unique<BenchGame>();
     livingFieldSizes();
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_ColorTabular : RatioReporter::OO_Tabular);
+    committeeAndFrameSizes();
+    FrameReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_ColorTabular : RatioReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     g_bench.reset();
     benchmark::Shutdown();

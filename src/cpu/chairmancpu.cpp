@@ -1,5 +1,6 @@
 #include "cpu/chairmancpu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -168,8 +169,74 @@ void ChairmanCpu::think() {
         drawVotes();
 }
 
+namespace {
+
+// Nothing moves while the committee thinks, so every voter that asks for
+// the bullets reads the same list: it is taken from the game's view once
+// per think, on the first ask, rather than walked through the field again
+// for each voter, and read where it is. Everything else is the game's
+// view's.
+class ThinkingView : public CpuInfo {
+public:
+    ThinkingView(CpuInfo& field, std::vector<BulletState>& list) : field(field), list(list) { list.clear(); }
+    double getPlayerSize() override { return field.getPlayerSize(); }
+    Vector2 getPlayerPosition() override { return field.getPlayerPosition(); }
+    double getPlayerSpeed() override { return field.getPlayerSpeed(); }
+    Vector2 getFieldSize() override { return field.getFieldSize(); }
+    const std::vector<BulletState>& bullets() override {
+        if (!taken) {
+            field.getBullets(list);
+            taken = true;
+        }
+        return list;
+    }
+    void getBullets(std::vector<BulletState>& more) override {
+        const std::vector<BulletState>& all = bullets();
+        // Grown by doubling, as push_back would: an insert takes only the
+        // room it needs, and a field that grows by a few bullets a turn
+        // would take the heap every turn.
+        const std::size_t needed = more.size() + all.size();
+        if (more.capacity() < needed)
+            more.reserve(std::max(needed, 2 * more.capacity()));
+        more.insert(more.end(), all.begin(), all.end());
+    }
+    double getFps() override { return field.getFps(); }
+    int getTurn() override { return field.getTurn(); }
+    double getTurnTime() override { return field.getTurnTime(); }
+
+private:
+    CpuInfo& field;                     // not owned: the view the voters were given
+    std::vector<BulletState>& list;  // not owned: the chairman's
+    bool taken = false;
+};
+
+// Puts the thinking view in the voters' way for one think, and the game's
+// view back however the think ends.
+class ViewDuringThink {
+public:
+    explicit ViewDuringThink(CpuInfo& thinking) : saved(cpuInfo) { cpuInfo = &thinking; }
+    ~ViewDuringThink() { cpuInfo = saved; }
+    ViewDuringThink(const ViewDuringThink&) = delete;
+    ViewDuringThink& operator=(const ViewDuringThink&) = delete;
+
+private:
+    CpuInfo* saved;  // not owned
+};
+
+}  // namespace
+
 // A weight does not change within a turn, so it is asked once per voter.
 void ChairmanCpu::collectVotes() {
+    if (cpuInfo == nullptr) {
+        askVoters();
+        return;
+    }
+    ThinkingView thinking(*cpuInfo, fieldBullets);
+    ViewDuringThink during(thinking);
+    askVoters();
+}
+
+void ChairmanCpu::askVoters() {
     for (std::size_t i = 0; i < voters.size(); ++i) {
         CpuInputBase& voter = *voters[i];
         voter.update();

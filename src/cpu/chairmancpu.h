@@ -75,10 +75,12 @@ public:
 private:
     void readWords(std::istream& words, const std::string& source, const CpuSetup& setup);
     void collectVotes();
+    void askVoters();
     void chooseDirection();
     void drawVotes();
 
     std::vector<std::unique_ptr<CpuInputBase>> voters;
     std::array<std::array<int, 9>, maxVoters> voterVotes{};
     std::unique_ptr<VoteDisplay> display;
+    std::vector<BulletState> fieldBullets;  // the field as this think sees it; capacity kept
 };

@@ -8,6 +8,12 @@ CpuInfo* cpuInfo = nullptr;
 
 CpuInfo::~CpuInfo() = default;
 
+const std::vector<BulletState>& CpuInfo::bullets() {
+    bulletList.clear();
+    getBullets(bulletList);
+    return bulletList;
+}
+
 namespace {
 constexpr double kDiagonal = 0.7071067811865475;
 

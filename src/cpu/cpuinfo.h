@@ -28,9 +28,15 @@ public:
     virtual Vector2 getFieldSize() = 0;       // range of ship positions
     // Appends (never clears) one entry per enemy object, then per shot.
     virtual void getBullets(std::vector<BulletState>& list) = 0;
+    // The same entries as one list the view keeps, good until it is asked
+    // again: what a voter reads without a copy of its own.
+    virtual const std::vector<BulletState>& bullets();
     virtual double getFps() = 0;
     virtual int getTurn() = 0;
     virtual double getTurnTime() { return 1.0 / getFps(); }  // seconds
+
+private:
+    std::vector<BulletState> bulletList;  // what bullets() gave last; capacity kept
 };
 
 // The view of the game being played; not owned (the game's, or a test's).

@@ -27,9 +27,7 @@ constexpr double kTopDanger = 0.5;
 }  // namespace
 
 void ForesightCpu::think() {
-    bullets.clear();
-    cpuInfo->getBullets(bullets);
-    followBullets();
+    followBullets(cpuInfo->bullets());
     const Vector2 p = cpuInfo->getPlayerPosition();
     const Vector2 field = cpuInfo->getFieldSize();
     const double step = cpuInfo->getPlayerSpeed() * cpuInfo->getTurnTime();
@@ -52,7 +50,7 @@ void ForesightCpu::think() {
 // the same order. A bullet is itself a turn later when its position less one
 // turn of its velocity is where it was; a few unmatched ones are skipped as
 // dead before a bullet is taken for new.
-void ForesightCpu::followBullets() {
+void ForesightCpu::followBullets(const std::vector<BulletState>& bullets) {
     const int turn = cpuInfo->getTurn();
     const double dt = cpuInfo->getTurnTime();
     const bool consecutive = previousTurn >= 0 && turn == previousTurn + 1;
@@ -72,7 +70,9 @@ void ForesightCpu::followBullets() {
                 const double cross = o.vx * b.vy - o.vy * b.vx;
                 const double dot = o.vx * b.vx + o.vy * b.vy;
                 if (dot > 0) {
-                    const double rate = std::atan2(cross, dot);
+                    // Most bullets fly straight: no turn, and atan2 would
+                    // only give the same zero, sign and all.
+                    const double rate = cross == 0 ? cross : std::atan2(cross, dot);
                     if (std::fabs(rate) <= kMostTurnPerTurn)
                         t.turnRate = rate;
                 }
@@ -101,6 +101,10 @@ void ForesightCpu::addBulletDangers() {
         reach[k] = step * sampleTurns[k] + r;
         w[k] = 1 / (1 + sampleTurns[k] / kHalfWeightTurns);
     }
+    double mostReach = 0;
+    for (double r : reach)
+        mostReach = std::max(mostReach, std::fabs(r));
+    const double lineReach2 = (mostReach + 1) * (mostReach + 1);
     for (const Track& t : tracks) {
         const BulletState& b = t.state;
         const double speed = std::sqrt(b.vx * b.vx + b.vy * b.vy);
@@ -108,7 +112,19 @@ void ForesightCpu::addBulletDangers() {
         const double far = (speed * dt + step) * lastTurn + r0 + rGrow * lastTurn;
         if (dx0 * dx0 + dy0 * dy0 > far * far)
             continue;
-        const double c = std::cos(t.turnRate), s = std::sin(t.turnRate);
+        // A bullet flying straight stays on its line: one whose line passes
+        // further from the ship than the furthest reach (and a pixel more,
+        // far beyond any rounding of its flight) meets no sample.
+        const double ux = b.vx * dt, uy = b.vy * dt;
+        const double offLine = dx0 * uy - dy0 * ux;  // distance from the line times the step's length
+        if (t.turnRate == 0 && offLine * offLine > lineReach2 * (ux * ux + uy * uy))
+            continue;
+        // The bend is only flown for a bullet that turns.
+        double c = 1, s = 0;
+        if (t.turnRate != 0) {
+            c = std::cos(t.turnRate);
+            s = std::sin(t.turnRate);
+        }
         double x = b.x, y = b.y, vx = b.vx * dt, vy = b.vy * dt;
         int flown = 0;
         for (std::size_t k = 0; k < K; ++k) {

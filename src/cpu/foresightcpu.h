@@ -32,11 +32,10 @@ private:
         BulletState state;
         double turnRate = 0;  // radians per turn the heading turned last turn
     };
-    void followBullets();
+    void followBullets(const std::vector<BulletState>& bullets);
     void addBulletDangers();
     void addRoomDangers();
 
-    std::vector<BulletState> bullets;  // this turn's, refilled, capacity kept
     std::vector<Track> tracks;         // this turn's bullets with their turn rates
     std::vector<Track> previous;       // last turn's
     int previousTurn = -1;

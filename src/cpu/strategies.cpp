@@ -1,5 +1,6 @@
 #include "cpu/strategies.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "input/buttons.h"
@@ -124,7 +125,8 @@ int RoundtripCpu::weight() {
 // faster and the straighter the worse. One pass over the bullets serves all
 // nine points (each sum still adds its bullets in list order), so a crowded
 // field is read once per turn rather than nine times.
-void ReflectionCpu::addDangers(const std::array<Vector2, 9>& points, std::array<double, 9>& dangers) const {
+void ReflectionCpu::addDangers(const std::vector<BulletState>& bullets, const std::array<Vector2, 9>& points,
+                               std::array<double, 9>& dangers) const {
     for (const BulletState& b : bullets) {
         const double speed2 = b.vx * b.vx + b.vy * b.vy;
         double heading = -1;  // |angle| of the velocity, once some point needs it
@@ -145,11 +147,9 @@ void ReflectionCpu::addDangers(const std::array<Vector2, 9>& points, std::array<
 
 void ReflectionCpu::think() {
     const Vector2 p = cpuInfo->getPlayerPosition();
-    bullets.clear();
-    cpuInfo->getBullets(bullets);
     const std::array<Vector2, 9> points = predictAllMoves(p);
     std::array<double, 9> dangers{};
-    addDangers(points, dangers);
+    addDangers(cpuInfo->bullets(), points, dangers);
     if (dangers[0] != 0)
         dangers[0] *= 0.95;
     double total = 0;
@@ -175,14 +175,26 @@ void VetoCpu::think() {
     const double r2 = r * r;
     const double dt = cpuInfo->getTurnTime();
     const Vector2 p = cpuInfo->getPlayerPosition();
-    bullets.clear();
-    cpuInfo->getBullets(bullets);
+    const std::vector<BulletState>& bullets = cpuInfo->bullets();
     const std::array<Vector2, 9> points = predictAllMoves(p);
+    // The nine points lie in a small box; a bullet that is further than the
+    // radius and a pixel from it, now and after the turn, can veto none of
+    // them and is passed by without the nine tests.
+    Vector2 low = points[0], high = points[0];
+    for (const Vector2& q : points) {
+        low = Vector2(std::min(low.x, q.x), std::min(low.y, q.y));
+        high = Vector2(std::max(high.x, q.x), std::max(high.y, q.y));
+    }
+    const double margin = std::fabs(r) + 1;
+    const double left = low.x - margin, right = high.x + margin, top = low.y - margin, bottom = high.y + margin;
+    auto outside = [&](double x, double y) { return x < left || x > right || y < top || y > bottom; };
     std::array<bool, 9> decided{};
     int open = 9;
     for (const BulletState& b : bullets) {
         const double nextX = b.x + b.vx * dt;
         const double nextY = b.y + b.vy * dt;
+        if (outside(b.x, b.y) && outside(nextX, nextY))
+            continue;
         for (std::size_t i = 0; i < 9; ++i) {
             if (decided[i])
                 continue;

@@ -69,17 +69,14 @@ public:
     int getBestCode() const { return bestCode; }
 
 private:
-    void addDangers(const std::array<Vector2, 9>& points, std::array<double, 9>& dangers) const;
+    void addDangers(const std::vector<BulletState>& bullets, const std::array<Vector2, 9>& points,
+                    std::array<double, 9>& dangers) const;
 
     int bestCode = 0;
-    std::vector<BulletState> bullets;  // refilled every turn, capacity kept
 };
 
 class VetoCpu : public CpuInputBase {
 public:
     VetoCpu() : CpuInputBase("veto") {}
     void think() override;
-
-private:
-    std::vector<BulletState> bullets;  // refilled every turn, capacity kept
 };

@@ -206,6 +206,75 @@ TEST_F(SdlVideo, ScreenFrameBufferFollowsTheDisplayAspect) {
     EXPECT_EQ(0, pixelAt(display, 1, 1));
 }
 
+// Every pixel of the surface set from its place.
+template <class Value>
+void fillBy(SDL_Surface* s, Value value) {
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            reinterpret_cast<Uint16*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] = static_cast<Uint16>(value(x, y));
+}
+
+// SDL's nearest-pixel stretch of the screen's frame buffer onto a surface
+// of the display's size.
+SDL_Surface* sdlStretchOf(Screen& screen) {
+    const SDL_PixelFormat& f = *screen.display()->format;
+    SDL_Surface* stretched =
+        SDL_CreateRGBSurface(0, screen.display()->w, screen.display()->h, 16, f.Rmask, f.Gmask, f.Bmask, f.Amask);
+    if (stretched != nullptr && SDL_SoftStretch(screen.sdl(), nullptr, stretched, nullptr) != 0)
+        ADD_FAILURE() << SDL_GetError();
+    return stretched;
+}
+
+// The screen's own stretch shows what SDL's nearest-pixel stretch shows,
+// pixel for pixel, at sizes that stretch evenly, unevenly, and shrink; a
+// frame presented only in part shows the new frame where its pixels come
+// from the part, and the last frame elsewhere.
+TEST_F(SdlVideo, StretchedDisplayShowsWhatSdlsStretchShows) {
+    Singleton<Screen>::forgetForTesting();
+    Screen screen;
+    const std::pair<int, int> sizes[] = {{1024, 768}, {800, 600}, {1280, 1024}, {601, 451}, {400, 300},
+                                         {600, 800}, {500, 500}, {299, 401}, {1920, 1080}};
+    const Rect part(10, 10, 150, 200, true);
+    for (const auto& [w, h] : sizes) {
+        testing::internal::CaptureStdout();
+        screen.setVideoMode(w, h, 0);
+        testing::internal::GetCapturedStdout();
+        // Which buffer column and row each display pixel shows, as SDL
+        // stretches them.
+        fillBy(screen.sdl(), [](int x, int) { return x; });
+        SDL_Surface* columns = sdlStretchOf(screen);
+        fillBy(screen.sdl(), [](int, int y) { return y; });
+        SDL_Surface* rows = sdlStretchOf(screen);
+        ASSERT_TRUE(columns != nullptr && rows != nullptr);
+
+        fillBy(screen.sdl(), [](int x, int y) { return 0x1234 + 97 * x + 1013 * y; });
+        screen.flip();
+        SDL_Surface* last = sdlStretchOf(screen);
+        fillBy(screen.sdl(), [](int x, int y) { return 0x4321 + 89 * x + 1009 * y; });
+        SDL_Surface* next = sdlStretchOf(screen);
+        ASSERT_TRUE(last != nullptr && next != nullptr);
+        int wrongWhole = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                wrongWhole += pixelAt(last, x, y) != pixelAt(screen.display(), x, y);
+        EXPECT_EQ(0, wrongWhole) << w << " x " << h;
+
+        screen.flipArea(part);
+        int wrongPart = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int column = pixelAt(columns, x, y), row = pixelAt(rows, x, y);
+                const bool inPart =
+                    column >= part.x && column < part.x + part.w && row >= part.y && row < part.y + part.h;
+                wrongPart += pixelAt(inPart ? next : last, x, y) != pixelAt(screen.display(), x, y);
+            }
+        EXPECT_EQ(0, wrongPart) << w << " x " << h << ", presented in part";
+        for (SDL_Surface* s : {columns, rows, last, next})
+            SDL_FreeSurface(s);
+    }
+    Singleton<Screen>::forgetForTesting();
+}
+
 // A field to draw on in the image's own format, every pixel different, so a
 // pixel written wrongly or not at all shows.
 std::unique_ptr<Surface> patterned(const Surface& like, int w, int h) {

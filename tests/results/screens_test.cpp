@@ -366,6 +366,45 @@ TEST(StatusLine, SecondsRankAndAnnouncedPatterns) {
     }
 }
 
+// Turns present only the field while nothing beside it changes; on a
+// stretched display the message bar still shows each new second, and the
+// panels what the frame buffer holds, as SDL's stretch of it shows them.
+TEST(StatusLine, AStretchedDisplayShowsTheBarAndTheField) {
+    MenuHarness h(testName(), {{"bosses.d/main.act", "# the boss only rests\n"},
+                               {"save/conf", "mode = 0\nname = ABC\nfps = 60\nnormal_display = 800x600\n"}});
+    h.script->add("z z");
+    ASSERT_FALSE(h.game.game->selectGame());
+    Screen& screen = *h.game.game->getScreen();
+    ASSERT_TRUE(screen.isStretched());
+    h.game.game->setPlaying(true);
+    h.game.game->setClock(&h.game.clock);
+    h.game.clock.now = h.clock.now;
+    SDL_Surface* display = screen.display();
+    const SDL_PixelFormat& f = *display->format;
+    SDL_Surface* expected = SDL_CreateRGBSurface(0, display->w, display->h, 16, f.Rmask, f.Gmask, f.Bmask, f.Amask);
+    ASSERT_NE(nullptr, expected);
+    auto showsFrameBuffer = [&](int top, int bottom) {
+        SDL_SoftStretch(screen.sdl(), nullptr, expected, nullptr);
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < display->w; ++x)
+                if (reinterpret_cast<Uint16*>(static_cast<Uint8*>(expected->pixels) + y * expected->pitch)[x] !=
+                    reinterpret_cast<Uint16*>(static_cast<Uint8*>(display->pixels) + y * display->pitch)[x])
+                    return false;
+        return true;
+    };
+    // Below the field: the message bar's rows of the display.
+    const int barTop = (messageBarRect.y + 1) * display->h / 450;
+    const int barBottom = (messageBarRect.y + messageBarRect.h - 1) * display->h / 450;
+    for (int second = 1; second <= 2; ++second) {
+        h.game.turns(63);  // the bar has just been redrawn, not yet presented
+        h.game.turns(1);
+        EXPECT_TRUE(showsFrameBuffer(barTop, barBottom)) << second << "sec.";
+    }
+    // Above the field, the tops of the panels as the menus drew them.
+    EXPECT_TRUE(showsFrameBuffer(0, 10 * display->h / 450)) << "the panels' top";
+    SDL_FreeSurface(expected);
+}
+
 TEST(StatusLine, AnAnnouncedPatternStaysThreeSeconds) {
     MenuHarness h(testName(), {kSpray, kSprayPattern, kSprayRecords, {"save/conf", "mode = 0\nname = ABC\nfps = 60\n"}});
     h.script->add("z z");
