@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 // Under AddressSanitizer a free block is poisoned: a use of an object after
 // its release is reported as it would be for the heap.
 #if defined(__SANITIZE_ADDRESS__)
@@ -22,6 +26,10 @@ constexpr std::size_t kAlignment = 64;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 constexpr std::size_t kHeader = kAlignment;  // the chunk's place in the ring
 constexpr std::size_t kBits = 64;
+// Chunks are cut from regions of one huge page: a crowded field spreads over
+// tens of megabytes, and with small pages every object would cost the
+// processor a look-up of its address as well.
+constexpr std::size_t kRegionBytes = 2 * 1024 * 1024;
 
 std::size_t roundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
@@ -37,18 +45,34 @@ std::size_t powerOfTwoAtLeast(std::size_t n) {
 BlockPool::BlockPool(std::size_t blockSize)
     : blockSize_(roundUp(std::max(blockSize, std::size_t{1}), kAlignment)),
       blocksPerChunk_(std::max<std::size_t>(16, (kChunkBytes - kHeader) / blockSize_)),
-      chunkBytes_(powerOfTwoAtLeast(kHeader + blocksPerChunk_ * blockSize_)) {}
+      chunkBytes_(powerOfTwoAtLeast(kHeader + blocksPerChunk_ * blockSize_)),
+      regionBytes_(std::max(kRegionBytes, chunkBytes_)), regionUsed_(regionBytes_) {}
 
 BlockPool::~BlockPool() {
-    for (Chunk& chunk : chunks_)
-        ::operator delete(chunk.bytes, std::align_val_t(chunkBytes_));
+    for (unsigned char* region : regions_)
+        ::operator delete(region, std::align_val_t(regionBytes_));
+}
+
+// The memory of a region is only reserved until it is used; where the system
+// can, it backs the region with huge pages.
+unsigned char* BlockPool::newChunkBytes() {
+    if (regionUsed_ + chunkBytes_ > regionBytes_) {
+        auto* region = static_cast<unsigned char*>(::operator new(regionBytes_, std::align_val_t(regionBytes_)));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        madvise(region, regionBytes_, MADV_HUGEPAGE);
+#endif
+        regions_.push_back(region);
+        regionUsed_ = 0;
+    }
+    unsigned char* bytes = regions_.back() + regionUsed_;
+    regionUsed_ += chunkBytes_;
+    return bytes;
 }
 
 // The new chunk goes into the ring right after the one being searched, so
 // the search goes on into it and what is made next lies in order there.
 void BlockPool::grow() {
-    Chunk chunk{static_cast<unsigned char*>(::operator new(chunkBytes_, std::align_val_t(chunkBytes_))),
-                std::vector<std::uint64_t>((blocksPerChunk_ + kBits - 1) / kBits, 0)};
+    Chunk chunk{newChunkBytes(), std::vector<std::uint64_t>((blocksPerChunk_ + kBits - 1) / kBits, 0)};
     const std::size_t at = chunks_.empty() ? 0 : cursorChunk_ + 1;
     chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(at), std::move(chunk));
     for (std::size_t i = at; i < chunks_.size(); ++i)

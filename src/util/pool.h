@@ -36,16 +36,20 @@ private:
     // block finds its chunk by masking its address; the chunk's first cache
     // line holds its place in chunks_.
     struct Chunk {
-        unsigned char* bytes;          // owned
+        unsigned char* bytes;             // within one of regions_
         std::vector<std::uint64_t> used;  // a bit per block, set while acquired
     };
     void grow();
+    unsigned char* newChunkBytes();
     std::size_t indexOf(const void* block) const;
 
     std::size_t blockSize_;
     std::size_t blocksPerChunk_;
     std::size_t chunkBytes_;
     std::vector<Chunk> chunks_;  // in the ring's order
+    std::vector<unsigned char*> regions_;  // owned: what chunks are cut from
+    std::size_t regionBytes_;
+    std::size_t regionUsed_;  // of the last region
     std::size_t cursorChunk_ = 0;
     std::size_t cursorBlock_ = 0;  // where the search for a free block starts
     std::size_t held_ = 0;
