@@ -35,7 +35,9 @@ public:
     // (EnemyCommand::quietAt), as it said at its last step: a crowded field
     // asks this of every enemy every turn, and the answer kept here spares
     // reading the command of each enemy that only waits.
-    bool quietAt(long long turn) const { return learntFrom == command.get() && command != nullptr && turn < quietUntil; }
+    bool quietAt(long long turn) const {
+        return learntFrom == command.get() && command != nullptr && turn < quietUntil;
+    }
 
     std::unique_ptr<EnemyCommand> command;
     // Where the command's next step reads first, as learnt at its last step
