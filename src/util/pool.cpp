@@ -88,10 +88,13 @@ std::size_t BlockPool::indexOf(const void* block) const {
 }
 
 // From the cursor to the first clear bit, a word of bits at a time; past the
-// last chunk the search wraps to the first. A full pool grows instead, so
-// there is always a clear bit to find.
+// last chunk the search wraps to the first. A pool three quarters full grows
+// instead: bullets do not die exactly in the order they were made, and with
+// room to spare the blocks ahead of the cursor are mostly free again when it
+// comes round, so what is made next lies in a row instead of in the gaps
+// between survivors. There is always a clear bit to find.
 void* BlockPool::acquire() {
-    if (held_ == chunks_.size() * blocksPerChunk_)
+    if (4 * held_ >= 3 * chunks_.size() * blocksPerChunk_)
         grow();
     std::size_t c = cursorChunk_, b = cursorBlock_;
     for (;;) {

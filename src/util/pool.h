@@ -3,7 +3,8 @@
 // turn: shots, scripted bullets, their commands and interpreters. Memory the
 // pool takes from the heap stays with it and is handed out again, so a field
 // in steady state allocates nothing; the pool grows only when more objects
-// live at once than ever before. Blocks start on cache lines. Single thread.
+// live at once than ever before (with a quarter to spare). Blocks start on
+// cache lines. Single thread.
 //
 // Blocks go out in the order they lie in memory, like a ring: the search for
 // a free block goes on from where the last one was found. Bullets mostly die

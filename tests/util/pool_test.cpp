@@ -36,9 +36,9 @@ TEST(BlockPool, ReleasedBlocksAreHandedOutAgain) {
     EXPECT_EQ(owned, pool.blocksOwned());
 }
 
-// Bullets die mostly in the order they were made: the blocks freed first
-// are taken again first, in the order they lie, and the next objects made
-// lie side by side instead of wherever a block was freed last.
+// Bullets die mostly in the order they were made: the next object goes
+// after the last one made, not into the block freed last, so objects made
+// one after the other lie side by side.
 TEST(BlockPool, BlocksGoOutInTheOrderTheyLie) {
     BlockPool pool(100);
     std::vector<unsigned char*> blocks;
@@ -46,19 +46,16 @@ TEST(BlockPool, BlocksGoOutInTheOrderTheyLie) {
         blocks.push_back(static_cast<unsigned char*>(pool.acquire()));
     for (std::size_t i = 1; i < blocks.size(); ++i)
         EXPECT_EQ(blocks[i - 1] + pool.blockSize(), blocks[i]) << i;
-    // Every block taken, then the oldest freed in the order they were made:
-    // they are handed out again in that order, where a stack of freed blocks
-    // would give the last freed first.
-    const std::size_t owned = pool.blocksOwned();
-    while (pool.blocksHeld() < owned)
-        blocks.push_back(static_cast<unsigned char*>(pool.acquire()));
+    // The oldest freed in the order they were made: a stack of freed blocks
+    // would hand out the last of them next.
     for (std::size_t i = 0; i < 50; ++i)
         pool.release(blocks[i]);
-    for (std::size_t i = 0; i < 50; ++i)
-        EXPECT_EQ(blocks[i], pool.acquire()) << i;
-    EXPECT_EQ(owned, pool.blocksOwned());
-    for (unsigned char* block : blocks)
-        pool.release(block);
+    for (std::size_t i = 0; i < 20; ++i) {
+        blocks.push_back(static_cast<unsigned char*>(pool.acquire()));
+        EXPECT_EQ(blocks[blocks.size() - 2] + pool.blockSize(), blocks.back()) << i;
+    }
+    for (std::size_t i = 50; i < blocks.size(); ++i)
+        pool.release(blocks[i]);
 }
 
 struct Small : Pooled<Small> {
