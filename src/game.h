@@ -102,7 +102,7 @@ public:
     // The most objects the field holds: the busiest shipped pattern keeps a
     // few hundred, and a full field still turns inside a frame, every frame
     // drawn (the turn benchmark; the game in a window holds 60 turns a
-    // second with the field full, in about 60 MB), while a pattern whose
+    // second with the field full, in under 80 MB), while a pattern whose
     // bullets split without end meets it within a second instead of taking
     // the machine's memory. Past it new bullets are not made, and one
     // warning line per game says so.
