@@ -9,6 +9,8 @@ Charactor::Charactor(const Vector2& centre, Surface* image_, Surface* target_)
 
 Vector2 Charactor::imageSize() const { return image->getSize(); }
 
+void Charactor::draw() { target->drawSprite(*image, position); }
+
 // The clamp limits are learnt once per run from the first object clamped
 // (the first game's ship), and every later object is held by the same
 // limits.

@@ -25,19 +25,18 @@ public:
     virtual void hitByEnemy(Enemy&) {}
     virtual void hitByShot(Shot&) {}
 
-    // Vanish at the border or be clamped into the target, whose size the
-    // caller may have looked up once for the whole field.
-    void keepInField() { keepInField(target->getSize()); }
+    // The field is walked every turn by tens of thousands: these two are
+    // inline. Vanish at the border or be clamped into the field, whose size
+    // the walk looks up once for all objects.
     inline void keepInField(const Vector2& field);
-    Vector2 imageSize() const;
-    // The field is walked every turn by tens of thousands: these are inline.
     void move(double timeStep) {  // seconds
         position += velocity * timeStep;
         updateCenter();
     }
-    void draw() { target->drawSprite(*image, position); }
-    // The box is the image's: an object keeps the image it was made with.
-    void erase() { target->eraseSprite(*image, position); }
+    Vector2 imageSize() const;
+    // Onto the target, outside the walk (which notes its boxes and draws
+    // them in one pass): the field as it stopped.
+    void draw();
     void setCenter(const Vector2& point);
     void setPosition(const Vector2& p) { position = p; updateCenter(); }
 

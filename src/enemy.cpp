@@ -23,13 +23,15 @@ void Enemy::scriptStep() {
         return;
     }
     command->runTurn();
-    if (hotDataOf != command.get()) {
-        hotDataOf = command.get();
+    if (learntFrom != command.get()) {
+        learntFrom = command.get();
         commandHotData = command->hotData();
     }
+    quietUntil = command->quietUntilTurn();
     if (command->isFinished() || patternCutShort) {
         patternCutShort = false;
         command.reset();
+        learntFrom = nullptr;  // a new command may come at the same address
         patternEnded();
     }
 }

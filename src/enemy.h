@@ -26,18 +26,31 @@ public:
     // A script's vanish: the enemy is removed at the end of the turn.
     virtual void vanishByScript() { alive = false; }
 
-    void setCommand(std::unique_ptr<EnemyCommand> c) { command = std::move(c); }
+    void setCommand(std::unique_ptr<EnemyCommand> c) {
+        command = std::move(c);
+        learntFrom = nullptr;
+    }
     bool hasCommand() const { return command != nullptr; }
+    // Whether the command's step at this turn would change nothing
+    // (EnemyCommand::quietAt), as it said at its last step: a crowded field
+    // asks this of every enemy every turn, and the answer kept here spares
+    // reading the command of each enemy that only waits.
+    bool quietAt(long long turn) const {
+        return learntFrom == command.get() && command != nullptr && turn < quietUntil;
+    }
 
     std::unique_ptr<EnemyCommand> command;
     // Where the command's next step reads first, as learnt at its last step
     // (only a hint for the cache: it may be out of date, never dereferenced).
     const void* commandHotData = nullptr;
-    const EnemyCommand* hotDataOf = nullptr;  // the command the hint was learnt from
+    const EnemyCommand* learntFrom = nullptr;  // the command the hint and quietUntil were learnt from
     bool oddGeneration;
 
 protected:
     bool patternCutShort = false;  // the command ends after its current step
+
+private:
+    long long quietUntil = 0;  // the command's, as learnt from it
 };
 
 class BossEnemy : public Enemy {

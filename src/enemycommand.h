@@ -23,6 +23,7 @@ public:
     // script that only waits, as most bullets do most of the time. The game
     // then leaves the step out; a command that cannot tell is never quiet.
     bool quietAt(long long turn) const { return turn < quietUntil_; }
+    long long quietUntilTurn() const { return quietUntil_; }  // the first turn quietAt is false
 
 protected:
     long long quietUntil_ = LLONG_MIN;  // learnt by the command at its last step

@@ -518,18 +518,15 @@ void Game::runScripts() {
             prefetchCommandLine(enemyList[i + kAhead]);
         // An enemy's command lives apart from it, and a runner's interpreter
         // apart from the runner: each is asked for once what leads to it has
-        // had time to arrive, and the interpreter only when it will step.
-        if (i + 8 < enemyList.size())
+        // had time to arrive, and only when it will step.
+        if (i + 8 < enemyList.size() && !enemyList[i + 8]->quietAt(now))
             __builtin_prefetch(enemyList[i + 8]->command.get());
-        if (i + 4 < enemyList.size()) {
-            const EnemyCommand* command = enemyList[i + 4]->command.get();
-            if (command != nullptr && !command->quietAt(now))
-                prefetchHotData(enemyList[i + 4]);
-        }
+        if (i + 4 < enemyList.size() && !enemyList[i + 4]->quietAt(now))
+            prefetchHotData(enemyList[i + 4]);
         // A script that only waits would change nothing this turn: its step
         // is left out.
         Enemy& enemy = *enemyList[i];
-        if (enemy.command != nullptr && enemy.command->quietAt(now))
+        if (enemy.quietAt(now))
             continue;
         enemy.scriptStep();
     }

@@ -546,7 +546,7 @@ void BM_MaskedBoxFloorTurn(benchmark::State& state) {
         });
 }
 
-// 20,000 is the field's cap (Game::kMaxObjects): a pattern that fills it must still leave
+// A pattern that fills the field to its cap (Game::kMaxObjects, 50,000) must still leave
 // the game its frame rate, a turn well inside 16 ms.
 BENCHMARK(BM_GameTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpanFloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);

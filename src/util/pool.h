@@ -1,12 +1,22 @@
 #pragma once
-// Fixed-size blocks handed out from a free list, for what the game makes and
-// drops by the thousand every turn: shots, scripted bullets, their commands
-// and interpreters. Memory the pool takes from the heap stays with it and is
-// handed out again, so a field in steady state allocates nothing; the pool
-// grows only when more objects live at once than ever before. Blocks start on
+// Fixed-size blocks for what the game makes and drops by the thousand every
+// turn: shots, scripted bullets, their commands and interpreters. Memory the
+// pool takes from the heap stays with it and is handed out again, so a field
+// in steady state allocates nothing; the pool grows only when more objects
+// live at once than ever before (with a quarter to spare). Blocks start on
 // cache lines. Single thread.
+//
+// Blocks go out in the order they lie in memory, like a ring: the search for
+// a free block goes on from where the last one was found. Bullets mostly die
+// in the order they were made, so the blocks freed last are the ones ahead,
+// and objects made one after the other lie side by side, as the game's lists
+// hold them. A walk over a list then reads memory in order, which the
+// processor fetches ahead by itself, instead of jumping to wherever a free
+// list last pointed.
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 class BlockPool {
 public:
@@ -20,20 +30,29 @@ public:
 
     std::size_t blockSize() const { return blockSize_; }
     std::size_t blocksHeld() const { return held_; }  // acquired and not released
+    std::size_t blocksOwned() const { return chunks_.size() * blocksPerChunk_; }  // taken from the heap
 
 private:
-    struct FreeBlock {
-        FreeBlock* next;
-    };
+    // A chunk's bytes are aligned to their own size, a power of two, so a
+    // block finds its chunk by masking its address; the chunk's first cache
+    // line holds its place in chunks_.
     struct Chunk {
-        Chunk* next;
+        unsigned char* bytes;             // within one of regions_
+        std::vector<std::uint64_t> used;  // a bit per block, set while acquired
     };
     void grow();
+    unsigned char* newChunkBytes();
+    std::size_t indexOf(const void* block) const;
 
     std::size_t blockSize_;
     std::size_t blocksPerChunk_;
-    FreeBlock* free_ = nullptr;
-    Chunk* chunks_ = nullptr;  // owned: every chunk ever taken
+    std::size_t chunkBytes_;
+    std::vector<Chunk> chunks_;  // in the ring's order
+    std::vector<unsigned char*> regions_;  // owned: what chunks are cut from
+    std::size_t regionBytes_;
+    std::size_t regionUsed_;  // of the last region
+    std::size_t cursorChunk_ = 0;
+    std::size_t cursorBlock_ = 0;  // where the search for a free block starts
     std::size_t held_ = 0;
 };
 

@@ -22,12 +22,40 @@ TEST(BlockPool, ReleasedBlocksAreHandedOutAgain) {
     for (void* block : blocks)
         EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(block) % 64);  // a cache line
 
+    const std::size_t owned = pool.blocksOwned();
+    EXPECT_LE(5000u, owned);
+
     for (void* block : blocks)
         pool.release(block);
     EXPECT_EQ(0u, pool.blocksHeld());
     // Steady use stays within the blocks the pool already has.
+    std::set<void*> again;
     for (int i = 0; i < 5000; ++i)
-        EXPECT_EQ(1u, distinct.count(pool.acquire()));
+        again.insert(pool.acquire());
+    EXPECT_EQ(5000u, again.size());
+    EXPECT_EQ(owned, pool.blocksOwned());
+}
+
+// Bullets die mostly in the order they were made: the next object goes
+// after the last one made, not into the block freed last, so objects made
+// one after the other lie side by side.
+TEST(BlockPool, BlocksGoOutInTheOrderTheyLie) {
+    BlockPool pool(100);
+    std::vector<unsigned char*> blocks;
+    for (int i = 0; i < 300; ++i)
+        blocks.push_back(static_cast<unsigned char*>(pool.acquire()));
+    for (std::size_t i = 1; i < blocks.size(); ++i)
+        EXPECT_EQ(blocks[i - 1] + pool.blockSize(), blocks[i]) << i;
+    // The oldest freed in the order they were made: a stack of freed blocks
+    // would hand out the last of them next.
+    for (std::size_t i = 0; i < 50; ++i)
+        pool.release(blocks[i]);
+    for (std::size_t i = 0; i < 20; ++i) {
+        blocks.push_back(static_cast<unsigned char*>(pool.acquire()));
+        EXPECT_EQ(blocks[blocks.size() - 2] + pool.blockSize(), blocks.back()) << i;
+    }
+    for (std::size_t i = 50; i < blocks.size(); ++i)
+        pool.release(blocks[i]);
 }
 
 struct Small : Pooled<Small> {
