@@ -87,6 +87,10 @@ void ForesightCpu::followBullets(const std::vector<BulletState>& bullets, const 
         previous.clear();
     current.clear();
     nearTracks.clear();
+    // Room for every bullet, as the field's own lists have: how many come
+    // near changes from turn to turn, and a new most would take the heap.
+    if (nearTracks.capacity() < bullets.size())
+        nearTracks.reserve(std::max(bullets.size(), 2 * nearTracks.capacity()));
     std::size_t next = 0;
     for (const BulletState& b : bullets) {
         current.push_back(b);
