@@ -32,13 +32,30 @@ private:
         BulletState state;
         double turnRate = 0;  // radians per turn the heading turned last turn
     };
-    void followBullets(const std::vector<BulletState>& bullets);
-    void addBulletDangers();
+    // What the look-ahead reaches this turn, from the ship's place and speed.
+    struct Reach {
+        Vector2 ship;
+        double dt = 0, step = 0;
+        std::array<double, sampleTurns.size()> radius2{}, reach{}, weight{};
+        double lineReach2 = 0;
+    };
+    Reach reachFrom(const Vector2& ship) const;
+    void followBullets(const std::vector<BulletState>& bullets, const Reach& r);
+    static bool canComeClose(const BulletState& b, const Reach& r);
+    static bool staysNearLine(const Track& t, const Reach& r);
+    void addBulletDangers(const Reach& r);
     void addRoomDangers();
 
-    std::vector<Track> tracks;         // this turn's bullets with their turn rates
-    std::vector<Track> previous;       // last turn's
+    std::vector<Track> nearTracks;     // this turn's bullets that can come near, with their turn rates
+    std::vector<BulletState> previous; // every bullet of last turn, in the game's order
+    std::vector<BulletState> current;  // this turn's, kept for the next
     int previousTurn = -1;
-    std::array<std::array<Vector2, sampleTurns.size()>, 9> shipPath{};  // per move, per sample
+    // Where the ship of each move is at each sample, x and y apart so that
+    // the nine moves are compared with a bullet two at a time; a tenth,
+    // never near (NaN), pads them to five pairs.
+    struct alignas(16) MovesAt {
+        std::array<double, 10> x, y;
+    };
+    std::array<MovesAt, sampleTurns.size()> shipPath{};  // per sample
     std::array<double, 9> dangers{};
 };
