@@ -57,8 +57,10 @@ bool headerIsAcceptable(SDL_RWops* stream) {
 }
 
 // The image, or null and why it cannot be used: the system's words when
-// the file does not open, SDL's when it is no image SDL reads.
-SDL_Surface* readBMP(const std::string& path, std::string& why) {
+// the file does not open, SDL's when it is no image SDL reads; refused
+// tells an image whose header the game turns down from one it cannot read.
+SDL_Surface* readBMP(const std::string& path, std::string& why, bool& refused) {
+    refused = false;
     std::FILE* file = openFile(path, "rb");
     if (file == nullptr) {
         why = std::strerror(errno);
@@ -72,6 +74,7 @@ SDL_Surface* readBMP(const std::string& path, std::string& why) {
     }
     if (!headerIsAcceptable(stream)) {
         SDL_RWclose(stream);
+        refused = true;
         why = "not an image the game can use: larger than " + std::to_string(kMaxImageSide) + " x " +
               std::to_string(kMaxImageSide) + " pixels or " + std::to_string(kMaxImagePixels) +
               " in all, or of an unknown bit depth or palette";
@@ -87,8 +90,9 @@ SDL_Surface* readBMP(const std::string& path, std::string& why) {
 // always seen it; only an image refused for its header says why.
 SDL_Surface* loadBMP(const std::string& path) {
     std::string why;
-    SDL_Surface* image = readBMP(path, why);
-    if (image == nullptr && why.rfind("not an image", 0) == 0)
+    bool refused = false;
+    SDL_Surface* image = readBMP(path, why, refused);
+    if (refused)
         raiseError(path + ": " + why, "surface", __LINE__);
     if (image == nullptr)
         raiseError(path + " not found", "surface", __LINE__);
@@ -169,7 +173,8 @@ Surface::Surface(const std::string& bmpPath) { adopt(loadBMP(bmpPath), true); }
 
 std::optional<std::string> imageProblem(const std::string& bmpPath) {
     std::string why;
-    SDL_Surface* image = readBMP(bmpPath, why);
+    bool refused = false;
+    SDL_Surface* image = readBMP(bmpPath, why, refused);
     if (image == nullptr)
         return why.empty() ? std::string("cannot be read") : why;
     SDL_FreeSurface(image);

@@ -102,10 +102,6 @@ ConfMap shippedKeyConfiguration() {
     return map;
 }
 
-namespace {
-
-}  // namespace
-
 std::unique_ptr<ButtonInput> generateButtonInputFromString(const std::string& word) {
     const std::size_t underscore = word.find('_');
     const std::string prefix = underscore == std::string::npos ? "" : word.substr(0, underscore + 1);
@@ -122,7 +118,7 @@ std::unique_ptr<ButtonInput> generateButtonInputFromString(const std::string& wo
 std::unique_ptr<Input> loadKeyConfiguration(const std::string& fileName, std::ostream* log) {
     std::ostream& out = log != nullptr ? *log : std::cerr;
     const ConfMapFile file = readConfMapFile(fileName);
-    if (!file.unreadLines.empty())
+    if (file.unreadCount > 0)
         out << unreadLinesWarning(fileName, file) << std::endl;
     const ConfMap shipped = shippedKeyConfiguration();
     // What the file binds to one direction or button, or the shipped keys

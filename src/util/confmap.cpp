@@ -130,8 +130,10 @@ ConfMapFile readConfMapFile(const std::string& fileName) {
     try {
         for (LineRead read; (read = readLine(in, line)) != LineRead::End;) {
             ++number;
-            if (read == LineRead::Unread)
-                file.unreadLines.push_back(number);
+            if (read == LineRead::Unread) {
+                if (file.unreadCount++ < ConfMapFile::kUnreadNamed)
+                    file.unreadLines.push_back(number);
+            }
             else if (const auto key = readEntry(line, file.entries))
                 file.lineOf[*key] = number;
         }
@@ -142,15 +144,13 @@ ConfMapFile readConfMapFile(const std::string& fileName) {
 
 std::string unreadLinesWarning(const std::string& fileName, const ConfMapFile& file) {
     const std::vector<int>& lines = file.unreadLines;
-    if (lines.empty())
+    if (file.unreadCount == 0)
         return std::string();
-    // A file of noise has thousands; the first few say where to look.
-    constexpr std::size_t kNamed = 5;
-    std::string text = "warn: " + fileName + ": line" + (lines.size() > 1 ? "s " : " ");
-    for (std::size_t i = 0; i < lines.size() && i < kNamed; ++i)
+    std::string text = "warn: " + fileName + ": line" + (file.unreadCount > 1 ? "s " : " ");
+    for (std::size_t i = 0; i < lines.size(); ++i)
         text += (i > 0 ? ", " : "") + std::to_string(lines[i]);
-    if (lines.size() > kNamed)
-        text += " and " + std::to_string(lines.size() - kNamed) + " more";
+    if (file.unreadCount > lines.size())
+        text += " and " + std::to_string(file.unreadCount - lines.size()) + " more";
     return text + " skipped: longer than " + std::to_string(confMapLineLimit) +
            " characters or holding a control byte; the other lines are kept";
 }
@@ -164,7 +164,7 @@ void generateConfMap(std::ostream* log, const std::string& fileName, ConfMap& ma
     }
     for (const auto& [key, value] : file.entries)
         map[key] = value;
-    if (log != nullptr && !file.unreadLines.empty())
+    if (log != nullptr && file.unreadCount > 0)
         *log << unreadLinesWarning(fileName, file) << std::endl;
 }
 

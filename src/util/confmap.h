@@ -26,7 +26,11 @@ struct ConfMapFile {
     std::string whyNot;  // when it did not open, in the system's words
     ConfMap entries;
     std::map<std::string, int> lineOf;
+    // How many lines did not read, and the first few of them: a file of
+    // noise has millions, and its warning names where to look.
+    std::size_t unreadCount = 0;
     std::vector<int> unreadLines;
+    static constexpr std::size_t kUnreadNamed = 5;
 };
 ConfMapFile readConfMapFile(const std::string& fileName);
 
