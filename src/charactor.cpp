@@ -1,10 +1,13 @@
 #include "charactor.h"
 
+#include <cassert>
+
 Charactor::Charactor(const Vector2& centre, Surface* image_, Surface* target_)
     : image(image_), target(target_),
-      imageWidth(static_cast<int>(image_->getSize().x)), imageHeight(static_cast<int>(image_->getSize().y)) {
-    position = Vector2(centre.x - imageWidth * 0.5, centre.y - imageHeight * 0.5);
-    updateCenter();
+      halfWidth(static_cast<std::int16_t>(static_cast<int>(image_->getSize().x) / 2)),
+      halfHeight(static_cast<std::int16_t>(static_cast<int>(image_->getSize().y) / 2)) {
+    assert(image_->getSize().x <= INT16_MAX && image_->getSize().y <= INT16_MAX);
+    position = Vector2(centre.x - image_->getSize().x * 0.5, centre.y - image_->getSize().y * 0.5);
 }
 
 Vector2 Charactor::imageSize() const { return image->getSize(); }
@@ -16,27 +19,21 @@ void Charactor::draw() { target->drawSprite(*image, position); }
 // limits.
 void Charactor::clampIntoField(const Vector2& field) {
     if (!limitsKnown) {
-        maxX = field.x - imageWidth;
-        maxY = field.y - imageHeight;
+        maxX = field.x - static_cast<int>(image->getSize().x);
+        maxY = field.y - static_cast<int>(image->getSize().y);
         limitsKnown = true;
     }
-    if (position.x > maxX) {
+    if (position.x > maxX)
         position.x = maxX;
-        updateCenter();
-    } else if (position.x < 0) {
+    else if (position.x < 0)
         position.x = 0;
-        updateCenter();
-    }
-    if (position.y > maxY) {
+    if (position.y > maxY)
         position.y = maxY;
-        updateCenter();
-    } else if (position.y < 0) {
+    else if (position.y < 0)
         position.y = 0;
-        updateCenter();
-    }
 }
 
 void Charactor::setCenter(const Vector2& point) {
-    center = point;
-    position = Vector2(point.x - imageWidth / 2, point.y - imageHeight / 2);
+    position = Vector2(point.x - halfWidth, point.y - halfHeight);
+    centreHeld = holdCentre(point);
 }

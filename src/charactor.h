@@ -3,6 +3,7 @@
 // its object list; images and the target surface belong to the game.
 
 #include <cmath>
+#include <cstdint>
 
 #include "surface.h"
 #include "util/vector2.h"
@@ -25,44 +26,65 @@ public:
     virtual void hitByEnemy(Enemy&) {}
     virtual void hitByShot(Shot&) {}
 
-    // The field is walked every turn by tens of thousands: these two are
-    // inline. Vanish at the border or be clamped into the field, whose size
-    // the walk looks up once for all objects.
-    inline void keepInField(const Vector2& field);
-    void move(double timeStep) {  // seconds
-        position += velocity * timeStep;
-        updateCenter();
+    // The field is walked every turn by tens of thousands: inline. One
+    // turn's move, then vanish at the border or be clamped into the field
+    // (whose size the walk looks up once for all objects); gives the centre
+    // the object ends at.
+    inline Vector2 moveInField(double timeStep, const Vector2& field);
+    // The image's centre pixel, at whole pixels from the corner; or, until
+    // it next moves, the very point a script placed the object at.
+    Vector2 center() const {
+        if (centreHeld)
+            return heldCentre();
+        return cornerCentre();
     }
     Vector2 imageSize() const;
     // Onto the target, outside the walk (which notes its boxes and draws
     // them in one pass): the field as it stopped.
     void draw();
     void setCenter(const Vector2& point);
-    void setPosition(const Vector2& p) { position = p; updateCenter(); }
+    void setPosition(const Vector2& p) {
+        position = p;
+        centreHeld = false;
+    }
 
     // Tests play several "runs" in one process; the clamp limits of a run
     // are learnt once, from the first object clamped.
     static void forgetFieldLimits() { limitsKnown = false; }
 
-    // Every phase of a turn walks all objects, and most read only these: they
-    // come first, to share the object's first cache line (pooled objects
-    // start on one).
-    Vector2 position;          // top-left corner of the image
-    Vector2 center;
-    Surface* image;            // not owned
-    Surface* target;           // not owned: the game's drawing surface
-    bool alive = true;
-    bool vanishAtBorder = false;
-    Vector2 velocity;          // pixels per second
-
-protected:
-    void updateCenter() { center = Vector2(position.x + imageWidth / 2, position.y + imageHeight / 2); }
+    // Every phase of a turn walks all objects, and the walk reads all of
+    // these: they make up the object's first cache line (pooled objects
+    // start on one), and a plain bullet is nothing more.
+    Vector2 position;  // top-left corner of the image
+    Vector2 velocity;  // pixels per second
+    Surface* image;    // not owned
+    Surface* target;   // not owned: the game's drawing surface
 
 private:
+    // The centre of the image is never stored: it follows from the corner.
+    // Only a script places an object by its centre, and the corner it gets
+    // may not give that point back to the last bit, so an object that can
+    // be scripted keeps the point until its next move (false: it cannot).
+    virtual bool holdCentre(const Vector2&) { return false; }
+    virtual Vector2 heldCentre() const { return cornerCentre(); }
     void clampIntoField(const Vector2& field);
+    Vector2 cornerCentre() const { return Vector2(position.x + halfWidth, position.y + halfHeight); }
 
-    int imageWidth;
-    int imageHeight;
+    // Half the image's size, rounded down: the centre pixel's offset from
+    // the corner (images are at most 4096 pixels a side).
+    std::int16_t halfWidth;
+    std::int16_t halfHeight;
+
+public:
+    bool alive = true;
+    bool vanishAtBorder = false;
+    // What the game's lists hold it as, so that the walk over the field
+    // tells the kind from the line it reads anyway.
+    enum class Kind : std::uint8_t { other, shot, enemy };
+    Kind kind = Kind::other;
+
+private:
+    bool centreHeld = false;
     static inline bool limitsKnown = false;
     static inline double maxX = 0;
     static inline double maxY = 0;
@@ -71,17 +93,26 @@ private:
 // Objects that vanish die once their centre leaves the field, bounds
 // included; the others are held inside. A script can make a position or
 // speed that is not a number (0/0) or is infinite: such an object would
-// never leave, so it goes at once.
-void Charactor::keepInField(const Vector2& field) {
-    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(velocity.x) ||
-        !std::isfinite(velocity.y)) {
+// never leave, so it goes at once. Every object asks this every turn, so
+// each question is one branch: x - x is 0 for every finite x and not a
+// number otherwise, and the four bounds are taken together.
+Vector2 Charactor::moveInField(double timeStep, const Vector2& field) {
+    position += velocity * timeStep;
+    centreHeld = false;
+    const Vector2 zeros = (position - position) + (velocity - velocity);
+    if (!(zeros.x + zeros.y == 0)) {
         alive = false;
-        return;
+        return cornerCentre();
     }
     if (!vanishAtBorder) {
         clampIntoField(field);
-        return;
+        return cornerCentre();
     }
-    if (center.x < 0 || center.x > field.x || center.y < 0 || center.y > field.y)
+    const Vector2 c = cornerCentre();
+    if (!((c.x >= 0) & (c.x <= field.x) & (c.y >= 0) & (c.y <= field.y)))
         alive = false;
+    return c;
 }
+
+// A plain bullet is one cache line.
+static_assert(sizeof(Charactor) <= 64);

@@ -13,6 +13,7 @@ Enemy::Enemy(const Vector2& centre, const Vector2& velocity_, Surface* image_, S
     : Charactor(centre, image_, target_), oddGeneration(odd) {
     velocity = velocity_;
     vanishAtBorder = true;
+    kind = Kind::enemy;
 }
 
 void Enemy::collide(Charactor& other) { other.hitByEnemy(*this); }

@@ -5,6 +5,7 @@
 // are Enemies made and dropped by the thousand, so Enemies are pooled (a
 // BossEnemy, of another size, is not).
 
+#include <climits>
 #include <memory>
 
 #include "charactor.h"
@@ -29,15 +30,20 @@ public:
     void setCommand(std::unique_ptr<EnemyCommand> c) {
         command = std::move(c);
         learntFrom = nullptr;
+        ++commandsSet;
     }
     bool hasCommand() const { return command != nullptr; }
-    // Whether the command's step at this turn would change nothing
-    // (EnemyCommand::quietAt), as it said at its last step: a crowded field
-    // asks this of every enemy every turn, and the answer kept here spares
-    // reading the command of each enemy that only waits.
-    bool quietAt(long long turn) const {
-        return learntFrom == command.get() && command != nullptr && turn < quietUntil;
+    // Before which turn the command's step would change nothing
+    // (EnemyCommand::quietAt), as it said at its last step; the smallest
+    // number when it has not said. A crowded field asks this of every enemy
+    // every turn: the game keeps the answers beside its list of enemies, and
+    // the one kept here spares reading the command.
+    long long quietUntilTurn() const {
+        return learntFrom == command.get() && command != nullptr ? quietUntil : LLONG_MIN;
     }
+    // Commands given with setCommand, ever: what the game learnt of an
+    // enemy's quiet turns before a new command is out of date.
+    static inline unsigned long long commandsSet = 0;
 
     std::unique_ptr<EnemyCommand> command;
     // Where the command's next step reads first, as learnt at its last step
@@ -50,7 +56,14 @@ protected:
     bool patternCutShort = false;  // the command ends after its current step
 
 private:
+    bool holdCentre(const Vector2& point) override {
+        placedCentre = point;
+        return true;
+    }
+    Vector2 heldCentre() const override { return placedCentre; }
+
     long long quietUntil = 0;  // the command's, as learnt from it
+    Vector2 placedCentre;      // where the script put it, until it next moves
 };
 
 class BossEnemy : public Enemy {

@@ -35,7 +35,7 @@ EnemyCommandBulletML::EnemyCommandBulletML(std::unique_ptr<BulletMLState> state,
 double EnemyCommandBulletML::headingDegrees() { return angleOf(enemy.velocity) * kRadToDeg; }
 
 double EnemyCommandBulletML::bearingToPlayer() {
-    return angleOf(game().getPlayer()->center - enemy.center) * kRadToDeg;
+    return angleOf(game().getPlayer()->center() - enemy.center()) * kRadToDeg;
 }
 
 double EnemyCommandBulletML::speedNow() { return enemy.velocity.length() * 0.01; }
@@ -44,13 +44,13 @@ double EnemyCommandBulletML::rankValue() { return game().getRank(); }
 
 void EnemyCommandBulletML::spawnPlainBullet(double direction, double speed) {
     if (densityAllowsBullet())
-        game().spawnShot(enemy.center, velocityOf(direction, speed), enemy);
+        game().spawnShot(enemy.center(), velocityOf(direction, speed), enemy);
 }
 
 void EnemyCommandBulletML::spawnScriptedBullet(std::unique_ptr<BulletMLState> state, double direction,
                                                double speed) {
     if (densityAllowsBullet())
-        game().spawnEnemy(enemy.center, velocityOf(direction, speed), std::move(state), enemy);
+        game().spawnEnemy(enemy.center(), velocityOf(direction, speed), std::move(state), enemy);
 }
 
 int EnemyCommandBulletML::turnNow() { return game().currentTurn(); }

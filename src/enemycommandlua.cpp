@@ -144,10 +144,10 @@ int fire(lua_State* L) {
     Game& game = *Singleton<Game>::instance();
     const Vector2 velocity(sx * 100, sy * 100);
     if (name == nullptr)
-        game.spawnShot(enemy.center, velocity, enemy);
+        game.spawnShot(enemy.center(), velocity, enemy);
     else
         // L may be a coroutine's thread; the child must hold the state itself.
-        game.spawnLuaEnemy(enemy.center, velocity, current.command->luaState(), name, enemy, argument);
+        game.spawnLuaEnemy(enemy.center(), velocity, current.command->luaState(), name, enemy, argument);
     return 0;
 }
 
@@ -206,13 +206,13 @@ const Player& player() {
 
 double getRank() { return game().getRank(); }
 double getTurn() { return current.command->turns(); }
-double getX() { return self().center.x; }
-double getY() { return self().center.y; }
+double getX() { return self().center().x; }
+double getY() { return self().center().y; }
 double getSpeedX() { return self().velocity.x * 0.01; }
 double getSpeedY() { return self().velocity.y * 0.01; }
-double getPlayerAngle() { return angleOf(player().center - self().center); }
-double getPlayerX() { return player().center.x; }
-double getPlayerY() { return player().center.y; }
+double getPlayerAngle() { return angleOf(player().center() - self().center()); }
+double getPlayerX() { return player().center().x; }
+double getPlayerY() { return player().center().y; }
 double getPlayerSpeedX() { return player().velocity.x * 0.01; }
 double getPlayerSpeedY() { return player().velocity.y * 0.01; }
 double getMaxX() { return game().drawingSurface().getSize().x; }

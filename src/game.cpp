@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -56,12 +57,9 @@ constexpr std::size_t kAhead = 16;
 // effect and drops every call to it, and with it the prefetch.
 #define TORVEX_PREFETCH_HELPER inline __attribute__((always_inline))
 
-// The whole of a Charactor: the walk over the field reads all of it.
-TORVEX_PREFETCH_HELPER void prefetchWhole(const Charactor* object) {
-    const auto* bytes = reinterpret_cast<const char*>(object);
-    __builtin_prefetch(bytes);
-    __builtin_prefetch(bytes + sizeof(Charactor) - 1);
-}
+// What the walk over the field reads of an object: its Charactor, one
+// cache line.
+TORVEX_PREFETCH_HELPER void prefetchCharactor(const Charactor* object) { __builtin_prefetch(object); }
 
 // What a script step reads of its enemy: the line with the command (and the
 // velocity the script steers).
@@ -81,18 +79,20 @@ TORVEX_PREFETCH_HELPER void prefetchHotData(const Enemy* enemy) {
 // An object that died this turn can still be far outside the field (or at
 // NaN): truncating such a centre, or subtracting two, would overflow.
 // Truncation moves each value by less than 1, so two values more than 22
-// apart (or not numbers) are never within 20 once truncated: nearly every
-// object is turned away by that one subtraction.
+// apart (or not numbers) are never within 20 once truncated.
 bool within20(double a, double b) {
-    if (!(std::fabs(a - b) < 22.0))
-        return false;
     if (!(std::fabs(a) < 1e9 && std::fabs(b) < 1e9))
         return false;
     return std::abs(static_cast<long long>(a) - static_cast<long long>(b)) <= 20;
 }
 
-bool nearShip(const Vector2& ship, const Charactor& other) {
-    return within20(ship.x, other.center.x) && within20(ship.y, other.center.y);
+// Nearly every object is turned away by the first test, made on both axes
+// at once: one branch the processor predicts well, where a test of one
+// axis alone passes every object of the ship's column.
+bool nearShip(const Vector2& ship, const Vector2& c) {
+    if (!((std::fabs(ship.x - c.x) < 22.0) & (std::fabs(ship.y - c.y) < 22.0)))
+        return false;
+    return within20(ship.x, c.x) && within20(ship.y, c.y);
 }
 
 }  // namespace
@@ -108,6 +108,7 @@ Game::~Game() {
     cpuView.reset();
     selectScreen.reset();  // draws on the screen and holds its logo
     enemyList.clear();
+    enemyQuietUntil.clear();
     shotList.clear();
     objectList.clear();
     actionSource.reset();
@@ -253,6 +254,7 @@ void Game::newGame() {
     rank = conf.level * 0.01;
 
     enemyList.clear();
+    enemyQuietUntil.clear();
     shotList.clear();
     objectList.clear();
     player = nullptr;
@@ -345,12 +347,12 @@ void Game::showStop() {
     if (player != nullptr) {
         player->draw();
         if (player->hit) {
-            drawRing(*player->target, player->center, 9, Colors::yellow);
-            drawRing(*player->target, player->center, 10, Colors::yellow);
+            drawRing(*player->target, player->center(), 9, Colors::yellow);
+            drawRing(*player->target, player->center(), 10, Colors::yellow);
         }
     }
     if (selectScreen != nullptr)
-        selectScreen->showWhatNext(player != nullptr ? player->center.y : 0);
+        selectScreen->showWhatNext(player != nullptr ? player->center().y : 0);
     screen->flip();
 }
 
@@ -408,6 +410,7 @@ Shot& Game::addShot(std::unique_ptr<Shot> shot) {
 
 Enemy& Game::addEnemy(std::unique_ptr<Enemy> enemy) {
     enemyList.push_back(enemy.get());
+    enemyQuietUntil.push_back(LLONG_MIN);
     return static_cast<Enemy&>(adopt(std::move(enemy)));
 }
 
@@ -512,24 +515,31 @@ void Game::runScripts() {
     if (now == lastScriptTurn)
         return;
     FieldTurn fieldTurn;
+    // A command given outside a pass: nothing learnt before it holds.
+    if (Enemy::commandsSet != commandsSetSeen)
+        std::fill(enemyQuietUntil.begin(), enemyQuietUntil.end(), LLONG_MIN);
     const std::size_t steps = enemyList.size() + kFirstStepsPerPass;
+    // Read again at every step: spawns append to both lists.
+    auto quiet = [&](std::size_t i) { return now < enemyQuietUntil[i]; };
     for (std::size_t i = 0; i < enemyList.size() && i < steps; ++i) {
-        if (i + kAhead < enemyList.size())
+        // What a step reads lives in three places (the enemy, its command
+        // and the command's interpreter): each is asked for once what leads
+        // to it has had time to arrive, and only when it will step.
+        if (i + kAhead < enemyList.size() && !quiet(i + kAhead))
             prefetchCommandLine(enemyList[i + kAhead]);
-        // An enemy's command lives apart from it, and a runner's interpreter
-        // apart from the runner: each is asked for once what leads to it has
-        // had time to arrive, and only when it will step.
-        if (i + 8 < enemyList.size() && !enemyList[i + 8]->quietAt(now))
+        if (i + 8 < enemyList.size() && !quiet(i + 8))
             __builtin_prefetch(enemyList[i + 8]->command.get());
-        if (i + 4 < enemyList.size() && !enemyList[i + 4]->quietAt(now))
+        if (i + 4 < enemyList.size() && !quiet(i + 4))
             prefetchHotData(enemyList[i + 4]);
         // A script that only waits would change nothing this turn: its step
         // is left out.
-        Enemy& enemy = *enemyList[i];
-        if (enemy.quietAt(now))
+        if (quiet(i))
             continue;
+        Enemy& enemy = *enemyList[i];
         enemy.scriptStep();
+        enemyQuietUntil[i] = enemy.quietUntilTurn();
     }
+    commandsSetSeen = Enemy::commandsSet;
     lastScriptTurn = now;
     // A script may catch the refusal of a draw and go on; the game does not.
     if (!recorder->refusal().empty())
@@ -548,60 +558,74 @@ void Game::runScripts() {
 // drawn: it may lie far outside the field, or nowhere at all.
 //
 // shotList and enemyList hold their objects in objectList's order (both are
-// filled together), so walking them alongside tells each object's kind with
-// no look at the object, and drops it from its list on the way.
+// filled together), so each is rebuilt on the way from the objects kept.
 void Game::walkField(bool draw) {
     assert(!objectList.empty() && objectList.front().get() == player);
     // Every object of a game is made for the one drawing surface.
-    const Surface* field = &drawingSurface();
+    const Surface* const field = &drawingSurface();
     const Vector2 fieldSize = field->getSize();
-    drawnBoxes.clear();
+    const double step = timeStep;
+    // Room for a box per object, kept from turn to turn: the walk writes
+    // them in place, with no test of the vector's capacity per object.
+    const std::size_t count = objectList.size();
+    if (fieldBoxes.size() < count)
+        fieldBoxes.resize(count);
+    otherBoxes.clear();
+    // Read once: every store through an object could otherwise change them,
+    // for all the compiler knows.
+    std::unique_ptr<Charactor>* const objects = objectList.data();
+    FieldBox* const boxes = fieldBoxes.data();
+    Shot** const shots = shotList.data();
+    Enemy** const enemies = enemyList.data();
+    long long* const quietUntil = enemyQuietUntil.data();
+    std::size_t drawn = 0, shot = 0, enemy = 0, kept = 0;
+    std::size_t enemiesSeen = 0;  // enemyList's index of the next enemy met
     Vector2 ship;
-    std::size_t shot = 0, keptShots = 0;
-    std::size_t enemy = 0, keptEnemies = 0;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < objectList.size(); ++i) {
-        if (i + kAhead < objectList.size())
-            prefetchWhole(objectList[i + kAhead].get());
-        Charactor& object = *objectList[i];
-        object.move(timeStep);
-        object.keepInField(object.target == field ? fieldSize : object.target->getSize());
-        enum { theShip, aShot, anEnemy } kind = theShip;
-        if (shot < shotList.size() && shotList[shot] == &object) {
-            kind = aShot;
-        } else if (enemy < enemyList.size() && enemyList[enemy] == &object) {
-            kind = anEnemy;
-        }
-        if (kind == theShip)
-            ship = object.center;
-        else if (nearShip(ship, object)) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            prefetchCharactor(objects[i + kAhead].get());
+        Charactor& object = *objects[i];
+        const bool onField = object.target == field;
+        const Vector2 centre = object.moveInField(step, onField ? fieldSize : object.target->getSize());
+        const Charactor::Kind kind = object.kind;
+        if (kind == Charactor::Kind::other)
+            ship = centre;
+        else if (nearShip(ship, centre)) {
             object.collide(*player);
             player->collide(object);
         }
-        if (object.alive) {
-            if (draw)
-                drawnBoxes.push_back({object.target, object.image, object.position});
-            if (kind == aShot)
-                shotList[keptShots++] = shotList[shot];
-            else if (kind == anEnemy)
-                enemyList[keptEnemies++] = enemyList[enemy];
-            if (kept != i)
-                objectList[kept] = std::move(objectList[i]);
-            ++kept;
+        if (!object.alive) {
+            enemiesSeen += kind == Charactor::Kind::enemy;
+            objects[i].reset();
+            continue;
         }
-        if (kind == aShot)
-            ++shot;
-        else if (kind == anEnemy)
-            ++enemy;
+        if (draw) {
+            const FieldBox box{object.image, pixelCoordinate(object.position.x), pixelCoordinate(object.position.y)};
+            if (onField)
+                boxes[drawn++] = box;
+            else
+                otherBoxes.push_back({object.target, box});
+        }
+        if (kind == Charactor::Kind::shot) {
+            shots[shot++] = static_cast<Shot*>(&object);
+        } else if (kind == Charactor::Kind::enemy) {
+            quietUntil[enemy] = quietUntil[enemiesSeen++];
+            enemies[enemy++] = static_cast<Enemy*>(&object);
+        }
+        objects[kept++].swap(objects[i]);  // what it leaves behind is empty
     }
-    assert(shot == shotList.size() && enemy == enemyList.size());
-    shotList.resize(keptShots);
-    enemyList.resize(keptEnemies);
-    objectList.resize(kept);  // deletes the dead left at the end
+    drawnCount = drawn;
+    shotList.resize(shot);
+    enemyList.resize(enemy);
+    enemyQuietUntil.resize(enemy);
+    objectList.resize(kept);
     if (!draw)
         return;
-    for (const DrawnBox& box : drawnBoxes)
-        box.target->drawSprite(*box.image, box.position);
+    Surface& target = drawingSurface();
+    for (std::size_t i = 0; i < drawn; ++i)
+        target.drawSpriteAt(*boxes[i].image, boxes[i].x, boxes[i].y);
+    for (const DrawnBox& other : otherBoxes)
+        other.target->drawSpriteAt(*other.box.image, other.box.x, other.box.y);
     presentFrame();
 }
 
@@ -621,8 +645,11 @@ void Game::presentFrame() {
 // The frame is presented: only what was just drawn is cleared, which is far
 // cheaper than clearing the field. Every box goes black, so the order is free.
 void Game::eraseDrawn() {
-    for (const DrawnBox& box : drawnBoxes)
-        box.target->eraseSprite(*box.image, box.position);
+    Surface& field = drawingSurface();
+    for (std::size_t i = 0; i < drawnCount; ++i)
+        field.eraseSpriteAt(*fieldBoxes[i].image, fieldBoxes[i].x, fieldBoxes[i].y);
+    for (const DrawnBox& other : otherBoxes)
+        other.target->eraseSpriteAt(*other.box.image, other.box.x, other.box.y);
 }
 
 void FrameTimer::step(Clock& clock) {

@@ -227,17 +227,28 @@ private:
 
     std::vector<std::unique_ptr<Charactor>> objectList;  // owns every object, the ship first
     std::vector<Enemy*> enemyList;                       // not owned
+    // Beside each of enemyList, its Enemy::quietUntilTurn after its last
+    // step, so that the enemies that only wait are passed by without a
+    // look; good while Enemy::commandsSet is commandsSetSeen.
+    std::vector<long long> enemyQuietUntil;
+    unsigned long long commandsSetSeen = 0;
     std::vector<Shot*> shotList;                         // not owned
     Player* player = nullptr;                            // not owned: in objectList
 
     // What walkField drew, for eraseDrawn; kept between turns so that a
-    // turn in steady state allocates nothing.
-    struct DrawnBox {
-        Surface* target;       // not owned
+    // turn in steady state allocates nothing. Every object the game makes
+    // is drawn on its drawing surface, so a box there is half the size.
+    struct FieldBox {
         const Surface* image;  // not owned
-        Vector2 position;
+        Sint16 x, y;           // the corner, whole pixels
     };
-    std::vector<DrawnBox> drawnBoxes;
+    struct DrawnBox {
+        Surface* target;  // not owned
+        FieldBox box;
+    };
+    std::vector<FieldBox> fieldBoxes;  // the first drawnCount
+    std::size_t drawnCount = 0;
+    std::vector<DrawnBox> otherBoxes;
 
     bool playing = false;
     bool gameOver = false;

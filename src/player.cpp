@@ -20,7 +20,7 @@ void Player::hitByEnemy(Enemy& enemy) { hitTest(enemy); }
 void Player::hitByShot(Shot& shot) { hitTest(shot); }
 
 void Player::hitTest(const Charactor& other) {
-    Vector2 d = center - other.center;
+    Vector2 d = center() - other.center();
     if (d.length() < Singleton<Conf>::instance()->playerSize) {
         hit = true;
         Singleton<Game>::instance()->endGame();

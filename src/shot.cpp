@@ -4,6 +4,7 @@ Shot::Shot(const Vector2& centre, const Vector2& velocity_, Surface* image_, Sur
     : Charactor(centre, image_, target_) {
     velocity = velocity_;
     vanishAtBorder = true;
+    kind = Kind::shot;
 }
 
 void Shot::collide(Charactor& other) { other.hitByShot(*this); }

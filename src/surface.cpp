@@ -102,14 +102,6 @@ SDL_Surface* loadBMP(const std::string& path) {
 
 }  // namespace
 
-Sint16 pixelCoordinate(double v) {
-    if (!(v > -32768.0))
-        return v != v ? 0 : -32768;
-    if (!(v < 32767.0))
-        return 32767;
-    return static_cast<Sint16>(v);
-}
-
 Rect::Rect(int x1, int y1, int x2OrWidth, int y2OrHeight, bool isSize)
     : x(static_cast<Sint16>(x1)), y(static_cast<Sint16>(y1)),
       w(static_cast<Uint16>(isSize ? x2OrWidth : x2OrWidth - x1 + 1)),
@@ -354,22 +346,18 @@ void Surface::prepareSprite() {
     SDL_UnlockSurface(surface);
 }
 
-void Surface::drawSprite(const Surface& image, const Vector2& position) {
-    Sint16 x = pixelCoordinate(position.x);
-    Sint16 y = pixelCoordinate(position.y);
+void Surface::drawSpriteAt(const Surface& image, Sint16 x, Sint16 y) {
     if (image.sprite != nullptr && image.sprite->canDrawOn(surface))
         image.sprite->draw(surface, x, y);
     else
-        blit(image, position);
+        blit(image, Vector2(x, y));
 }
 
-void Surface::eraseSprite(const Surface& image, const Vector2& position) {
-    Rect box(pixelCoordinate(position.x), pixelCoordinate(position.y), static_cast<int>(image.size.x),
-             static_cast<int>(image.size.y), true);
+void Surface::eraseSpriteAt(const Surface& image, Sint16 x, Sint16 y) {
     if (image.sprite != nullptr && image.sprite->canDrawOn(surface))
-        image.sprite->erase(surface, box.x, box.y);
+        image.sprite->erase(surface, x, y);
     else
-        fillRect(box, Colors::black);
+        fillRect(Rect(x, y, static_cast<int>(image.size.x), static_cast<int>(image.size.y), true), Colors::black);
 }
 
 std::unique_ptr<SpriteSpans> SpriteSpans::build(SDL_Surface* image) {

@@ -16,8 +16,15 @@ struct BitmapFont;
 
 // A playfield coordinate as SDL's 16-bit one, truncated toward zero like a
 // cast; values SDL cannot hold are pinned to its range and NaN reads as 0,
-// since a cast of either would be undefined.
-Sint16 pixelCoordinate(double v);
+// since a cast of either would be undefined. Every object drawn asks it
+// twice a turn: inline.
+inline Sint16 pixelCoordinate(double v) {
+    if (!(v > -32768.0))
+        return v != v ? 0 : -32768;
+    if (!(v < 32767.0))
+        return 32767;
+    return static_cast<Sint16>(v);
+}
 
 // An SDL rectangle built from a corner and either a size or the opposite
 // corner (inclusive), as the size flag says.
@@ -126,8 +133,15 @@ public:
     // The moving objects' blit and erase: as blit(image, position) and as
     // filling the image-sized box at the truncated position with black, but
     // with the image's spans when it has them and this surface takes them.
-    void drawSprite(const Surface& image, const Vector2& position);
-    void eraseSprite(const Surface& image, const Vector2& position);
+    void drawSprite(const Surface& image, const Vector2& position) {
+        drawSpriteAt(image, pixelCoordinate(position.x), pixelCoordinate(position.y));
+    }
+    void eraseSprite(const Surface& image, const Vector2& position) {
+        eraseSpriteAt(image, pixelCoordinate(position.x), pixelCoordinate(position.y));
+    }
+    // The same with the corner already in whole pixels.
+    void drawSpriteAt(const Surface& image, Sint16 x, Sint16 y);
+    void eraseSpriteAt(const Surface& image, Sint16 x, Sint16 y);
     const SpriteSpans* spriteSpans() const { return sprite.get(); }  // none until prepareSprite
     void drawText(const char* text, const Vector2& position, const SDL_Color& colour);
     void drawText(const std::string& text, const Vector2& position, const SDL_Color& colour) {

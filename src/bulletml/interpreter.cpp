@@ -96,13 +96,12 @@ void BulletMLRunnerImpl::step() {
     }
 }
 
+// A field of bullets turning applies thousands of changes a turn: only the
+// slots holding one are visited, in slot order.
 void BulletMLRunnerImpl::applyChanges(long long t) {
-    if (changing_ == 0)
-        return;
-    for (int slot = 0; slot < slotCount; ++slot) {
+    for (unsigned pending = changing_; pending != 0; pending &= pending - 1) {
+        const int slot = __builtin_ctz(pending);
         const unsigned bit = 1u << slot;
-        if ((changing_ & bit) == 0)
-            continue;
         const LinearChange& change = changes_[static_cast<std::size_t>(slot)];
         double value;
         if (t < change.endTurn) {

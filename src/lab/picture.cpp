@@ -122,12 +122,12 @@ void TrailPicture::add(Game& game) {
         if (c.image == nullptr)
             return;
         const Rgb& colour = cachedColour(c.image);
-        now[&c] = c.center;
-        Vector2 from = c.center;
+        now[&c] = c.center();
+        Vector2 from = c.center();
         auto last = previous.find(&c);
-        if (last != previous.end() && (last->second - c.center).length() <= kLongestStep)
+        if (last != previous.end() && (last->second - c.center()).length() <= kLongestStep)
             from = last->second;
-        const Vector2 d = c.center - from;
+        const Vector2 d = c.center() - from;
         const int steps = std::max(1, static_cast<int>(std::max(std::fabs(d.x), std::fabs(d.y))));
         // The far end belongs to the next segment, so every point is lit once.
         for (int i = 0; i < steps; ++i) {

@@ -231,10 +231,10 @@ private:
     static double spread(const Game& game) {
         double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
         auto take = [&](const Charactor& c) {
-            left = std::min(left, c.center.x);
-            right = std::max(right, c.center.x);
-            top = std::min(top, c.center.y);
-            bottom = std::max(bottom, c.center.y);
+            left = std::min(left, c.center().x);
+            right = std::max(right, c.center().x);
+            top = std::min(top, c.center().y);
+            bottom = std::max(bottom, c.center().y);
         };
         for (const Shot* s : game.shots())
             take(*s);

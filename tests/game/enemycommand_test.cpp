@@ -54,7 +54,7 @@ TEST(EnemyCommand, AnglesAndSpeedsInGameUnits) {
     Enemy& e = runEnemy(*h.game, *parser);
     auto& command = static_cast<EnemyCommandBulletML&>(*e.command);
     EXPECT_NEAR(180.0, command.bearingToPlayer(), 1e-5);
-    e.setCenter(h.game->getPlayer()->center);
+    e.setCenter(h.game->getPlayer()->center());
     EXPECT_NEAR(270.0, command.bearingToPlayer(), 1e-5);
 }
 

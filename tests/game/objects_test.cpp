@@ -28,7 +28,7 @@ TEST(MovingObjects, CentreOfAnOddImageLiesHalfAPixelUpLeft) {
     Player& ship = *h.game->getPlayer();  // the 7 x 7 ship image
     ASSERT_EQ(Vector2(7, 7), ship.imageSize());
     EXPECT_EQ(Vector2(146.5, 346.5), ship.position);
-    EXPECT_EQ(Vector2(149.5, 349.5), ship.center);
+    EXPECT_EQ(Vector2(149.5, 349.5), ship.center());
 }
 
 TEST(MovingObjects, ShipSpeedsAndRecordedBytes) {
@@ -65,9 +65,9 @@ TEST(MovingObjects, CollisionBoxThenExactTest) {
         h.newGame();
         Player& ship = *h.game->getPlayer();
         auto& shot = static_cast<RecordingShot&>(h.game->addShot(std::make_unique<RecordingShot>(
-            ship.center + c.offset, Vector2(0, 0), &h.game->ballImage(4), &h.game->drawingSurface())));
+            ship.center() + c.offset, Vector2(0, 0), &h.game->ballImage(4), &h.game->drawingSurface())));
         // The shot's centre must sit exactly at the offset, whatever the image's halves.
-        shot.setCenter(ship.center + c.offset);
+        shot.setCenter(ship.center() + c.offset);
         h.game->turn();
         EXPECT_EQ(c.tested ? 1 : 0, shot.collisions) << c.offset.x << "," << c.offset.y;
         EXPECT_EQ(c.hit, h.game->isGameOver()) << c.offset.x << "," << c.offset.y;

@@ -115,7 +115,7 @@ TEST(TurnLoop, HitOnTheFirstTurnScoresZero) {
     GameHarness h("first_hit", {}, {kRestingBoss});
     h.newGame();
     Player& ship = *h.game->getPlayer();
-    h.game->addShot(std::make_unique<Shot>(ship.center, Vector2(0, 0), &h.game->ballImage(4), &h.game->drawingSurface()));
+    h.game->addShot(std::make_unique<Shot>(ship.center(), Vector2(0, 0), &h.game->ballImage(4), &h.game->drawingSurface()));
     EXPECT_FALSE(h.game->playGame());
     EXPECT_EQ(0, h.game->getScore());
     EXPECT_EQ(1u, h.game->getRecorder().recordedInputs().size());

@@ -282,7 +282,33 @@ TEST(LuaCommand, NumericTextIsANumberAndANumberIsAName) {
     Failure f = failingTurns(g, 1);
     EXPECT_EQ("pattern.lua: 5: function not found", f.message);
     EXPECT_EQ(Vector2(100, 200), e.velocity);
-    EXPECT_EQ(Vector2(10, 16), e.center);
+    EXPECT_EQ(Vector2(10, 16), e.center());
+}
+
+// A point a script places an enemy at is what the script reads back and
+// where its bullets start, to the last bit, though the corner it gives does
+// not return it exactly ((0.1 - 3) + 3 is not 0.1); once the enemy moves, its
+// centre is its corner's again.
+TEST(LuaCommand, APlacedCentreHoldsUntilTheNextMove) {
+    LuaGame g;
+    Enemy& e = g.addScripted(
+        "function top() if getTurn() == 0 then setPos(0.1, 0.3); x = getX(); y = getY(); fire(2, 2, 'child') end end\n"
+        "function child() end\n");
+    g.h.game->turn();
+    lua_State* L = LuaGame::commandOf(e).luaState();
+    lua_getglobal(L, "x");
+    lua_getglobal(L, "y");
+    EXPECT_EQ(0.1, lua_tonumber(L, -2));
+    EXPECT_EQ(0.3, lua_tonumber(L, -1));
+    lua_pop(L, 2);
+    ASSERT_EQ(1u, g.bullets().size());
+    const Enemy& child = *g.bullets()[0];
+    const double half = child.imageSize().x * 0.5;
+    EXPECT_EQ(Vector2(0.1 - half, 0.3 - half) + child.velocity * g.h.game->getTimeStep(), child.position);
+    // The walk of that turn moved the enemy (at rest): the centre follows the corner now.
+    const double offset = std::floor(e.imageSize().x / 2);
+    EXPECT_EQ(Vector2(e.position.x + offset, e.position.y + offset), e.center());
+    EXPECT_NE(0.1, e.center().x);
 }
 
 TEST(LuaCommand, FireMakesShotsAndChildBullets) {
@@ -336,9 +362,9 @@ TEST(LuaCommand, QuitEndsOnlyTheBulletsCommand) {
     lua_State* L = LuaGame::commandOf(boss).luaState();
     EXPECT_EQ("0", global(L, "afterQuit"));  // the call went on to its end
     EXPECT_EQ(1, EnemyCommandLua::commandsUsing(L));
-    double y = child.center.y;
+    double y = child.center().y;
     g.h.turns(1);
-    EXPECT_GT(child.center.y, y);
+    EXPECT_GT(child.center().y, y);
 }
 
 TEST(LuaCommand, TurnCountsBelongToEachCommand) {
@@ -422,8 +448,8 @@ TEST(LuaCommand, Getters) {
     };
     // Straight to the right, in radians.
     EXPECT_DOUBLE_EQ(1.5707963, number("angle"));
-    EXPECT_NEAR(ship.center.x - ship.velocity.x * g.h.game->getTimeStep() - 100, number("x"), 1e-9);
-    EXPECT_NEAR(ship.center.y, number("py"), 1e-9);
+    EXPECT_NEAR(ship.center().x - ship.velocity.x * g.h.game->getTimeStep() - 100, number("x"), 1e-9);
+    EXPECT_NEAR(ship.center().y, number("py"), 1e-9);
     EXPECT_DOUBLE_EQ(0.5, number("sx"));
     EXPECT_DOUBLE_EQ(-0.25, number("sy"));
     EXPECT_DOUBLE_EQ(0.25, number("rank"));
