@@ -695,8 +695,8 @@ void BM_RealisticFloor(benchmark::State& state) {
     reportPopulation(state, objectTurns);
 }
 
-// Each size's game turn right before its floor, so the two see the machine
-// in the same mood.
+// Each size's game turn beside its floor (their repetitions take turns, see
+// main), so the two see the machine in the same mood.
 void livingFieldSizes() {
     for (int size : {1000, 5000, 20000, 50000}) {
         benchmark::RegisterBenchmark("BM_RealisticTurn", BM_RealisticTurn)->Arg(size)->Unit(benchmark::kMicrosecond);
@@ -880,8 +880,19 @@ int main(int argc, char** argv) {
             argv[i] = absolute.back().data();
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Each game benchmark is read against its floor: with repetitions, the
+    // two take turns, so that a busy moment of a shared machine falls on
+    // both alike instead of on one of them (unless the flag says otherwise).
+    const std::string interleaveFlag = "--benchmark_enable_random_interleaving";
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string interleave = interleaveFlag + "=true";
+    if (std::none_of(arguments.begin(), arguments.end(), [&](const char* argument) {
+            return std::string(argument).compare(0, interleaveFlag.size(), interleaveFlag) == 0;
+        }))
+        arguments.insert(arguments.begin() + 1, interleave.data());
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
         return 1;
     g_bench = std::make_unique<BenchGame>();
     livingFieldSizes();
