@@ -34,7 +34,7 @@ public:
     }
     bool hasCommand() const { return command != nullptr; }
     // Before which turn the command's step would change nothing
-    // (EnemyCommand::quietAt), as it said at its last step; the smallest
+    // (EnemyCommand::quietUntilTurn), as it said at its last step; the smallest
     // number when it has not said. A crowded field asks this of every enemy
     // every turn: the game keeps the answers beside its list of enemies, and
     // the one kept here spares reading the command.

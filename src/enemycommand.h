@@ -19,11 +19,10 @@ public:
     // command (two cache lines from there); none when nothing does.
     virtual const void* hotData() const { return nullptr; }
 
-    // Whether runTurn at this turn number would change nothing at all: a
-    // script that only waits, as most bullets do most of the time. The game
+    // The first turn number at which runTurn may change anything; before
+    // it, a script only waits, as most bullets do most of the time. The game
     // then leaves the step out; a command that cannot tell is never quiet.
-    bool quietAt(long long turn) const { return turn < quietUntil_; }
-    long long quietUntilTurn() const { return quietUntil_; }  // the first turn quietAt is false
+    long long quietUntilTurn() const { return quietUntil_; }
 
 protected:
     long long quietUntil_ = LLONG_MIN;  // learnt by the command at its last step
