@@ -75,6 +75,27 @@ ForesightCpu::Reach ForesightCpu::reachFrom(const Vector2& ship) const {
     return r;
 }
 
+// Whether a place less one turn of velocity is where a bullet of last turn
+// was: within 0.01 pixels both ways, x and y tested at once.
+inline bool ForesightCpu::LastTurn::same(const Vector2& was, const Pair& before) {
+    const Pair off = _mm_andnot_pd(Pair{-0.0, -0.0}, Pair{was.x, was.y} - before);
+    return _mm_movemask_pd(_mm_cmplt_pd(off, Pair{kSamePlace, kSamePlace})) == 3;
+}
+
+// The next bullet of last turn is nearly always the one, so that test is
+// made in the loop over the bullets; the rest of the window is looked at
+// apart. Last turn's places are read in order, some way ahead, so that they
+// are at hand when their bullets come.
+inline std::size_t ForesightCpu::LastTurn::match(const Pair& before) {
+    if (next >= count)
+        return kNone;
+    if (next + kReadAhead < count)
+        __builtin_prefetch(places + next + kReadAhead);
+    if (same(places[next], before))
+        return next++;
+    return matchFurther(before);
+}
+
 // The game keeps its objects in one order, dropping the dead and adding the
 // new at the ends of its two lists, so last turn's bullets are met again in
 // the same order. A bullet is itself a turn later when its position less one
@@ -86,8 +107,10 @@ void ForesightCpu::followBullets(const std::vector<BulletState>& bullets, const 
     const int turn = cpuInfo->getTurn();
     const bool consecutive = previousTurn >= 0 && turn == previousTurn + 1;
     previousTurn = turn;
-    if (!consecutive)
-        previous.clear();
+    if (!consecutive) {
+        previous.places.clear();
+        previous.velocities.clear();
+    }
     nearTracks.clear();
     // Room for every bullet, as the field's own lists have: how many come
     // near changes from turn to turn, and a new most would take the heap.
@@ -96,14 +119,18 @@ void ForesightCpu::followBullets(const std::vector<BulletState>& bullets, const 
     const std::size_t n = bullets.size();
     if (nearTracks.capacity() < n)
         nearTracks.reserve(std::max(n, 2 * nearTracks.capacity()));
-    if (current.capacity() < n)
-        current.reserve(std::max(n, 2 * current.capacity()));
-    current.assign(bullets.begin(), bullets.end());
+    for (std::vector<Vector2>* list : {&current.places, &current.velocities}) {
+        if (list->capacity() < n)
+            list->reserve(std::max(n, 2 * list->capacity()));
+        list->resize(n);
+    }
     const Pair dt = {r.dt, r.dt};
-    LastTurn last(previous);
+    LastTurn last(previous.places);
     Reachable reachable;
     for (std::size_t i = 0; i < n; ++i) {
         const BulletState& b = bullets[i];
+        current.places[i] = Vector2(b.x, b.y);
+        current.velocities[i] = Vector2(b.vx, b.vy);
         if (i % Reachable::kBullets == 0)
             reachable = sortOut(&b, std::min(Reachable::kBullets, n - i), r);
         const std::size_t o = last.match(Pair{b.x, b.y} - Pair{b.vx, b.vy} * dt);
@@ -116,9 +143,9 @@ void ForesightCpu::followBullets(const std::vector<BulletState>& bullets, const 
             continue;
         Track t{b, 0};
         if (o != LastTurn::kNone) {
-            const BulletState& was = previous[o];
-            const double cross = was.vx * b.vy - was.vy * b.vx;
-            const double dot = was.vx * b.vx + was.vy * b.vy;
+            const Vector2& was = previous.velocities[o];
+            const double cross = was.x * b.vy - was.y * b.vx;
+            const double dot = was.x * b.vx + was.y * b.vy;
             if (dot > 0) {
                 // Most bullets fly straight: no turn, and atan2 would
                 // only give the same zero, sign and all.
@@ -134,30 +161,18 @@ void ForesightCpu::followBullets(const std::vector<BulletState>& bullets, const 
     std::swap(previous, current);
 }
 
-// Whether a place less one turn of velocity is where a bullet of last turn
-// was: within 0.01 pixels both ways, x and y tested at once.
-bool ForesightCpu::LastTurn::same(const BulletState& was, const Pair& before) {
-    const Pair off = _mm_andnot_pd(Pair{-0.0, -0.0}, Pair{was.x, was.y} - before);
-    return _mm_movemask_pd(_mm_cmplt_pd(off, Pair{kSamePlace, kSamePlace})) == 3;
-}
-
-// The next bullet of last turn is nearly always the one; when it is not,
-// the seven after it are tested together. While bullets go unmatched the
-// window stays where it is, so it is laid out (x and y apart, two at a
-// time) once for all of them.
-std::size_t ForesightCpu::LastTurn::match(const Pair& before) {
-    if (next >= count)
-        return kNone;
-    if (same(bullets[next], before))
-        return next++;
+// When the next is not the one, the seven after it are tested together.
+// While bullets go unmatched the window stays where it is, so it is laid out
+// (x and y apart, two at a time) once for all of them.
+std::size_t ForesightCpu::LastTurn::matchFurther(const Pair& before) {
     if (windowAt != next) {
         windowAt = next;
         // A NaN never matches: the pad, and the window's part past the end.
         for (std::size_t j = 0; j < kWindow; ++j) {
             const std::size_t m = next + 1 + j;
             const bool there = j + 1 < kWindow && m < count;
-            windowX[j] = there ? bullets[m].x : std::numeric_limits<double>::quiet_NaN();
-            windowY[j] = there ? bullets[m].y : std::numeric_limits<double>::quiet_NaN();
+            windowX[j] = there ? places[m].x : std::numeric_limits<double>::quiet_NaN();
+            windowY[j] = there ? places[m].y : std::numeric_limits<double>::quiet_NaN();
         }
     }
     const Pair bx = {before[0], before[0]}, by = {before[1], before[1]};

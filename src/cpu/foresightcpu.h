@@ -56,15 +56,17 @@ private:
     class LastTurn {
     public:
         static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-        explicit LastTurn(const std::vector<BulletState>& list) : bullets(list.data()), count(list.size()) {}
+        explicit LastTurn(const std::vector<Vector2>& places) : places(places.data()), count(places.size()) {}
         // The bullet that was at `before` (x, y), if any; the search goes on
         // after it.
         std::size_t match(const Pair& before);
 
     private:
         static constexpr std::size_t kWindow = 8;  // seven after the next, and a pad
-        static bool same(const BulletState& was, const Pair& before);
-        const BulletState* bullets;  // not owned
+        static constexpr std::size_t kReadAhead = 32;  // places
+        static bool same(const Vector2& was, const Pair& before);
+        std::size_t matchFurther(const Pair& before);
+        const Vector2* places;  // not owned
         std::size_t count;
         std::size_t next = 0;
         std::size_t windowAt = kNone;
@@ -80,8 +82,14 @@ private:
     void addRoomDangers();
 
     std::vector<Track> nearTracks;     // this turn's bullets that can come near, with their turn rates
-    std::vector<BulletState> previous; // every bullet of last turn, in the game's order
-    std::vector<BulletState> current;  // this turn's, kept for the next
+    // Every bullet of a turn, in the game's order: places and velocities
+    // apart, since all places are read to match the next turn's bullets
+    // and only a few velocities.
+    struct Seen {
+        std::vector<Vector2> places, velocities;
+    };
+    Seen previous;  // last turn's
+    Seen current;   // this turn's, kept for the next
     int previousTurn = -1;
     // Where the ship of each move is at each sample, x and y apart so that
     // the nine moves are compared with a bullet two at a time; a tenth,
