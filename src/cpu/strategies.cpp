@@ -125,10 +125,26 @@ int RoundtripCpu::weight() {
 // faster and the straighter the worse. One pass over the bullets serves all
 // nine points (each sum still adds its bullets in list order), so a crowded
 // field is read once per turn rather than nine times.
+//
+// Most bullets are too far from all nine to reach any in half a second: a
+// bullet whose squared speed is below four times its squared distance from
+// the points' box (less a billionth, far more than the rounding of either
+// side) reaches none, and is passed by without the nine divisions. Near
+// zero the rounding argument fails, so a bullet that close takes the nine.
 void ReflectionCpu::addDangers(const std::vector<BulletState>& bullets, const std::array<Vector2, 9>& points,
                                std::array<double, 9>& dangers) const {
+    Vector2 low = points[0], high = points[0];
+    for (const Vector2& q : points) {
+        low = Vector2(std::min(low.x, q.x), std::min(low.y, q.y));
+        high = Vector2(std::max(high.x, q.x), std::max(high.y, q.y));
+    }
     for (const BulletState& b : bullets) {
         const double speed2 = b.vx * b.vx + b.vy * b.vy;
+        const double gapX = std::max({0.0, low.x - b.x, b.x - high.x});
+        const double gapY = std::max({0.0, low.y - b.y, b.y - high.y});
+        const double gap2 = gapX * gapX + gapY * gapY;
+        if (gap2 > 1e-100 && speed2 < 4 * gap2 * (1 - 1e-9))
+            continue;
         double heading = -1;  // |angle| of the velocity, once some point needs it
         for (std::size_t i = 0; i < 9; ++i) {
             const double dx = points[i].x - b.x;
