@@ -236,7 +236,9 @@ private:
 };
 
 // The one game of the program, in a scratch folder that links the built
-// game's data; removed again when the program ends.
+// game's data; removed again when the program ends. The build's game folder
+// keeps whatever settings and committee its player left in save/ (a build
+// never renews them), so the benchmark plays with the ones the game ships.
 class BenchGame {
 public:
     BenchGame() {
@@ -246,8 +248,9 @@ public:
             throw std::runtime_error("cannot make a scratch folder");
         folder = pattern;
         std::string gameDir = TORVEX_GAME_DIR;
-        for (const char* data : {"fonts", "bmp", "save", "data", "shots", "inspection"})
+        for (const char* data : {"fonts", "bmp", "data", "shots", "inspection"})
             std::filesystem::create_directory_symlink(gameDir + "/" + data, data);
+        std::filesystem::copy(TORVEX_SHIPPED_SAVE_DIR, "save");
         std::filesystem::create_directory("bosses.d");
         // A boss with nothing to play only rests: the field is ours.
         std::ofstream("bosses.d/main.act") << "# no patterns\n";
