@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "enemy.h"
 #include "harness.h"
 #include "player.h"
@@ -87,6 +89,43 @@ TEST(TurnLoop, ScriptsRunOncePerTurnNumberEvenWhenFramesAreFaster) {
     h.turns(20);
     EXPECT_EQ(10, h.game->currentTurn());
     EXPECT_EQ(10, steps);
+}
+
+// Goes quiet for good at every step it takes.
+struct SleepingCommand : CountingCommand {
+    using CountingCommand::CountingCommand;
+    void runTurn() override {
+        ++*steps;
+        quietUntil_ = LLONG_MAX;
+    }
+};
+
+// What the game keeps of each enemy's quiet turns follows the enemy: when
+// another enemy before it leaves the field, and when it is given a new
+// command between turns.
+TEST(TurnLoop, QuietEnemiesArePassedByUntilTheyAreGivenAnotherCommand) {
+    GameHarness h("quiet", {}, {kRestingBoss});
+    h.newGame();
+    int sleeper = 0, leaver = 0, counter = 0;
+    auto add = [&](const Vector2& at, const Vector2& velocity, std::unique_ptr<EnemyCommand> command) -> Enemy& {
+        auto enemy = std::make_unique<Enemy>(at, velocity, &h.game->ballImage(2), &h.game->drawingSurface(), false);
+        enemy->setCommand(std::move(command));
+        return h.game->addEnemy(std::move(enemy));
+    };
+    Enemy& sleeping = add({150, 50}, {0, 0}, std::make_unique<SleepingCommand>(&sleeper));
+    add({150, 2}, {0, -600}, std::make_unique<SleepingCommand>(&leaver));  // gone at its first move
+    add({150, 80}, {0, 0}, std::make_unique<CountingCommand>(&counter));
+    for (int turn = 0; turn < 5; ++turn)
+        h.game->turn();
+    EXPECT_EQ(1, sleeper);
+    EXPECT_EQ(1, leaver);
+    EXPECT_EQ(5, counter);
+    EXPECT_EQ(3u, h.game->enemies().size());  // the boss, the sleeper and the counter
+    sleeping.setCommand(std::make_unique<CountingCommand>(&sleeper));
+    for (int turn = 0; turn < 3; ++turn)
+        h.game->turn();
+    EXPECT_EQ(4, sleeper);
+    EXPECT_EQ(8, counter);
 }
 
 TEST(TurnLoop, SpecialModeAddsABossWhenTheRankComesRound) {
