@@ -614,6 +614,8 @@ void Game::walkField(bool draw) {
         }
         objects[kept++].swap(objects[i]);  // what it leaves behind is empty
     }
+    // Every enemy was met once, in enemyList's order.
+    assert(enemiesSeen == enemyList.size() && enemiesSeen == enemyQuietUntil.size());
     drawnCount = drawn;
     shotList.resize(shot);
     enemyList.resize(enemy);
