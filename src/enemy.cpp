@@ -28,7 +28,6 @@ void Enemy::scriptStep() {
         learntFrom = command.get();
         commandHotData = command->hotData();
     }
-    quietUntil = command->quietUntilTurn();
     if (command->isFinished() || patternCutShort) {
         patternCutShort = false;
         command.reset();

@@ -35,12 +35,9 @@ public:
     bool hasCommand() const { return command != nullptr; }
     // Before which turn the command's step would change nothing
     // (EnemyCommand::quietUntilTurn), as it said at its last step; the smallest
-    // number when it has not said. A crowded field asks this of every enemy
-    // every turn: the game keeps the answers beside its list of enemies, and
-    // the one kept here spares reading the command.
-    long long quietUntilTurn() const {
-        return learntFrom == command.get() && command != nullptr ? quietUntil : LLONG_MIN;
-    }
+    // number when it has none. A crowded field asks this of every enemy
+    // every turn: the game keeps the answers beside its list of enemies.
+    long long quietUntilTurn() const { return command != nullptr ? command->quietUntilTurn() : LLONG_MIN; }
     // Commands given with setCommand, ever: what the game learnt of an
     // enemy's quiet turns before a new command is out of date.
     static inline unsigned long long commandsSet = 0;
@@ -49,7 +46,7 @@ public:
     // Where the command's next step reads first, as learnt at its last step
     // (only a hint for the cache: it may be out of date, never dereferenced).
     const void* commandHotData = nullptr;
-    const EnemyCommand* learntFrom = nullptr;  // the command the hint and quietUntil were learnt from
+    const EnemyCommand* learntFrom = nullptr;  // the command the hint was learnt from
     bool oddGeneration;
 
 protected:
@@ -62,8 +59,7 @@ private:
     }
     Vector2 heldCentre() const override { return placedCentre; }
 
-    long long quietUntil = 0;  // the command's, as learnt from it
-    Vector2 placedCentre;      // where the script put it, until it next moves
+    Vector2 placedCentre;  // where the script put it, until it next moves
 };
 
 class BossEnemy : public Enemy {

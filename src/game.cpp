@@ -61,8 +61,8 @@ constexpr std::size_t kAhead = 16;
 // cache line.
 TORVEX_PREFETCH_HELPER void prefetchCharactor(const Charactor* object) { __builtin_prefetch(object); }
 
-// What a script step reads of its enemy: the line with the command (and the
-// velocity the script steers).
+// What a script step reads of its enemy beyond the line the walk reads: the
+// line with the command.
 TORVEX_PREFETCH_HELPER void prefetchCommandLine(const Enemy* enemy) { __builtin_prefetch(&enemy->command); }
 
 // What the command's step reads first, as the enemy learnt it at its last
