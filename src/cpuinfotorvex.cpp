@@ -30,17 +30,15 @@ Vector2 CpuInfoTorvex::getFieldSize() {
 namespace {
 
 // A crowded field does not fit the cache: each object is asked for a few
-// places ahead of its copy, the position's line and the velocity's, so the
-// copy does not wait on every object in turn.
+// places ahead of its copy (position and velocity share its first line), so
+// the copy does not wait on every object in turn.
 template <class Object>
 void appendStates(const std::vector<Object*>& objects, std::vector<BulletState>& list) {
     constexpr std::size_t kAhead = 16;
     const std::size_t n = objects.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) {
-            __builtin_prefetch(&objects[i + kAhead]->position);
-            __builtin_prefetch(&objects[i + kAhead]->velocity);
-        }
+        if (i + kAhead < n)
+            __builtin_prefetch(objects[i + kAhead]);
         const Object& o = *objects[i];
         list.push_back({o.position.x, o.position.y, o.velocity.x, o.velocity.y});
     }

@@ -1,6 +1,5 @@
 #include "cpu/chairmancpu.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -10,6 +9,7 @@
 #include "cpu/oblivioncpu.h"
 #include "cpu/strategies.h"
 #include "util/filename.h"
+#include "util/room.h"
 
 namespace {
 
@@ -192,12 +192,8 @@ public:
     }
     void getBullets(std::vector<BulletState>& more) override {
         const std::vector<BulletState>& all = bullets();
-        // Grown by doubling, as push_back would: an insert takes only the
-        // room it needs, and a field that grows by a few bullets a turn
-        // would take the heap every turn.
-        const std::size_t needed = more.size() + all.size();
-        if (more.capacity() < needed)
-            more.reserve(std::max(needed, 2 * more.capacity()));
+        // An insert takes only the room it needs.
+        makeRoom(more, more.size() + all.size());
         more.insert(more.end(), all.begin(), all.end());
     }
     double getFps() override { return field.getFps(); }

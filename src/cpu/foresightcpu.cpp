@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "util/room.h"
+
 namespace {
 
 // What a unit of danger is worth in votes: a bullet on the ship's path a
@@ -114,14 +116,10 @@ void ForesightCpu::followBullets(const std::vector<BulletState>& bullets, const 
     nearTracks.clear();
     // Room for every bullet, as the field's own lists have: how many come
     // near changes from turn to turn, and a new most would take the heap.
-    // Grown by doubling, so a field that grows by a few bullets a turn does
-    // not take the heap every turn.
     const std::size_t n = bullets.size();
-    if (nearTracks.capacity() < n)
-        nearTracks.reserve(std::max(n, 2 * nearTracks.capacity()));
+    makeRoom(nearTracks, n);
     for (std::vector<Vector2>* list : {&current.places, &current.velocities}) {
-        if (list->capacity() < n)
-            list->reserve(std::max(n, 2 * list->capacity()));
+        makeRoom(*list, n);
         list->resize(n);
     }
     const Pair dt = {r.dt, r.dt};

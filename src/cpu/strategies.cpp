@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "input/buttons.h"
 
@@ -13,6 +14,17 @@ enum Code { kStill, kUp, kUpRight, kRight, kDownRight, kDown, kDownLeft, kLeft, 
 
 // The wall push: 10 right at the wall, nothing from 10 pixels off.
 int push(double d) { return truncToInt(100 / (d * d + 10)); }
+
+// The smallest box holding the nine points of the moves: its low and high
+// corners.
+std::pair<Vector2, Vector2> boxOf(const std::array<Vector2, 9>& points) {
+    Vector2 low = points[0], high = points[0];
+    for (const Vector2& q : points) {
+        low = Vector2(std::min(low.x, q.x), std::min(low.y, q.y));
+        high = Vector2(std::max(high.x, q.x), std::max(high.y, q.y));
+    }
+    return {low, high};
+}
 
 }  // namespace
 
@@ -133,11 +145,7 @@ int RoundtripCpu::weight() {
 // zero the rounding argument fails, so a bullet that close takes the nine.
 void ReflectionCpu::addDangers(const std::vector<BulletState>& bullets, const std::array<Vector2, 9>& points,
                                std::array<double, 9>& dangers) const {
-    Vector2 low = points[0], high = points[0];
-    for (const Vector2& q : points) {
-        low = Vector2(std::min(low.x, q.x), std::min(low.y, q.y));
-        high = Vector2(std::max(high.x, q.x), std::max(high.y, q.y));
-    }
+    const auto [low, high] = boxOf(points);
     for (const BulletState& b : bullets) {
         const double speed2 = b.vx * b.vx + b.vy * b.vy;
         const double gapX = std::max({0.0, low.x - b.x, b.x - high.x});
@@ -196,11 +204,7 @@ void VetoCpu::think() {
     // The nine points lie in a small box; a bullet that is further than the
     // radius and a pixel from it, now and after the turn, can veto none of
     // them and is passed by without the nine tests.
-    Vector2 low = points[0], high = points[0];
-    for (const Vector2& q : points) {
-        low = Vector2(std::min(low.x, q.x), std::min(low.y, q.y));
-        high = Vector2(std::max(high.x, q.x), std::max(high.y, q.y));
-    }
+    const auto [low, high] = boxOf(points);
     const double margin = std::fabs(r) + 1;
     const double left = low.x - margin, right = high.x + margin, top = low.y - margin, bottom = high.y + margin;
     auto outside = [&](double x, double y) { return x < left || x > right || y < top || y > bottom; };
