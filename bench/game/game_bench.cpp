@@ -698,10 +698,13 @@ void BM_RealisticFloor(benchmark::State& state) {
     reportPopulation(state, objectTurns);
 }
 
+// The sizes of the living field.
+constexpr int kLivingFieldSizes[] = {1000, 5000, 20000, 50000};
+
 // Each size's game turn beside its floor (their repetitions take turns, see
 // main), so the two see the machine in the same mood.
 void livingFieldSizes() {
-    for (int size : {1000, 5000, 20000, 50000}) {
+    for (int size : kLivingFieldSizes) {
         benchmark::RegisterBenchmark("BM_RealisticTurn", BM_RealisticTurn)->Arg(size)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_RealisticFloor", BM_RealisticFloor)->Arg(size)->Unit(benchmark::kMicrosecond);
     }
@@ -751,7 +754,7 @@ void BM_PresentEmptyFrame(benchmark::State& state) {
 constexpr std::pair<int, int> kWindows[] = {{300, 400}, {600, 450}, {1024, 768}};
 
 void committeeAndFrameSizes() {
-    for (int size : {1000, 5000, 20000, 50000})
+    for (int size : kLivingFieldSizes)
         benchmark::RegisterBenchmark("BM_RealisticTurnCpu", BM_RealisticTurnCpu)
             ->Arg(size)
             ->Unit(benchmark::kMicrosecond);
@@ -759,7 +762,7 @@ void committeeAndFrameSizes() {
         benchmark::RegisterBenchmark("BM_PresentEmptyFrame", BM_PresentEmptyFrame)
             ->Args({width, height})
             ->Unit(benchmark::kMicrosecond);
-        for (int size : {1000, 5000, 20000, 50000})
+        for (int size : kLivingFieldSizes)
             benchmark::RegisterBenchmark("BM_Frame", BM_Frame)
                 ->Args({size, width, height})
                 ->Unit(benchmark::kMicrosecond);
@@ -769,6 +772,18 @@ void committeeAndFrameSizes() {
 // The usual table, then each size's game turn over its floor and the living
 // field's time per object against that at 5,000 (the medians when the runs
 // are repeated).
+// Where a ratio reads a run from: the medians when the runs are repeated,
+// else the runs themselves; none for a failed run or another aggregate.
+template <class Times>
+Times* timesFor(const benchmark::BenchmarkReporter::Run& run, Times& times, Times& medians) {
+    using Run = benchmark::BenchmarkReporter::Run;
+    if (run.error_occurred)
+        return nullptr;
+    if (run.run_type == Run::RT_Iteration)
+        return &times;
+    return run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" ? &medians : nullptr;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
@@ -776,17 +791,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median)
+            auto* kept = timesFor(run, times, medians);
+            if (kept == nullptr)
                 continue;
             long size = std::stol(run.run_name.args);
             const std::string& name = run.run_name.function_name;
-            (median ? medians : times)[size][name] = run.GetAdjustedRealTime();
+            (*kept)[size][name] = run.GetAdjustedRealTime();
             auto perObject = run.counters.find("ns_per_object");
             if (perObject != run.counters.end())
-                (median ? medians : times)[size][name + " per object"] = perObject->second.value;
+                (*kept)[size][name + " per object"] = perObject->second.value;
         }
     }
     void Finalize() override {
@@ -836,12 +849,9 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         RatioReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || median))
-                (median ? medians : times)[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime();
-        }
+        for (const Run& run : runs)
+            if (auto* kept = timesFor(run, times, medians))
+                (*kept)[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
     }
     void Finalize() override {
         RatioReporter::Finalize();

@@ -133,8 +133,7 @@ ConfMapFile readConfMapFile(const std::string& fileName) {
             if (read == LineRead::Unread) {
                 if (file.unreadCount++ < ConfMapFile::kUnreadNamed)
                     file.unreadLines.push_back(number);
-            }
-            else if (const auto key = readEntry(line, file.entries))
+            } else if (const auto key = readEntry(line, file.entries))
                 file.lineOf[*key] = number;
         }
     } catch (const std::ios_base::failure&) {
