@@ -14,10 +14,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include "bulletml/xmlload.h"
 #include "conf.h"
 #include "dir_ite.h"
@@ -26,6 +22,7 @@
 #include "util/bmlline.h"
 #include "util/error.h"
 #include "util/folders.h"
+#include "util/replacefile.h"
 #include "util/sjis.h"
 
 namespace {
@@ -549,24 +546,3 @@ std::vector<std::string> PatternCatalogue::saveStatistics() const {
     return unsaved;
 }
 
-// The data is forced to the disk before the rename, so that after a power
-// loss the name holds either the old or the new content, never a stub.
-bool writeFileAtomically(const std::string& path, const std::string& content) {
-    const std::string temporary = path + ".tmp";
-    std::FILE* out = openFile(temporary, "wb");
-    if (out == nullptr)
-        return false;
-    bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size() && std::fflush(out) == 0;
-#ifndef _WIN32
-    written = written && fsync(fileno(out)) == 0;
-#endif
-    written = std::fclose(out) == 0 && written;
-    std::error_code error;
-    if (written)
-        std::filesystem::rename(pathOfName(temporary), pathOfName(path), error);
-    if (!written || error) {
-        removeFile(temporary);
-        return false;
-    }
-    return true;
-}

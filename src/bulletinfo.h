@@ -117,11 +117,6 @@ std::vector<std::unique_ptr<BulletDescription>> readBuiltInRecords(std::istream&
 // The built-in action file "bosses.d/main.act" for these records.
 std::string builtInActionFile(const std::vector<std::unique_ptr<BulletDescription>>& records);
 
-// Replaces path by content so that an interrupted write leaves the previous
-// file whole: the text goes to a temporary file beside it, which is then
-// renamed over it. False (and the old file untouched) when either step fails.
-bool writeFileAtomically(const std::string& path, const std::string& content);
-
 // The file a name opens, if any: the name itself on a file system that
 // tells case apart. Tests put a case-folding lookup here to play one that
 // does not; null restores the real one.

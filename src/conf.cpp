@@ -10,6 +10,7 @@
 #include "bulletml/xmlload.h"
 #include "platform.h"
 #include "util/error.h"
+#include "util/replacefile.h"
 
 const char* const kUsageText =
     " torvex [OPTION] [CONFFILE]\n"
@@ -87,23 +88,8 @@ std::string copyIntoUserFolder(const std::string& argument) {
     // player asked for still plays.
     std::error_code error;
     std::filesystem::create_directory("user", error);
-    const char* temporary = "tmp.bml.tmp";
-    bool written = false;
-    if (std::FILE* out = openFile(temporary, "wb")) {
-        written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-        written = std::fclose(out) == 0 && written;
-    }
-    // Where a rename cannot replace a file (Windows), the old copy goes
-    // first; elsewhere it stays until the new one is in place.
-    if (written && renameFile(temporary, destination) != 0) {
-        removeFile(destination);
-        written = renameFile(temporary, destination) == 0;
-    }
-    if (!written) {
-        why = std::strerror(errno);
-        removeFile(temporary);
+    if (!writeFileAtomicallyVia("tmp.bml.tmp", destination, bytes, &why))
         throw UserError(destination + ": cannot write the copy: " + why);
-    }
     return destination;
 }
 

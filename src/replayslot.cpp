@@ -18,6 +18,7 @@
 
 #include "bulletinfo.h"
 #include "conf.h"
+#include "util/replacefile.h"
 #include "util/settingtable.h"
 #include "platform.h"
 
@@ -421,8 +422,14 @@ bool writeReplaySlot(const std::string& prefix, const std::array<std::string, kR
     return finishCommit(prefix);
 }
 
+// A link planted at the name of a save in progress would have the files of
+// some other folder moved into the slot, or the new ones written there: it
+// is no save of ours and goes (the link, not what it leads to).
 void recoverReplaySlot(const std::string& prefix) {
     std::error_code error;
+    for (const char* step : {".commit", ".saving"})
+        if (fs::is_symlink(fs::symlink_status(pathOfName(prefix + step), error)))
+            fs::remove(pathOfName(prefix + step), error);
     if (fs::exists(pathOfName(prefix + ".commit"), error))
         finishCommit(prefix);
     if (fs::exists(pathOfName(prefix + ".saving"), error))
