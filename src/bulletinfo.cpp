@@ -354,9 +354,19 @@ void PatternCatalogue::readUserFolder(Conf& conf, int& count) {
     const std::size_t firstUser = byId.size();
     std::set<std::string> renamedTo;
     int plainFiles = 0;
+    const std::vector<std::string> folders = gameFolders();
     for (const std::string& name : DirListing("user")) {
         const std::string path = "user/" + name;
         std::unique_ptr<BulletDescription> entry;
+        // A link planted in user/ must not make the game read (and quote in
+        // its warnings) a file of the system's.
+        const bool pattern =
+            endsWithSuffix(path, ".bml") || endsWithSuffix(path, ".xml") || endsWithSuffix(path, ".lua");
+        if (pattern && !liesWithin(path, folders)) {
+            std::cerr << "warn: " << path << ": a link to a file outside the game folder; the file is skipped"
+                      << std::endl;
+            continue;
+        }
         if (endsWithSuffix(path, ".bml")) {
             if (renamedTo.count(path) != 0)
                 continue;

@@ -127,4 +127,5 @@ Conf::Conf(int argc, char** argv) {
         raiseError(argument + ": can't understand.", "conf", __LINE__);
     }
     fromCommandLine = true;
+    commandLineFile = actionFile;
 }

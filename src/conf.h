@@ -14,6 +14,9 @@ public:
     std::string actionFile = "bosses.act";
     int actionKind = 0;            // 0 built-in list, 1 action file, 2 single pattern
     bool fromCommandLine = false;
+    // The file this run was started with (its copy, for a ".bml"), kept
+    // while a replay's manifest changes actionFile; empty for none.
+    std::string commandLineFile;
     int enemyCount = 1;
     int level = 50;
     double speed = 1.0;            // factor, used only while speedChanged

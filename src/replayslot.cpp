@@ -18,6 +18,7 @@
 
 #include "bulletinfo.h"
 #include "conf.h"
+#include "util/folders.h"
 #include "util/replacefile.h"
 #include "util/settingtable.h"
 #include "platform.h"
@@ -394,6 +395,22 @@ std::optional<ReplayFileProblem> patternFileProblem(const ReplayPlayedWith& play
     for (const ReplayFileStamp& file : played.listed)
         if (auto problem = stampProblem(file.path, file.size, file.sum))
             return problem;
+    return std::nullopt;
+}
+
+// A manifest is a stranger's text: the names in it are only trusted where
+// the player's own start of the game vouches for them.
+std::optional<std::string> fileOutside(const ReplayPlayedWith& played, const std::vector<std::string>& folders,
+                                       const std::string& commandLineFile) {
+    std::error_code error;
+    if (!commandLineFile.empty() && !played.patternFile.empty() &&
+        fs::equivalent(pathOfName(played.patternFile), pathOfName(commandLineFile), error))
+        return std::nullopt;
+    if (!played.patternFile.empty() && !liesWithin(played.patternFile, folders))
+        return played.patternFile;
+    for (const ReplayFileStamp& file : played.listed)
+        if (!liesWithin(file.path, folders))
+            return file.path;
     return std::nullopt;
 }
 
