@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -78,13 +79,6 @@ bool parseId(const std::string& line, int& id) {
     return in.eof();
 }
 
-// The text of an element is its first text child, empty when it has none.
-std::string textOf(const TiXmlElement& element) {
-    for (const TiXmlNode* child = element.FirstChild(); child != nullptr; child = child->NextSibling())
-        if (const TiXmlText* text = child->ToText())
-            return text->ValueStr();
-    return std::string();
-}
 
 // Room for the folders around "user/" within the 260 characters that many
 // Windows programs still take as a path's limit.
@@ -99,7 +93,7 @@ bool isDeviceName(const std::string& name) {
         stem.pop_back();
     for (char& c : stem)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
         return true;
     return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
            stem[3] >= '1' && stem[3] <= '9';
@@ -109,7 +103,9 @@ bool isDeviceName(const std::string& name) {
 // file to, so it may only name a file directly in "user/": no separators
 // (a Shift-JIS trail byte 0x5C is part of its character, not a "\"), no
 // "..", no drive colon, no control characters, no cut-off character, no
-// device name, and short enough for every file system.
+// device name, and short enough for every file system. The characters
+// Windows keeps out of names (< > " | ? *) are refused everywhere, so that
+// a pattern does not rename on one system and fail at every start on another.
 bool isPlainFileName(const std::string& name) {
     if (name.empty() || name.size() > kMaxDeclaredNameBytes || name.find("..") != std::string::npos ||
         isDeviceName(name))
@@ -119,7 +115,7 @@ bool isPlainFileName(const std::string& name) {
         length = shiftJisCharLength(name, i);
         if (length == 2)
             continue;
-        if (isShiftJisLeadByte(c) || c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':')
+        if (isShiftJisLeadByte(c) || c < 0x20 || c == 0x7F || std::strchr("/\\:<>\"|?*", c) != nullptr)
             return false;
     }
     return true;
@@ -134,12 +130,28 @@ std::optional<std::string> nameAsGiven(const std::string& path) {
 
 FileLookup fileLookup = nameAsGiven;
 
+}  // namespace
+
+std::optional<std::string> declaredNameRefusal(const std::string& declared) {
+    if (isPlainFileName(declared))
+        return std::nullopt;
+    return "filename \"" + declared + "\" is refused: it must name a file directly in user/";
+}
+
+std::string textOf(const TiXmlElement& element) {
+    for (const TiXmlNode* child = element.FirstChild(); child != nullptr; child = child->NextSibling())
+        if (const TiXmlText* text = child->ToText())
+            return text->ValueStr();
+    return std::string();
+}
+
+namespace {
+
 // A downloaded file may replace one of the same name, as a newer version of
 // it would; it may not reach outside the folder.
 void renameAfterDeclaredName(BulletDescription& entry, const std::string& declared, Conf& conf) {
-    if (!isPlainFileName(declared))
-        throw UserError(entry.fileKey + ": filename \"" + declared +
-                        "\" is refused: it must name a file directly in user/");
+    if (const auto refusal = declaredNameRefusal(declared))
+        throw UserError(entry.fileKey + ": " + *refusal);
     const std::string newPath = "user/" + nameOfText(declared) + ".bml";
     if (newPath == entry.fileKey)
         return;
