@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,10 +15,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include "bulletml/xmlload.h"
 #include "conf.h"
 #include "dir_ite.h"
@@ -26,6 +23,7 @@
 #include "util/bmlline.h"
 #include "util/error.h"
 #include "util/folders.h"
+#include "util/replacefile.h"
 #include "util/sjis.h"
 
 namespace {
@@ -81,13 +79,6 @@ bool parseId(const std::string& line, int& id) {
     return in.eof();
 }
 
-// The text of an element is its first text child, empty when it has none.
-std::string textOf(const TiXmlElement& element) {
-    for (const TiXmlNode* child = element.FirstChild(); child != nullptr; child = child->NextSibling())
-        if (const TiXmlText* text = child->ToText())
-            return text->ValueStr();
-    return std::string();
-}
 
 // Room for the folders around "user/" within the 260 characters that many
 // Windows programs still take as a path's limit.
@@ -102,7 +93,7 @@ bool isDeviceName(const std::string& name) {
         stem.pop_back();
     for (char& c : stem)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
         return true;
     return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
            stem[3] >= '1' && stem[3] <= '9';
@@ -112,7 +103,9 @@ bool isDeviceName(const std::string& name) {
 // file to, so it may only name a file directly in "user/": no separators
 // (a Shift-JIS trail byte 0x5C is part of its character, not a "\"), no
 // "..", no drive colon, no control characters, no cut-off character, no
-// device name, and short enough for every file system.
+// device name, and short enough for every file system. The characters
+// Windows keeps out of names (< > " | ? *) are refused everywhere, so that
+// a pattern does not rename on one system and fail at every start on another.
 bool isPlainFileName(const std::string& name) {
     if (name.empty() || name.size() > kMaxDeclaredNameBytes || name.find("..") != std::string::npos ||
         isDeviceName(name))
@@ -122,7 +115,7 @@ bool isPlainFileName(const std::string& name) {
         length = shiftJisCharLength(name, i);
         if (length == 2)
             continue;
-        if (isShiftJisLeadByte(c) || c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':')
+        if (isShiftJisLeadByte(c) || c < 0x20 || c == 0x7F || std::strchr("/\\:<>\"|?*", c) != nullptr)
             return false;
     }
     return true;
@@ -137,12 +130,28 @@ std::optional<std::string> nameAsGiven(const std::string& path) {
 
 FileLookup fileLookup = nameAsGiven;
 
+}  // namespace
+
+std::optional<std::string> declaredNameRefusal(const std::string& declared) {
+    if (isPlainFileName(declared))
+        return std::nullopt;
+    return "filename \"" + declared + "\" is refused: it must name a file directly in user/";
+}
+
+std::string textOf(const TiXmlElement& element) {
+    for (const TiXmlNode* child = element.FirstChild(); child != nullptr; child = child->NextSibling())
+        if (const TiXmlText* text = child->ToText())
+            return text->ValueStr();
+    return std::string();
+}
+
+namespace {
+
 // A downloaded file may replace one of the same name, as a newer version of
 // it would; it may not reach outside the folder.
 void renameAfterDeclaredName(BulletDescription& entry, const std::string& declared, Conf& conf) {
-    if (!isPlainFileName(declared))
-        throw UserError(entry.fileKey + ": filename \"" + declared +
-                        "\" is refused: it must name a file directly in user/");
+    if (const auto refusal = declaredNameRefusal(declared))
+        throw UserError(entry.fileKey + ": " + *refusal);
     const std::string newPath = "user/" + nameOfText(declared) + ".bml";
     if (newPath == entry.fileKey)
         return;
@@ -357,9 +366,19 @@ void PatternCatalogue::readUserFolder(Conf& conf, int& count) {
     const std::size_t firstUser = byId.size();
     std::set<std::string> renamedTo;
     int plainFiles = 0;
+    const std::vector<std::string> folders = gameFolders();
     for (const std::string& name : DirListing("user")) {
         const std::string path = "user/" + name;
         std::unique_ptr<BulletDescription> entry;
+        // A link planted in user/ must not make the game read (and quote in
+        // its warnings) a file of the system's.
+        const bool pattern =
+            endsWithSuffix(path, ".bml") || endsWithSuffix(path, ".xml") || endsWithSuffix(path, ".lua");
+        if (pattern && !liesWithin(path, folders)) {
+            std::cerr << "warn: " << path << ": a link to a file outside the game folder; the file is skipped"
+                      << std::endl;
+            continue;
+        }
         if (endsWithSuffix(path, ".bml")) {
             if (renamedTo.count(path) != 0)
                 continue;
@@ -549,24 +568,3 @@ std::vector<std::string> PatternCatalogue::saveStatistics() const {
     return unsaved;
 }
 
-// The data is forced to the disk before the rename, so that after a power
-// loss the name holds either the old or the new content, never a stub.
-bool writeFileAtomically(const std::string& path, const std::string& content) {
-    const std::string temporary = path + ".tmp";
-    std::FILE* out = openFile(temporary, "wb");
-    if (out == nullptr)
-        return false;
-    bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size() && std::fflush(out) == 0;
-#ifndef _WIN32
-    written = written && fsync(fileno(out)) == 0;
-#endif
-    written = std::fclose(out) == 0 && written;
-    std::error_code error;
-    if (written)
-        std::filesystem::rename(pathOfName(temporary), pathOfName(path), error);
-    if (!written || error) {
-        removeFile(temporary);
-        return false;
-    }
-    return true;
-}

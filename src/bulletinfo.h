@@ -14,6 +14,7 @@
 
 class Conf;
 class Surface;
+class TiXmlElement;
 
 // One catalogue entry: a built-in pattern (fileKey is its key under
 // "bosses.d/") or a user file (fileKey is its path under "user/").
@@ -117,10 +118,14 @@ std::vector<std::unique_ptr<BulletDescription>> readBuiltInRecords(std::istream&
 // The built-in action file "bosses.d/main.act" for these records.
 std::string builtInActionFile(const std::vector<std::unique_ptr<BulletDescription>>& records);
 
-// Replaces path by content so that an interrupted write leaves the previous
-// file whole: the text goes to a temporary file beside it, which is then
-// renamed over it. False (and the old file untouched) when either step fails.
-bool writeFileAtomically(const std::string& path, const std::string& content);
+// Why a ".bml" may not be renamed after the "filename" its layout declares,
+// as the text after "<file>: "; none when it may. The game and the lint both
+// ask here.
+std::optional<std::string> declaredNameRefusal(const std::string& declared);
+
+// The text of a layout's element: its first text child, empty when it has
+// none.
+std::string textOf(const TiXmlElement& element);
 
 // The file a name opens, if any: the name itself on a file system that
 // tells case apart. Tests put a case-folding lookup here to play one that

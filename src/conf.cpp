@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <iostream>
 
 #include "bulletml/xmlload.h"
 #include "platform.h"
 #include "util/error.h"
+#include "util/replacefile.h"
 
 const char* const kUsageText =
     " torvex [OPTION] [CONFFILE]\n"
@@ -28,17 +30,40 @@ const char* const kUsageText =
     "\t-p     \t プロファイリングをします\n"
     "\t-h     \t このへルプを表示します\n";
 
+namespace {
+
+// Each extension the command line knows, in the order the refusal names them.
+struct KnownExtension {
+    const char* lower;
+    const char* upper;  // also taken; null when only the lower case is
+    CommandLineFile kind;
+};
+const KnownExtension kKnownExtensions[] = {
+    {".xml", ".XML", CommandLineFile::PatternFile},
+    {".lua", ".LUA", CommandLineFile::PatternFile},
+    {".bml", ".BML", CommandLineFile::PackedPattern},
+    {".act", nullptr, CommandLineFile::ActionFile},
+};
+
+}  // namespace
+
 CommandLineFile classifyArgument(const std::string& argument) {
-    // substr past the end throws std::out_of_range, which the driver reports
-    // as an unknown exception: a name with no dot at all lands there.
-    std::string ext = argument.substr(argument.rfind('.'));
-    if (ext == ".act")
-        return CommandLineFile::ActionFile;
-    if (ext == ".xml" || ext == ".XML" || ext == ".lua" || ext == ".LUA")
-        return CommandLineFile::PatternFile;
-    if (ext == ".bml" || ext == ".BML")
-        return CommandLineFile::PackedPattern;
+    const std::string::size_type dot = argument.rfind('.');
+    if (dot == std::string::npos)
+        return CommandLineFile::Unknown;
+    const std::string ext = argument.substr(dot);
+    for (const KnownExtension& known : kKnownExtensions)
+        if (ext == known.lower || (known.upper != nullptr && ext == known.upper))
+            return known.kind;
     return CommandLineFile::Unknown;
+}
+
+std::string unknownFileText(const std::string& argument) {
+    std::string text = argument + ": can't understand: a file to play ends in ";
+    const std::size_t count = std::size(kKnownExtensions);
+    for (std::size_t i = 0; i < count; ++i)
+        text += std::string(i == 0 ? "" : i + 1 == count ? " or " : ", ") + kKnownExtensions[i].lower;
+    return text;
 }
 
 namespace {
@@ -87,23 +112,8 @@ std::string copyIntoUserFolder(const std::string& argument) {
     // player asked for still plays.
     std::error_code error;
     std::filesystem::create_directory("user", error);
-    const char* temporary = "tmp.bml.tmp";
-    bool written = false;
-    if (std::FILE* out = openFile(temporary, "wb")) {
-        written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-        written = std::fclose(out) == 0 && written;
-    }
-    // Where a rename cannot replace a file (Windows), the old copy goes
-    // first; elsewhere it stays until the new one is in place.
-    if (written && renameFile(temporary, destination) != 0) {
-        removeFile(destination);
-        written = renameFile(temporary, destination) == 0;
-    }
-    if (!written) {
-        why = std::strerror(errno);
-        removeFile(temporary);
+    if (!writeFileAtomicallyVia("tmp.bml.tmp", destination, bytes, &why))
         throw UserError(destination + ": cannot write the copy: " + why);
-    }
     return destination;
 }
 
@@ -138,7 +148,11 @@ Conf::Conf(int argc, char** argv) {
         actionKind = 2;
         break;
     case CommandLineFile::Unknown:
-        raiseError(argument + ": can't understand.", "conf", __LINE__);
+        // Said on the error screen, which needs the game this constructor
+        // comes before.
+        commandLineError = unknownFileText(argument);
+        return;
     }
     fromCommandLine = true;
+    commandLineFile = actionFile;
 }

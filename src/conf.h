@@ -14,6 +14,9 @@ public:
     std::string actionFile = "bosses.act";
     int actionKind = 0;            // 0 built-in list, 1 action file, 2 single pattern
     bool fromCommandLine = false;
+    // The file this run was started with (its copy, for a ".bml"), kept
+    // while a replay's manifest changes actionFile; empty for none.
+    std::string commandLineFile;
     int enemyCount = 1;
     int level = 50;
     double speed = 1.0;            // factor, used only while speedChanged
@@ -37,17 +40,21 @@ public:
     bool preloadShots = false;
     int cpuInfluence = 100;
     std::string skin = "default";
-    // Why the ".bml" named on the command line could not be copied; empty
-    // when it was. The driver raises it once the error screen can show it.
+    // Why the file named on the command line cannot be played (a ".bml"
+    // that could not be copied, a name of no known kind); empty when it can. The driver raises it once the error screen can show it.
     std::string commandLineError;
 };
 
 // What the first argument asks for; "--help" and "--version" never get here.
 enum class CommandLineFile { ActionFile, PatternFile, PackedPattern, Unknown };
 
-// The extension runs from the last "." to the end and is compared exactly.
-// Throws std::out_of_range (not a runtime error) for a name with no ".".
+// The extension runs from the last "." to the end and is compared exactly;
+// a name with no "." is Unknown.
 CommandLineFile classifyArgument(const std::string& argument);
+
+// What the error screen says of an Unknown argument: the name and the
+// extensions the game knows.
+std::string unknownFileText(const std::string& argument);
 
 // Copies a ".bml" argument into "user/" (made when missing) and returns the
 // copy's path. Throws UserError naming the argument and the reason when it

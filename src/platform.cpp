@@ -111,6 +111,18 @@ std::optional<std::string> installedDataFolder(const std::string& programFolder)
     return nameOfPath(data.lexically_normal());
 }
 
+std::vector<std::string> gameFolders() {
+    std::vector<std::string> folders;
+    std::error_code error;
+    const fs::path current = fs::current_path(error);
+    if (!error)
+        folders.push_back(nameOfPath(current));
+    if (const std::optional<std::string> program = programFolder())
+        if (const std::optional<std::string> data = installedDataFolder(*program))
+            folders.push_back(*data);
+    return folders;
+}
+
 std::optional<std::string> playerDataFolder() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg != nullptr && xdg[0] == '/')

@@ -32,6 +32,11 @@ std::optional<std::string> programFolder();
 // game folder, which keeps everything beside the program.
 std::optional<std::string> installedDataFolder(const std::string& programFolder);
 
+// The folders a file from a stranger (a replay's manifest, a link in "user/")
+// may lead into: the game folder, the current one, and in an installed game
+// the shipped data that its links lead to. Nothing else.
+std::vector<std::string> gameFolders();
+
 // Where an installed game keeps a player's files: "$XDG_DATA_HOME/torvex",
 // or "~/.local/share/torvex" when that is not set (or not absolute).
 std::optional<std::string> playerDataFolder();

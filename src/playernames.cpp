@@ -2,19 +2,24 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "util/filename.h"
+#include "util/replacefile.h"
 
-void addPlayerName(const std::string& name, const std::string& path) {
-    {
-        std::ifstream in(pathOfName(path));
-        std::string word;
-        while (in >> word)
+// The list is written whole through a temporary file, never appended to in
+// place: a link planted at "save/names" would otherwise be written through.
+bool addPlayerName(const std::string& name, const std::string& path) {
+    std::string text;
+    if (std::ifstream in{pathOfName(path), std::ios::binary}) {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::istringstream words(text);
+        for (std::string word; words >> word;)
             if (word == name)
-                return;
+                return true;
     }
-    std::ofstream out(pathOfName(path), std::ios::app);
-    out << name << "\n";
+    return writeFileAtomically(path, text + name + "\n");
 }
 
 namespace {

@@ -9,8 +9,9 @@ constexpr const char* kNameAlphabet = " ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890.";
 constexpr int kNameLength = 3;
 
 // Appends name as a line unless the file already holds it as a word. A file
-// that cannot be read counts as empty; one that cannot be written is left.
-void addPlayerName(const std::string& name, const std::string& path = "save/names");
+// that cannot be read counts as empty; false when the file could not be
+// written (it is then left as it was).
+bool addPlayerName(const std::string& name, const std::string& path = "save/names");
 
 // The three cells of the entry screen: which cell the marker is under and
 // which letter of the alphabet it shows.

@@ -6,6 +6,7 @@
 
 #include "bulletinfo.h"
 #include "util/filename.h"
+#include "util/replacefile.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "conf.h"
 #include "util/error.h"
 #include "util/filename.h"
+#include "util/replacefile.h"
 
 ReplayRecord::ReplayRecord(int catalogueSize_) : randomMax(RAND_MAX), catalogueSize(catalogueSize_) {}
 

@@ -18,6 +18,8 @@
 
 #include "bulletinfo.h"
 #include "conf.h"
+#include "util/folders.h"
+#include "util/replacefile.h"
 #include "util/settingtable.h"
 #include "platform.h"
 
@@ -396,6 +398,22 @@ std::optional<ReplayFileProblem> patternFileProblem(const ReplayPlayedWith& play
     return std::nullopt;
 }
 
+// A manifest is a stranger's text: the names in it are only trusted where
+// the player's own start of the game vouches for them.
+std::optional<std::string> fileOutside(const ReplayPlayedWith& played, const std::vector<std::string>& folders,
+                                       const std::string& commandLineFile) {
+    std::error_code error;
+    if (!commandLineFile.empty() && !played.patternFile.empty() &&
+        fs::equivalent(pathOfName(played.patternFile), pathOfName(commandLineFile), error))
+        return std::nullopt;
+    if (!played.patternFile.empty() && !liesWithin(played.patternFile, folders))
+        return played.patternFile;
+    for (const ReplayFileStamp& file : played.listed)
+        if (!liesWithin(file.path, folders))
+            return file.path;
+    return std::nullopt;
+}
+
 bool writeReplaySlot(const std::string& prefix, const std::array<std::string, kReplayPartCount>& contents,
                      const ReplayPlayedWith& played) {
     recoverReplaySlot(prefix);
@@ -421,8 +439,14 @@ bool writeReplaySlot(const std::string& prefix, const std::array<std::string, kR
     return finishCommit(prefix);
 }
 
+// A link planted at the name of a save in progress would have the files of
+// some other folder moved into the slot, or the new ones written there: it
+// is no save of ours and goes (the link, not what it leads to).
 void recoverReplaySlot(const std::string& prefix) {
     std::error_code error;
+    for (const char* step : {".commit", ".saving"})
+        if (fs::is_symlink(fs::symlink_status(pathOfName(prefix + step), error)))
+            fs::remove(pathOfName(prefix + step), error);
     if (fs::exists(pathOfName(prefix + ".commit"), error))
         finishCommit(prefix);
     if (fs::exists(pathOfName(prefix + ".saving"), error))

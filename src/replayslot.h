@@ -90,3 +90,10 @@ struct ReplayFileProblem {
     bool gone = false;  // else changed since the recording
 };
 std::optional<ReplayFileProblem> patternFileProblem(const ReplayPlayedWith& played);
+
+// The first file the manifest names that a playback may not read: one that
+// lies outside the folders (gameFolders(), links resolved), unless the
+// recorded pattern is commandLineFile, the file this run was started with
+// (empty for none), whose action file may list files anywhere.
+std::optional<std::string> fileOutside(const ReplayPlayedWith& played, const std::vector<std::string>& folders,
+                                       const std::string& commandLineFile);

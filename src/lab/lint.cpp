@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bulletinfo.h"
 #include "bulletml/expression.h"
 #include "bulletml/interpreter.h"
 #include "bulletml/xmlload.h"
@@ -473,6 +474,15 @@ void lintBml(const std::string& text, const std::string& path, std::vector<LintF
         findings.push_back({path, 1, "no element in the document"});
         return;
     }
+    // The game renames the file after every name its layout declares and
+    // stops at the first it refuses.
+    if (const TiXmlElement* info = root->FirstChildElement("barrageInfo"))
+        for (const TiXmlElement* name = info->FirstChildElement("filename"); name != nullptr;
+             name = name->NextSiblingElement("filename"))
+            if (const auto refusal = declaredNameRefusal(textOf(*name))) {
+                findings.push_back({path, name->Row(), *refusal});
+                return;
+            }
     for (const TiXmlElement* child = root->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
         if (child->ValueStr() == "bulletml") {

@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "conf.h"
 #include "gamecontrol.h"
+#include "platform.h"
 #include "replayslot.h"
 #include "screen.h"
 #include "select/select.h"
@@ -140,6 +141,13 @@ std::optional<std::string> Select::replayProblem(const ReplaySlotCheck& check, c
         std::cerr << "warn: " << check.problem << "; the replay is not played" << std::endl;
         return label + "は再生できません (cannot play)";
     }
+    if (check.played)
+        if (const auto outside =
+                fileOutside(*check.played, gameFolders(), Singleton<Conf>::instance()->commandLineFile)) {
+            std::cerr << "warn: " << *outside << " lies outside the game folder; the replay is not played"
+                      << std::endl;
+            return *outside + "はゲームのフォルダの外です (outside the game folder)";
+        }
     if (check.played)
         if (const auto problem = patternFileProblem(*check.played)) {
             std::cerr << "warn: " << problem->file << (problem->gone ? " is gone" : " has changed since the recording")

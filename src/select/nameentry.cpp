@@ -47,7 +47,8 @@ void Select::nameEntry() {
             const std::string name = cells.storable();
             if (!name.empty()) {
                 settings["name"] = name;
-                addPlayerName(name);
+                if (!addPlayerName(name))
+                    saveFailed("save/names", "名前", "names");
                 return;
             }
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "util/filename.h"
+#include "util/replacefile.h"
 
 namespace {
 
@@ -181,29 +182,8 @@ std::string confMapText(const ConfMap& map) {
 }
 
 bool saveConfMap(std::ostream* log, const std::string& fileName, const ConfMap& map) {
-    const std::string temporaryName = fileName + ".tmp";
-    {
-        std::ofstream out(pathOfName(temporaryName), std::ios::binary | std::ios::trunc);
-        if (!out) {
-            report(log, fileName);
-            return false;
-        }
-        out << confMapText(map);
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(pathOfName(temporaryName), ignored);
-            report(log, fileName);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(pathOfName(temporaryName), pathOfName(fileName), error);
-    if (error) {
-        std::filesystem::remove(pathOfName(temporaryName), error);
-        report(log, fileName);
-        return false;
-    }
-    return true;
+    if (writeFileAtomically(fileName, confMapText(map)))
+        return true;
+    report(log, fileName);
+    return false;
 }

@@ -34,3 +34,22 @@ bool makeFoldersBelow(const std::string& root, const std::string& path) {
     }
     return true;
 }
+
+bool liesWithin(const std::string& path, const std::vector<std::string>& folders) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(pathOfName(path), error);
+    if (error || resolved.empty())
+        return false;
+    for (const std::string& folder : folders) {
+        const std::filesystem::path root = std::filesystem::canonical(pathOfName(folder), error);
+        if (error)
+            continue;
+        auto step = resolved.begin();
+        bool inside = true;
+        for (auto part = root.begin(); part != root.end() && inside; ++part, ++step)
+            inside = step != resolved.end() && *part == *step;
+        if (inside && step != resolved.end())
+            return true;
+    }
+    return false;
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "util/replacefile.h"
 
 using testing_support::CatalogueFolder;
 using testing_support::fileExists;

@@ -55,20 +55,19 @@ TEST(Conf, ArgumentKinds) {
     }
 }
 
+// Refused once the error screen can say so, with the extensions known; a
+// name with no dot at all is one more unknown kind.
 TEST(Conf, UnknownExtensionsAreRefused) {
-    for (const char* argument : {"x.Bml", "x.ACT", "pattern.txt", "my.dir\\pattern"}) {
-        try {
-            makeConf({argument});
-            FAIL() << argument;
-        } catch (const std::runtime_error& e) {
-            std::string text = e.what(), tail = std::string(": ") + argument + ": can't understand.\n";
-            EXPECT_EQ(0u, text.find("conf:")) << text;
-            EXPECT_EQ(text.size() - tail.size(), text.rfind(tail)) << text;
-        }
+    for (const char* argument : {"x.Bml", "x.ACT", "pattern.txt", "my.dir\\pattern", "pattern", "dir.d/x", ""}) {
+        SCOPED_TRACE(argument);
+        if (*argument == '\0')
+            continue;  // no argument at all is the menus' game
+        auto conf = makeConf({argument});
+        EXPECT_EQ(std::string(argument) + ": can't understand: a file to play ends in .xml, .lua, .bml or .act",
+                  conf->commandLineError);
+        EXPECT_EQ(0, conf->actionKind);
+        EXPECT_FALSE(conf->fromCommandLine);
     }
-    // A name with no dot at all is not even a runtime error: the driver
-    // reports it as an unknown exception.
-    EXPECT_THROW(makeConf({"pattern"}), std::out_of_range);
 }
 
 TEST(Conf, HelpAndVersionEndTheProcess) {

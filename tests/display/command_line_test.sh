@@ -32,6 +32,18 @@ grep -q "^gone.bml: cannot read the pattern file: No such file or directory$" "$
 ! grep -q " start$" "$work/stdout.txt" || fail "a boss started"
 [ ! -e "$work/game/tmp.bml.tmp" ] || fail "a temporary file was left"
 
+# A name of no kind the game knows, with an extension or none: the screen
+# says so, naming the file and the extensions it knows (only the first
+# argument counts).
+for argument in x.Bml noext; do
+  start_game "$argument" --help
+  expect_error_screen_and_exit "unknown_$argument"
+  grep -qx "$argument: can't understand: a file to play ends in .xml, .lua, .bml or .act" "$work/stderr.txt" ||
+    fail "$argument: $(cat "$work/stderr.txt")"
+  ! grep -q "unknown exception" "$work/stderr.txt" || fail "$argument: an unknown exception"
+  [ "$(ink_in "unknown_$argument" 0 110 300 12)" -gt 50 ] || fail "$argument: no message line at y=110"
+done
+
 # "ソ" is 0x83 0x5C in Shift-JIS.
 name=$(printf '\x83\x5c-so.bml')
 {

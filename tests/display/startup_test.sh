@@ -16,12 +16,4 @@ run --help
 iconv -f CP932 -t UTF-8 "$work/err" | grep -q "このへルプを表示します" || fail "--help: usage not in Shift-JIS"
 [ "$(wc -l <"$work/err")" -eq 15 ] || fail "--help: not 15 lines"
 
-run x.Bml --help
-[ "$status" -eq 1 ] || fail "bad extension: status $status"
-grep -q "^conf:[0-9]*: x.Bml: can't understand.$" "$work/err" || fail "bad extension: $(cat "$work/err")"
-grep -q "^SDL: " "$work/err" || fail "bad extension: no SDL line"
-
-run noext
-[ "$status" -eq 1 ] || fail "no extension: status $status"
-[ "$(cat "$work/err")" = "unknown exception." ] || fail "no extension: $(cat "$work/err")"
 echo "startup: ok"

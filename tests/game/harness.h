@@ -52,10 +52,11 @@ inline void forgetSingletons() {
 
 class GameHarness {
 public:
-    // Files are written into the scratch folder before the game starts.
+    // Files are written into the scratch folder before the game starts;
+    // prepare, when given, runs after them, before the command line is read.
     GameHarness(const std::string& folderName, std::vector<std::string> args,
                 const std::vector<std::pair<std::string, std::string>>& files = {},
-                const std::function<void(Conf&)>& tweak = {})
+                const std::function<void(Conf&)>& tweak = {}, const std::function<void()>& prepare = {})
         : folder(folderName) {
         std::string gameDir = TORVEX_GAME_DIR;
         for (const char* data : {"fonts", "bmp"})
@@ -69,6 +70,8 @@ public:
             ADD_FAILURE() << "cannot copy the game's save/ and data/";
         for (const auto& file : files)
             writeFile(file.first, file.second);
+        if (prepare)
+            prepare();
         forgetSingletons();
         args.insert(args.begin(), "torvex");
         std::vector<char*> argv;

@@ -190,7 +190,7 @@ TEST(Lint, IsSilentOnTheExamplesAndTheRegressionFilesThatPlay) {
     EXPECT_GE(files.size(), 11u);
     for (const char* name : {"busy-bullets.xml", "expr-cost-small.xml", "lua-1-bulletml-equivalent.xml",
                              "lua-2-bulletml-equivalent.xml", "lua-layout-unpack.bml", "random-hoard.lua",
-                             "unpack-wrap.lua", "long.bml"})
+                             "unpack-wrap.lua"})
         files.push_back(source / "tests" / "hostile" / "regressions" / name);
     for (const fs::path& file : files)
         EXPECT_EQ(texts(lintPatternFile(file.string())), std::vector<std::string>{}) << file;

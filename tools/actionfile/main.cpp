@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "bulletinfo.h"
+#include "util/replacefile.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
