@@ -1,13 +1,21 @@
 #include "playernames.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 
 #include "util/filename.h"
+#include "util/regularfile.h"
 
 void addPlayerName(const std::string& name, const std::string& path) {
+    // A name that leads to no plain file gets nothing appended: the write
+    // would wait on a pipe, or land on a device.
+    if (!opensAsRegularFile(path) && std::filesystem::exists(pathOfName(path)))
+        return;
     {
-        std::ifstream in(pathOfName(path));
+        std::istringstream in(readPlayerFile(path, std::cerr));
         std::string word;
         while (in >> word)
             if (word == name)
