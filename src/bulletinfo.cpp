@@ -548,7 +548,7 @@ void PatternCatalogue::setPlayer(const std::string& name) {
     playerName = name;
     for (BulletDescription* entry : byId) {
         entry->timesStarted = entry->timesEnded = entry->bestScore = 0;
-        std::istringstream in(readPlayerFile(statisticsPath(name, *entry), std::cerr));
+        std::istringstream in(readPlayerFile(statisticsPath(name, *entry), std::cerr).bytes);
         in >> entry->timesStarted >> entry->timesEnded >> entry->bestScore;
     }
 }

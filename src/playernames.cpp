@@ -1,7 +1,6 @@
 #include "playernames.h"
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -10,12 +9,13 @@
 #include "util/regularfile.h"
 
 void addPlayerName(const std::string& name, const std::string& path) {
-    // A name that leads to no plain file gets nothing appended: the write
-    // would wait on a pipe, or land on a device.
-    if (!opensAsRegularFile(path) && std::filesystem::exists(pathOfName(path)))
-        return;
+    // A names file that does not read as one gets nothing appended: the
+    // write would wait on a pipe, land on a device or grow a damaged file.
     {
-        std::istringstream in(readPlayerFile(path, std::cerr));
+        const FileRead read = readPlayerFile(path, std::cerr);
+        if (read.check.refused())
+            return;
+        std::istringstream in(read.bytes);
         std::string word;
         while (in >> word)
             if (word == name)

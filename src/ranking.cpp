@@ -44,7 +44,7 @@ std::string withoutBlanks(const std::string& name) {
 void Rankings::load(const std::string& path) {
     normalRanking = {};
     specialRanking = {};
-    std::istringstream in(readPlayerFile(path, std::cerr));
+    std::istringstream in(readPlayerFile(path, std::cerr).bytes);
     std::string line;
     for (auto* list : {&normalRanking, &specialRanking})
         for (RankingEntry& entry : *list)

@@ -98,7 +98,7 @@ std::string unknownVoterWarning(const std::string& source, const std::string& wo
 }
 
 ChairmanCpu::ChairmanCpu(const std::string& confPath, CpuSetup setup) : CpuInputBase("chairman") {
-    std::istringstream in(readPlayerFile(confPath, std::cerr));
+    std::istringstream in(readPlayerFile(confPath, std::cerr).bytes);
     readWords(in, confPath, setup);
     display = std::move(setup.display);
 }

@@ -153,9 +153,9 @@ bool opensAsRegularFile(const std::string& name) {
     return openRegularFile(name, UINTMAX_MAX, check) != nullptr;
 }
 
-std::string readPlayerFile(const std::string& name, std::ostream& log) {
+FileRead readPlayerFile(const std::string& name, std::ostream& log) {
     FileRead read = readRegularFile(name, kMaxSettingsFileBytes);
     if (!read.whole() && read.check.result != FileOpen::missing)
         log << "warn: " << name << ": " << read.check.why << "; it is read as empty" << std::endl;
-    return std::move(read.bytes);
+    return read;
 }

@@ -61,5 +61,5 @@ bool opensAsRegularFile(const std::string& name);
 // player's voters), read as an empty one when it is missing; one that is
 // there but no plain file of a settings file's size, or does not read, is
 // read as empty too, as a damaged one would, and log (not owned) gets one
-// "warn: " line naming it.
-std::string readPlayerFile(const std::string& name, std::ostream& log);
+// "warn: " line naming it. What the read found comes back with the bytes.
+FileRead readPlayerFile(const std::string& name, std::ostream& log);
