@@ -3,7 +3,6 @@
 #include <tinyxml.h>
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "bulletinfo.h"
@@ -17,6 +16,7 @@
 #include "util/bmlline.h"
 #include "util/error.h"
 #include "util/filename.h"
+#include "util/regularfile.h"
 
 namespace {
 
@@ -46,20 +46,27 @@ bool isLuaFile(const std::string& name) {
     return ext == ".lua" || ext == ".LUA";
 }
 
+// A file an action file names, or the action file itself: one that is
+// there but no plain file of a pattern's size is refused with what it is,
+// one that is not there with the game's old words.
+FilePtr openPatternFile(const std::string& name, const std::string& notFound) {
+    FileCheck check;
+    FilePtr file = openRegularFile(name, kMaxPatternFileBytes, check);
+    if (file == nullptr && check.refused())
+        raiseError(name + ": " + check.why, "enemy", __LINE__);
+    if (file == nullptr)
+        raiseError(notFound, "enemy", __LINE__);
+    return file;
+}
+
 }  // namespace
 
 ActionSource::ActionSource() {
     const Conf& conf = *Singleton<Conf>::instance();
     if (conf.actionKind == 0) {
-        FilePtr file(openFile("bosses.d/main.act", "r"));
-        if (file == nullptr)
-            raiseError("bosses.d/main.act: action File not Found!\n", "enemy", __LINE__);
-        readActionFile(file.get());
+        readActionFile(openPatternFile("bosses.d/main.act", "bosses.d/main.act: action File not Found!\n").get());
     } else if (conf.actionKind == 1) {
-        FilePtr file(openFile(conf.actionFile, "r"));
-        if (file == nullptr)
-            raiseError(conf.actionFile + "action File not Found!\n", "enemy", __LINE__);
-        readActionFile(file.get());
+        readActionFile(openPatternFile(conf.actionFile, conf.actionFile + "action File not Found!\n").get());
     } else {
         loadSingleFile(conf.actionFile);
     }
@@ -96,8 +103,7 @@ void ActionSource::readActionFile(std::FILE* file) {
         if (isLuaFile(word)) {
             // Checked now, so that a missing script fails at the start of the
             // game like a missing document does, not when a boss draws it.
-            if (!std::ifstream(pathOfName(word)))
-                raiseError(word + ": lua File not Found!\n", "enemy", __LINE__);
+            openPatternFile(word, word + ": lua File not Found!\n");
             patterns.push_back(nullptr);
         } else {
             patterns.push_back(loadPattern(word));
@@ -121,9 +127,7 @@ void ActionSource::loadSingleFile(const std::string& name) {
         files.push_back(name);
         return;
     }
-    FilePtr file(openFile(name, "r"));
-    if (file == nullptr)
-        raiseError(name + ": bml File not Found!\n", "enemy", __LINE__);
+    FilePtr file = openPatternFile(name, name + ": bml File not Found!\n");
     std::string line;
     int rows = 0;
     readBmlLine(file.get(), line, &rows);

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "bulletml/xmlload.h"
+#include "util/regularfile.h"
 #include "conf.h"
 #include "dir_ite.h"
 #include "platform.h"
@@ -32,7 +33,16 @@ namespace {
 // error instead of overflowing the stack.
 std::unique_ptr<TiXmlDocument> loadXmlDocument(const std::string& path) { return loadXmlFile(path); }
 
-bool canOpen(const std::string& path) { return std::ifstream(pathOfName(path)).good(); }
+// The game's own data beside the program: whole, or the error that ends
+// the start, naming the file and what it is.
+std::string readDataFile(const std::string& path, int line) {
+    FileRead read = readRegularFile(path, kMaxDataFileBytes);
+    if (read.check.refused())
+        raiseError(path + ": " + read.check.why, "bulletinfo", line);
+    if (!read.whole())
+        raiseError(path + " is not found.", "bulletinfo", line);
+    return std::move(read.bytes);
+}
 
 // "Ends with" for user file names means the first occurrence of the suffix
 // is at the end, so "a.xml.bak.xml" is not a pattern file.
@@ -206,7 +216,7 @@ void findRecordFiles(BulletDescription& entry, bool preloadShots) {
     // The all-patterns entry "main" has no screenshot of its own.
     if (entry.fileKey != "main" && !entry.fileKey.empty()) {
         const std::string shot = "shots/" + entry.fileKey + ".bmp";
-        if (canOpen(shot)) {
+        if (opensAsRegularFile(shot)) {
             entry.hasShot = true;
             if (preloadShots)
                 entry.shotImage = std::make_unique<Surface>(shot);
@@ -216,8 +226,9 @@ void findRecordFiles(BulletDescription& entry, bool preloadShots) {
     }
     // The words before the figures are not checked; a figure that does not
     // read is 0.
-    std::ifstream inspection(pathOfName("inspection/" + entry.fileKey + ".dat"));
-    if (inspection) {
+    const FileRead read = readRegularFile("inspection/" + entry.fileKey + ".dat", kMaxSettingsFileBytes);
+    std::istringstream inspection(read.bytes);
+    if (read.whole()) {
         entry.inspected = true;
         std::string word;
         for (int* figure : {&entry.difficulty, &entry.density, &entry.speed, &entry.aim, &entry.tricky})
@@ -283,9 +294,7 @@ PatternCatalogue::~PatternCatalogue() = default;
 // refused rather than cut, since a cut word would leave the rest of it to be
 // read as the next key.
 void PatternCatalogue::readGroups() {
-    std::ifstream in("data/groups.dat");
-    if (!in)
-        raiseError("data/groups.dat is not found.", "bulletinfo", 285);
+    std::istringstream in(readDataFile("data/groups.dat", 285));
     auto readWord = [&in](std::string& word) {
         if (!(in >> std::setw(kMaxGroupWord + 1) >> word))
             return false;
@@ -304,9 +313,7 @@ void PatternCatalogue::readGroups() {
 }
 
 void PatternCatalogue::readBuiltIns(bool preloadShots) {
-    std::ifstream in("data/bosses.dat", std::ios::binary);
-    if (!in)
-        raiseError("data/bosses.dat is not found.", "bulletinfo", 307);
+    std::istringstream in(readDataFile("data/bosses.dat", 307));
     ownedEntries = readBuiltInRecords(in);
     for (std::size_t i = 0; i < ownedEntries.size(); ++i) {
         try {
@@ -386,6 +393,15 @@ void PatternCatalogue::readUserFolder(Conf& conf, int& count) {
             if (entry == nullptr)
                 continue;
         } else if (endsWithSuffix(path, ".xml") || endsWithSuffix(path, ".lua")) {
+            // Read only when played, so what would stop the game then is
+            // found now and, as for a ".bml", passed over with a warning.
+            FileCheck check;
+            const bool opened = conf.fromCommandLine && conf.actionFile == path;
+            if (!opened && openRegularFile(path, kMaxPatternFileBytes, check) == nullptr &&
+                check.refused()) {
+                std::cerr << "warn: " << path << ": " << check.why << "; the file is skipped" << std::endl;
+                continue;
+            }
             entry = std::make_unique<BulletDescription>();
             entry->fileKey = path;
             entry->title = "ユーザ定義" + std::to_string(++plainFiles);
@@ -442,7 +458,10 @@ std::unique_ptr<BulletDescription> PatternCatalogue::readUserBml(const std::stri
     auto entry = std::make_unique<BulletDescription>();
     entry->fileKey = path;
     entry->userDefined = true;
-    FilePtr in(openFile(path, "rb"));
+    FileCheck check;
+    FilePtr in = openRegularFile(path, kMaxPatternFileBytes, check);
+    if (in == nullptr && check.refused())
+        throw UserError(path + ": " + check.why);
     std::string first;
     const bool lineEnded = in != nullptr && readBmlLine(in.get(), first);
     // A document on a single line is still a document: the layout test comes
@@ -548,7 +567,7 @@ void PatternCatalogue::setPlayer(const std::string& name) {
     playerName = name;
     for (BulletDescription* entry : byId) {
         entry->timesStarted = entry->timesEnded = entry->bestScore = 0;
-        std::ifstream in(pathOfName(statisticsPath(name, *entry)));
+        std::istringstream in(readPlayerFile(statisticsPath(name, *entry), std::cerr).bytes);
         in >> entry->timesStarted >> entry->timesEnded >> entry->bestScore;
     }
 }

@@ -68,27 +68,13 @@ std::string unknownFileText(const std::string& argument) {
 
 namespace {
 
-// The whole file, or the reason it cannot be read in the system's words. A
-// folder opens like a file on some systems and only fails when read, so it
-// is asked about first. A file too large for any pattern is not copied.
+// The whole file, or the reason it cannot be read: what it is when it is no
+// plain file or too large for any pattern, else the system's words.
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& why) {
-    std::error_code error;
-    if (std::filesystem::is_directory(pathOfName(path), error)) {
-        why = std::strerror(EISDIR);
-        return false;
-    }
-    std::FILE* in = openFile(path, "rb");
-    if (in == nullptr) {
-        why = std::strerror(errno);
-        return false;
-    }
-    const PatternFileRead read = readPatternRest(in, bytes);
-    if (read == PatternFileRead::failed)
-        why = std::strerror(errno);
-    else if (read == PatternFileRead::tooLarge)
-        why = patternFileTooLarge();
-    std::fclose(in);
-    return read == PatternFileRead::whole;
+    FileRead read = readPatternFile(path);
+    why = read.check.why;
+    bytes = std::move(read.bytes);
+    return read.whole();
 }
 
 }  // namespace

@@ -3,12 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "surface.h"
-#include "util/filename.h"
+#include "util/regularfile.h"
 
 namespace {
 
@@ -176,13 +174,16 @@ std::unique_ptr<BitmapFont> loadFont(const std::string& path, int size) {
     font->halfWidth = size / 2;
     font->encoding = FontEncoding::JIS;
 
-    std::ifstream in(pathOfName(path), std::ios::binary);
-    if (!in) {
+    const FileRead read = readRegularFile(path, kMaxDataFileBytes);
+    if (read.check.refused()) {
+        std::cerr << "bad font [" << path << "]: " << read.check.why << "\n";
+        return nullptr;
+    }
+    if (!read.whole()) {
         std::cerr << "cant open [" << path << "]\n";
         return nullptr;
     }
-    const std::vector<unsigned char> file{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
+    const std::vector<unsigned char> file(read.bytes.begin(), read.bytes.end());
     if (file.size() < 4) {
         std::cerr << "bad font [" << path << "]: no height\n";
         return nullptr;

@@ -533,14 +533,15 @@ int openLibraries(lua_State* L) {
 // line numbers in messages stay those of the file. The file is read here,
 // not by Lua's loader, so that a precompiled chunk (which that loader takes
 // even after such a line) can be refused. A file that cannot be read goes
-// to Lua's loader as it is, so that Lua words the failure.
+// to Lua's loader as it is, so that Lua words the failure; one that is no
+// plain file never does, as Lua's loader would wait on a pipe.
 int loadChunkFile(lua_State* L, const std::string& path) {
-    std::string text;
-    switch (readPatternFile(path, text)) {
-    case PatternFileRead::failed: return luaL_loadfile(L, path.c_str());
-    case PatternFileRead::tooLarge: failScript(path + ": " + patternFileTooLarge());
-    case PatternFileRead::whole: break;
-    }
+    FileRead read = readPatternFile(path);
+    if (read.check.refused())
+        failScript(path + ": " + read.check.why);
+    if (!read.whole())
+        return luaL_loadfile(L, path.c_str());
+    std::string& text = read.bytes;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
     std::size_t start = 0;

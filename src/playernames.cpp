@@ -1,25 +1,26 @@
 #include "playernames.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <iostream>
 #include <sstream>
 
 #include "util/filename.h"
+#include "util/regularfile.h"
 #include "util/replacefile.h"
 
 // The list is written whole through a temporary file, never appended to in
 // place: a link planted at "save/names" would otherwise be written through.
+// A names file that is there but does not read as one is left as it is:
+// the write would replace a list the player may still mend.
 bool addPlayerName(const std::string& name, const std::string& path) {
-    std::string text;
-    if (std::ifstream in{pathOfName(path), std::ios::binary}) {
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        std::istringstream words(text);
-        for (std::string word; words >> word;)
-            if (word == name)
-                return true;
-    }
-    return writeFileAtomically(path, text + name + "\n");
+    const FileRead read = readPlayerFile(path, std::cerr);
+    if (!read.whole() && read.check.result != FileOpen::missing)
+        return false;
+    std::istringstream words(read.bytes);
+    for (std::string word; words >> word;)
+        if (word == name)
+            return true;
+    return writeFileAtomically(path, read.bytes + name + "\n");
 }
 
 namespace {

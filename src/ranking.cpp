@@ -1,11 +1,11 @@
 #include "ranking.h"
 
 #include <cctype>
-#include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "bulletinfo.h"
-#include "util/filename.h"
+#include "util/regularfile.h"
 #include "util/replacefile.h"
 
 namespace {
@@ -45,7 +45,7 @@ std::string withoutBlanks(const std::string& name) {
 void Rankings::load(const std::string& path) {
     normalRanking = {};
     specialRanking = {};
-    std::ifstream in(pathOfName(path));
+    std::istringstream in(readPlayerFile(path, std::cerr).bytes);
     std::string line;
     for (auto* list : {&normalRanking, &specialRanking})
         for (RankingEntry& entry : *list)

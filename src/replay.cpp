@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <sstream>
 
 #include "bulletinfo.h"
 #include "conf.h"
 #include "util/error.h"
 #include "util/filename.h"
+#include "util/regularfile.h"
 #include "util/replacefile.h"
 
 ReplayRecord::ReplayRecord(int catalogueSize_) : randomMax(RAND_MAX), catalogueSize(catalogueSize_) {}
@@ -26,6 +27,13 @@ T takeNext(const std::vector<T>& list, std::size_t& position) {
 }
 
 }  // namespace
+
+void ReplayRecord::recordInput(std::uint8_t byte) {
+    if (inputs.size() >= kMaxTurns)
+        throw UserError("the replay record is full: the game lasted more than " + std::to_string(kMaxTurns) +
+                        " turns");
+    inputs.push_back(byte);
+}
 
 std::uint8_t ReplayRecord::nextInput() { return takeNext(playbackInputs, inputPosition); }
 
@@ -84,16 +92,25 @@ bool ReplayRecord::save(const std::string& inputFile, const std::string& randomF
 
 void ReplayRecord::load(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
                         const std::string& catalogueFile) {
+    // A file that is no plain file within its bound reads as an absent one
+    // (the slot's check has called the replay damaged before); the large two
+    // are read straight into their lists, never held twice.
+    FileCheck check;
     playbackInputs.clear();
-    if (std::ifstream in{pathOfName(inputFile), std::ios::binary})
-        playbackInputs.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (FilePtr in = openRegularFile(inputFile, kMaxFileBytes[0], check)) {
+        unsigned char block[65536];
+        std::size_t got;
+        while ((got = std::fread(block, 1, sizeof block, in.get())) > 0 &&
+               playbackInputs.size() + got <= kMaxFileBytes[0])
+            playbackInputs.insert(playbackInputs.end(), block, block + got);
+    }
     playbackInputs.push_back(playbackInputs.empty() ? 0 : playbackInputs.back());
 
     // A trailing piece shorter than four bytes is not a number and is dropped.
     playbackRandoms.clear();
-    if (std::ifstream in{pathOfName(randomFile), std::ios::binary}) {
+    if (FilePtr in = openRegularFile(randomFile, kMaxFileBytes[1], check)) {
         unsigned char bytes[4];
-        while (in.read(reinterpret_cast<char*>(bytes), 4))
+        while (playbackRandoms.size() < kMaxDraws && std::fread(bytes, 1, 4, in.get()) == 4)
             playbackRandoms.push_back(static_cast<std::int32_t>(
                 static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
                 static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24));
@@ -103,12 +120,14 @@ void ReplayRecord::load(const std::string& inputFile, const std::string& randomF
 
     // A maximum of zero or below would turn every draw into a division by
     // zero; such a file is treated like one that holds no number.
-    if (std::ifstream in{pathOfName(maxFile)}) {
+    if (const FileRead read = readRegularFile(maxFile, kMaxFileBytes[2]); read.whole()) {
+        std::istringstream in(read.bytes);
         std::int32_t value;
         if (in >> value && value > 0)
             randomMax = value;
     }
-    if (std::ifstream in{pathOfName(catalogueFile)}) {
+    if (const FileRead read = readRegularFile(catalogueFile, kMaxFileBytes[3]); read.whole()) {
+        std::istringstream in(read.bytes);
         int value;
         if (in >> value)
             catalogueSize = value;

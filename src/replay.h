@@ -18,8 +18,16 @@ public:
     // and per game (a few hundred MB at most, whatever the pattern does).
     static constexpr std::size_t kMaxDrawsPerTurn = 100000;
     static constexpr std::size_t kMaxDraws = std::size_t{32} << 20;
+    // One input byte is kept a turn: over six days of play at 60 turns a
+    // second. With the draws it bounds every part of a saved replay, so a
+    // part larger than this game could make is damaged, not read.
+    static constexpr std::size_t kMaxTurns = std::size_t{32} << 20;
+    // The largest each of the four files can be, in the order of save's
+    // arguments: a byte a turn, four a draw, and two numbers.
+    static constexpr std::array<std::uintmax_t, 4> kMaxFileBytes = {kMaxTurns, kMaxDraws * 4, 1024, 1024};
 
-    void recordInput(std::uint8_t byte) { inputs.push_back(byte); }
+    // Throws UserError naming the bound once the game has lasted kMaxTurns.
+    void recordInput(std::uint8_t byte);
     std::uint8_t nextInput();
     // In [0, 1]. A draw past a bound throws UserError naming it.
     double nextRandom();

@@ -17,9 +17,13 @@
 #endif
 
 #include "bulletinfo.h"
+#include "bulletml/xmlload.h"
 #include "conf.h"
+#include "replay.h"
 #include "util/folders.h"
+#include "util/regularfile.h"
 #include "util/replacefile.h"
+#include "util/sjis.h"
 #include "util/settingtable.h"
 #include "platform.h"
 
@@ -115,25 +119,24 @@ std::string sumText(std::uint32_t sum) {
     return text;
 }
 
-// Only a plain file, and only as many bytes as the system says it holds: a
-// name that leads to a device, a pipe or a file of the system that claims
-// to be empty could otherwise keep the read going forever.
-std::optional<std::string> readWhole(const std::string& name) {
-    const fs::path path = pathOfName(name);
-    std::error_code error;
-    if (!fs::is_regular_file(path, error))
+// Only a plain file within its bound: a name that leads to a device, a pipe
+// or a huge file could otherwise keep the read going forever.
+std::optional<std::string> readWhole(const std::string& name, std::uintmax_t limit) {
+    FileRead read = readRegularFile(name, limit);
+    if (!read.whole())
         return std::nullopt;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (error)
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (size > 0 && !in.read(bytes.data(), static_cast<std::streamsize>(size)))
-        return std::nullopt;
-    return bytes;
+    return std::move(read.bytes);
 }
+
+// The largest each part can be for a game the record allows (the title
+// line is a pattern's, the settings a settings file's); the manifest lists
+// a line a pattern file.
+std::uintmax_t partLimit(std::size_t i) {
+    if (i < ReplayRecord::kMaxFileBytes.size())
+        return ReplayRecord::kMaxFileBytes[i];
+    return i == kIndexOfName ? kMaxPatternFileBytes : kMaxSettingsFileBytes;
+}
+constexpr std::uintmax_t kMaxManifestBytes = kMaxPatternFileBytes;
 
 std::string partName(const std::string& prefix, const char* part) { return prefix + "-" + part; }
 
@@ -305,7 +308,7 @@ std::uint32_t checksumOf(const std::string& bytes) {
 }
 
 ReplayFileStamp stampOf(const std::string& path) {
-    const std::string bytes = readWhole(path).value_or(std::string());
+    const std::string bytes = readWhole(path, kMaxPatternFileBytes).value_or(std::string());
     return {path, bytes.size(), checksumOf(bytes)};
 }
 
@@ -380,7 +383,7 @@ std::optional<ReplayFileProblem> stampProblem(const std::string& path, std::uint
     const std::uintmax_t size = fs::file_size(pathOfName(path), error);
     if (error || !fs::is_regular_file(pathOfName(path), error))
         return ReplayFileProblem{path, true};
-    const auto bytes = size == recordedSize && recordedSize > 0 ? readWhole(path) : std::nullopt;
+    const auto bytes = size == recordedSize && recordedSize > 0 ? readWhole(path, kMaxPatternFileBytes) : std::nullopt;
     if (!bytes || bytes->size() != recordedSize || checksumOf(*bytes) != recordedSum)
         return ReplayFileProblem{path, false};
     return std::nullopt;
@@ -458,19 +461,26 @@ ReplaySlotCheck checkReplaySlot(const std::string& prefix) {
     ReplaySlotCheck check;
     std::error_code error;
     std::array<std::string, kReplayPartCount> contents;
-    const auto manifestBytes = readWhole(partName(prefix, kManifestPart));
     check.present = fs::exists(pathOfName(partName(prefix, kReplayParts[kIndexOfName])), error);
+    FileRead manifestRead = readRegularFile(partName(prefix, kManifestPart), kMaxManifestBytes);
+    if (manifestRead.check.refused()) {
+        check.problem = partName(prefix, kManifestPart) + ": " + manifestRead.check.why;
+        return check;
+    }
+    const auto manifestBytes =
+        manifestRead.whole() ? std::optional<std::string>(std::move(manifestRead.bytes)) : std::nullopt;
     for (std::size_t i = 0; i < kReplayPartCount; ++i) {
-        auto bytes = readWhole(partName(prefix, kReplayParts[i]));
+        FileRead read = readRegularFile(partName(prefix, kReplayParts[i]), partLimit(i));
         // A model replay copied in by hand may come without its name line,
         // which only the list reads.
-        if (!bytes && i == kIndexOfName && !manifestBytes)
+        if (!read.whole() && i == kIndexOfName && !manifestBytes && !read.check.refused())
             continue;
-        if (!bytes) {
-            check.problem = partName(prefix, kReplayParts[i]) + ": cannot be read";
+        if (!read.whole()) {
+            check.problem = partName(prefix, kReplayParts[i]) + ": " +
+                            (read.check.refused() ? read.check.why : std::string("cannot be read"));
             return check;
         }
-        contents[i] = std::move(*bytes);
+        contents[i] = std::move(read.bytes);
     }
     if (manifestBytes) {
         const auto manifest = parseManifest(*manifestBytes);
@@ -485,6 +495,16 @@ ReplaySlotCheck checkReplaySlot(const std::string& prefix) {
             }
         check.played = manifest->played;
     }
+    std::istringstream nameLines(contents[kIndexOfName]);
+    std::getline(nameLines, check.title);
+    std::getline(nameLines, check.result);
+    for (std::string* line : {&check.title, &check.result})
+        if (!line->empty() && line->back() == '\r')
+            line->pop_back();
+    std::size_t cut = 0;
+    while (cut < check.title.size() && cut + shiftJisCharLength(check.title, cut) <= kListedTitleBytes)
+        cut += shiftJisCharLength(check.title, cut);
+    check.title.resize(cut);
     if (const auto problem = plausibilityProblem(prefix, contents, check.present)) {
         check.problem = *problem;
         return check;

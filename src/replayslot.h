@@ -24,6 +24,9 @@
 
 class Conf;
 
+// More than a row of the replay list shows.
+constexpr std::size_t kListedTitleBytes = 200;
+
 // The six files, by the suffix that follows "prefix-".
 constexpr std::size_t kReplayPartCount = 6;
 extern const std::array<const char*, kReplayPartCount> kReplayParts;  // "input.dat", ..., "conf.dat"
@@ -76,6 +79,11 @@ struct ReplaySlotCheck {
     bool playable = false;      // the files belong together and read
     std::string problem;        // when not playable: the file and what is wrong with it
     std::optional<ReplayPlayedWith> played;  // from the manifest; none for a replay saved without one
+    // The name file's two lines, for the list; a title may hold blanks and
+    // brackets, and one longer than kListedTitleBytes is cut at a
+    // character's end, so that the list never measures or draws the rest.
+    std::string title;
+    std::string result;
 };
 
 // Looks at the files under prefix (after recovering the slot). A replay

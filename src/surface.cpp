@@ -7,7 +7,7 @@
 
 #include "font.h"
 #include "util/error.h"
-#include "util/filename.h"
+#include "util/regularfile.h"
 
 namespace {
 
@@ -17,6 +17,8 @@ namespace {
 // SDL only sees a file whose size and depth it handles.
 constexpr long kMaxImageSide = 4096;
 constexpr long kMaxImagePixels = 1L << 22;
+// Four bytes a pixel at most, with room for the header and a palette.
+constexpr std::uintmax_t kMaxImageFileBytes = std::uintmax_t{kMaxImagePixels} * 4 + (std::uintmax_t{1} << 20);
 
 // SDL 1.2 also takes any bit depth and palette size the header names,
 // which its blits then read past: only the depths of real BMP files pass,
@@ -58,14 +60,18 @@ bool headerIsAcceptable(SDL_RWops* stream) {
 
 // The image, or null and why it cannot be used: the system's words when
 // the file does not open, SDL's when it is no image SDL reads; refused
-// tells an image whose header the game turns down from one it cannot read.
+// tells an image whose header the game turns down, or a name that leads to
+// no plain file of an image's size, from one it cannot read.
 SDL_Surface* readBMP(const std::string& path, std::string& why, bool& refused) {
     refused = false;
-    std::FILE* file = openFile(path, "rb");
-    if (file == nullptr) {
-        why = std::strerror(errno);
+    FileCheck check;
+    FilePtr opened = openRegularFile(path, kMaxImageFileBytes, check);
+    if (opened == nullptr) {
+        refused = check.refused();
+        why = check.why;
         return nullptr;
     }
+    std::FILE* file = opened.release();
     SDL_RWops* stream = SDL_RWFromFP(file, 1);
     if (stream == nullptr) {
         why = SDL_GetError();

@@ -5,7 +5,6 @@
 #include <tinyxml.h>
 
 #include "util/error.h"
-#include "util/filename.h"
 
 namespace {
 
@@ -110,9 +109,7 @@ std::unique_ptr<TiXmlDocument> parseXmlText(const std::string& text, const std::
     return document;
 }
 
-std::string patternFileTooLarge() {
-    return "the file is larger than " + std::to_string(kMaxPatternFileBytes >> 20) + " MB";
-}
+std::string patternFileTooLarge() { return fileTooLargeText(kMaxPatternFileBytes); }
 
 // Read in blocks and given up once past the limit, so that neither a huge
 // file nor a device that never ends is ever held whole.
@@ -127,21 +124,13 @@ PatternFileRead readPatternRest(std::FILE* file, std::string& text) {
     return std::ferror(file) != 0 ? PatternFileRead::failed : PatternFileRead::whole;
 }
 
-PatternFileRead readPatternFile(const std::string& path, std::string& text) {
-    std::FILE* in = openFile(path, "rb");
-    if (in == nullptr)
-        return PatternFileRead::failed;
-    const PatternFileRead read = readPatternRest(in, text);
-    std::fclose(in);
-    return read;
-}
+FileRead readPatternFile(const std::string& path) { return readRegularFile(path, kMaxPatternFileBytes); }
 
 std::unique_ptr<TiXmlDocument> loadXmlFile(const std::string& path) {
-    std::string text;
-    switch (readPatternFile(path, text)) {
-    case PatternFileRead::failed: throw BulletMLError(path + ": Failed to open file");
-    case PatternFileRead::tooLarge: throw BulletMLError(path + ": " + patternFileTooLarge());
-    case PatternFileRead::whole: break;
-    }
-    return parseXmlText(text, path);
+    const FileRead read = readPatternFile(path);
+    if (read.check.refused())
+        throw BulletMLError(path + ": " + read.check.why);
+    if (!read.whole())
+        throw BulletMLError(path + ": Failed to open file");
+    return parseXmlText(read.bytes, path);
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "util/regularfile.h"
+
 class TiXmlDocument;
 
 // Far above any real pattern (they nest a few dozen levels), far below what
@@ -35,13 +37,14 @@ std::unique_ptr<TiXmlDocument> parseXmlText(const std::string& text, const std::
 
 // Reads and parses the named file; a file that cannot be read throws
 // BulletMLError path + ": Failed to open file", as TinyXML words it, and one
-// larger than kMaxPatternFileBytes is refused before it is read whole.
+// that is no plain file, or larger than kMaxPatternFileBytes, is refused
+// before it is read, with the reason readRegularFile gives.
 std::unique_ptr<TiXmlDocument> loadXmlFile(const std::string& path);
 
-// Every reader of a pattern file reads it through this: the whole file into
-// text, refusing one larger than kMaxPatternFileBytes.
+// Every reader of a pattern file reads it through this: the whole file, as
+// readRegularFile reads one of kMaxPatternFileBytes at most.
+FileRead readPatternFile(const std::string& path);
 enum class PatternFileRead { whole, failed, tooLarge };
-PatternFileRead readPatternFile(const std::string& path, std::string& text);
 // The same for what is left of an open file (after a ".bml" header), which
 // stays open; on failed, errno says why.
 PatternFileRead readPatternRest(std::FILE* file, std::string& text);

@@ -1,14 +1,14 @@
 #include "cpu/chairmancpu.h"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <iostream>
 
 #include "cpu/foresightcpu.h"
 #include "cpu/inspectioncpu.h"
 #include "cpu/oblivioncpu.h"
 #include "cpu/strategies.h"
-#include "util/filename.h"
+#include "util/regularfile.h"
 #include "util/room.h"
 
 namespace {
@@ -98,9 +98,8 @@ std::string unknownVoterWarning(const std::string& source, const std::string& wo
 }
 
 ChairmanCpu::ChairmanCpu(const std::string& confPath, CpuSetup setup) : CpuInputBase("chairman") {
-    std::ifstream in(pathOfName(confPath));
-    if (in)
-        readWords(in, confPath, setup);
+    std::istringstream in(readPlayerFile(confPath, std::cerr).bytes);
+    readWords(in, confPath, setup);
     display = std::move(setup.display);
 }
 

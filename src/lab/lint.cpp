@@ -393,16 +393,6 @@ void lintBulletMLElement(const TiXmlElement& root, const std::string& name, int 
     lint.check(root);
 }
 
-bool readWholeFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
 std::string extensionOf(const std::string& path) {
     const std::string::size_type dot = path.rfind('.');
     std::string ext = dot == std::string::npos ? "" : path.substr(dot);
@@ -691,9 +681,13 @@ std::vector<LintFinding> lintLua(const std::string& text, const std::string& nam
 }
 
 std::vector<LintFinding> lintPatternFile(const std::string& path) {
-    std::string text;
-    if (!readWholeFile(path, text))
+    // Read as the game reads a pattern, and refused with its words.
+    FileRead read = readPatternFile(path);
+    if (read.check.refused())
+        return {{path, 0, read.check.why}};
+    if (!read.whole())
         return {{path, 0, "cannot be read"}};
+    const std::string text = std::move(read.bytes);
     const std::string ext = extensionOf(path);
     if (ext == ".lua")
         return lintLua(text, path);

@@ -112,19 +112,6 @@ std::string Select::currentPatternKey() {
 
 namespace {
 
-// The title and the result lines of a name file; a title may hold blanks
-// and brackets.
-std::pair<std::string, std::string> titleAndResult(const std::string& nameFile) {
-    std::ifstream in(pathOfName(nameFile), std::ios::binary);
-    std::string title, result;
-    std::getline(in, title);
-    std::getline(in, result);
-    for (std::string* line : {&title, &result})
-        if (!line->empty() && line->back() == '\r')
-            line->pop_back();
-    return {title, result};
-}
-
 // With the glosses off a row is cut at its first "(": the title's own gloss
 // goes, but the result after it must stay.
 std::string replayRow(int slot, const std::string& title, const std::string& result, bool english) {
@@ -169,8 +156,7 @@ void Select::replayMenu() {
         if (!check.present)
             continue;
         if (check.playable) {
-            const auto [title, result] = titleAndResult(path + "-name.dat");
-            rows.push_back(replayRow(n, title, result, english));
+            rows.push_back(replayRow(n, check.title, check.result, english));
         } else {
             rows.push_back(replayRow(n, "", "壊れています (damaged)", english));
         }

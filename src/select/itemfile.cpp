@@ -1,12 +1,11 @@
 #include "select/itemfile.h"
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "dir_ite.h"
 #include "util/error.h"
-#include "util/filename.h"
+#include "util/regularfile.h"
 
 // The running value is single precision on purpose: the choices of a step
 // like 0.1 must come out as players have always seen them (0 to 0.9, since
@@ -30,16 +29,13 @@ std::optional<std::vector<std::string>> rangeChoices(float from, float to, float
     return choices;
 }
 
-namespace {
-
-bool canOpen(const std::string& path) { return std::ifstream(pathOfName(path)).good(); }
-
-}  // namespace
-
 ItemTable readItemFile(const std::string& fileName) {
-    std::ifstream in(pathOfName(fileName));
-    if (!in)
+    const FileRead read = readRegularFile(fileName, kMaxSettingsFileBytes);
+    if (read.check.refused())
+        raiseError(fileName + ": " + read.check.why, "select", __LINE__);
+    if (!read.whole())
         raiseError(fileName + ": not found.", "select", __LINE__);
+    std::istringstream in(read.bytes);
     ItemTable table;
     std::string line;
     int lineNumber = 0;
@@ -72,14 +68,14 @@ ItemTable readItemFile(const std::string& fileName) {
         } else if (kind == "FILE") {
             std::string name;
             words >> name;
-            std::ifstream listed(pathOfName(name));
+            std::istringstream listed(readRegularFile(name, kMaxSettingsFileBytes).bytes);
             for (std::string word; listed >> word;)
                 choices.push_back(word);
         } else if (kind == "DIR") {
             std::string folder;
             words >> folder;
             for (const std::string& entry : DirListing(folder))
-                if (canOpen(folder + "/" + entry + "/ball_w.bmp"))
+                if (opensAsRegularFile(folder + "/" + entry + "/ball_w.bmp"))
                     choices.push_back(entry);
         }
     }

@@ -1,15 +1,15 @@
 #include "util/confmap.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "util/filename.h"
+#include "util/regularfile.h"
 #include "util/replacefile.h"
 
 namespace {
@@ -110,34 +110,27 @@ std::vector<std::string> splitWords(const std::string& text) {
     return words;
 }
 
+// Read whole first, within a bound far above any settings file, so that a
+// name leading to a pipe, a device or a huge file costs nothing.
 ConfMapFile readConfMapFile(const std::string& fileName) {
     ConfMapFile file;
-    // A folder opens like a file here and fails only when read.
-    std::error_code error;
-    if (std::filesystem::is_directory(pathOfName(fileName), error)) {
-        file.whyNot = std::strerror(EISDIR);
-        return file;
-    }
-    std::ifstream in(pathOfName(fileName), std::ios::binary);
-    if (!in) {
-        file.whyNot = std::strerror(errno);
+    const FileRead read = readRegularFile(fileName, kMaxSettingsFileBytes);
+    if (!read.whole()) {
+        file.whyNot = read.check.why;
+        file.refused = read.check.refused();
         return file;
     }
     file.opened = true;
+    std::istringstream in(read.bytes);
     std::string line;
     int number = 0;
-    // A read that fails part way (a disk error) ends the file where it
-    // failed; what was read before stays.
-    try {
-        for (LineRead read; (read = readLine(in, line)) != LineRead::End;) {
-            ++number;
-            if (read == LineRead::Unread) {
-                if (file.unreadCount++ < ConfMapFile::kUnreadNamed)
-                    file.unreadLines.push_back(number);
-            } else if (const auto key = readEntry(line, file.entries))
-                file.lineOf[*key] = number;
-        }
-    } catch (const std::ios_base::failure&) {
+    for (LineRead lineRead; (lineRead = readLine(in, line)) != LineRead::End;) {
+        ++number;
+        if (lineRead == LineRead::Unread) {
+            if (file.unreadCount++ < ConfMapFile::kUnreadNamed)
+                file.unreadLines.push_back(number);
+        } else if (const auto key = readEntry(line, file.entries))
+            file.lineOf[*key] = number;
     }
     return file;
 }
@@ -157,6 +150,11 @@ std::string unreadLinesWarning(const std::string& fileName, const ConfMapFile& f
 
 void generateConfMap(std::ostream* log, const std::string& fileName, ConfMap& map) {
     const ConfMapFile file = readConfMapFile(fileName);
+    if (file.refused) {
+        if (log != nullptr)
+            *log << "warn: " << fileName << ": " << file.whyNot << "; its settings are not read" << std::endl;
+        return;
+    }
     if (!file.opened) {
         if (log != nullptr)
             *log << fileName << ": file not found in generateConfMap" << std::endl;

@@ -23,7 +23,8 @@ std::vector<std::string> splitWords(const std::string& text);
 // control byte such as NUL), which are skipped.
 struct ConfMapFile {
     bool opened = false;
-    std::string whyNot;  // when it did not open, in the system's words
+    std::string whyNot;    // when it did not open: what it is, or the system's words
+    bool refused = false;  // it is there but no plain file of a settings file's size
     ConfMap entries;
     std::map<std::string, int> lineOf;
     // How many lines did not read, and the first few of them: a file of

@@ -3,10 +3,9 @@
 #include <boost/lexical_cast.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <ostream>
 
-#include "util/filename.h"
+#include "util/regularfile.h"
 
 namespace {
 
@@ -135,7 +134,7 @@ std::optional<std::string> settingValueProblem(const Setting& setting, const std
         if (kind == "ENUM" && std::find(choices.begin() + 1, choices.end(), text) == choices.end())
             return "is none of " + joined(choices, 1);
         if (kind == "DIR" && !(isPlainName(text) &&
-                               std::ifstream(pathOfName(choices.at(1) + "/" + text + "/ball_w.bmp")).good()))
+                               opensAsRegularFile(choices.at(1) + "/" + text + "/ball_w.bmp")))
             return "is no folder of " + choices.at(1) + " holding ball_w.bmp";
         return std::nullopt;
     case SettingKind::Size: {

@@ -130,7 +130,7 @@ TEST(Conf, UnreadableSourceIsReportedAndLeavesTheUserFolderAlone) {
         std::fclose(opened);
     struct Case { std::string argument, shown, reason; } cases[] = {
         {"C:\\dir\\gone.bml", "C:/dir/gone.bml", "No such file or directory"},
-        {"folder.bml", "folder.bml", "Is a directory"},
+        {"folder.bml", "folder.bml", "the file is a folder"},
         {"locked.bml", "locked.bml", "Permission denied"},
     };
     for (const auto& c : cases) {

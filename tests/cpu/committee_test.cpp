@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -161,6 +166,26 @@ TEST(Chairman, WordListFromWindowsAndJunk) {
     for (const auto& c : cases) {
         writeFile("cpuconf", c.bytes);
         EXPECT_EQ(c.voters, ChairmanCpu("cpuconf", CpuSetup{}).voterCount()) << c.what;
+    }
+}
+
+// A list that is no plain file (a pipe would make the start wait for a
+// writer, /dev/zero would be read forever) names no voter, and says why.
+TEST(Chairman, AListThatIsNoPlainFileNamesNoVoter) {
+    FakeView view;
+    ScratchFolder folder("cpuconf_not_a_file");
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"the file is not a regular file (a pipe or a device)", [] { ASSERT_EQ(0, mkfifo("cpuconf", 0600)); }},
+        {"the file is not a regular file (a pipe or a device)", [] { ASSERT_EQ(0, symlink("/dev/zero", "cpuconf")); }},
+        {"the file is a folder", [] { ASSERT_TRUE(std::filesystem::create_directory("cpuconf")); }},
+    };
+    for (const auto& [why, make] : cases) {
+        SCOPED_TRACE(why);
+        make();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(0u, ChairmanCpu("cpuconf", CpuSetup{}).voterCount());
+        EXPECT_EQ("warn: cpuconf: " + why + "; it is read as empty\n", testing::internal::GetCapturedStderr());
+        std::filesystem::remove_all("cpuconf");
     }
 }
 

@@ -14,6 +14,7 @@
 #include "enemycommandlua.h"
 #include "game.h"
 #include "replay.h"
+#include "util/regularfile.h"
 
 namespace {
 
@@ -88,6 +89,11 @@ TEST(DocsLimits, EveryBoundOfTheGuideIsTheCodes) {
          std::to_string(ReplayRecord::kMaxDrawsPerTurn)},
         {"random numbers drawn in one game", grouped(static_cast<long long>(ReplayRecord::kMaxDraws)),
          std::to_string(ReplayRecord::kMaxDraws)},
+        {"a pattern file that is no plain file", "not read at all", "the file is not a regular file (a pipe or a device)"},
+        {"turns of one game", grouped(static_cast<long long>(ReplayRecord::kMaxTurns)),
+         std::to_string(ReplayRecord::kMaxTurns)},
+        {"size of a player's own file", std::to_string(kMaxSettingsFileBytes >> 20) + " MB",
+         fileTooLargeText(kMaxSettingsFileBytes)},
         {"objects in the field", grouped(static_cast<long long>(Game::kMaxObjects)), "warning"},
         {"bullets that take their first step", grouped(static_cast<long long>(Game::kFirstStepsPerPass)), "next turn"},
     };

@@ -220,7 +220,7 @@ TEST_F(KeyConfTest, WhatTheFileDoesNotBindGetsTheShippedKeys) {
         {"missing", [&] { return MSDL::loadKeyConfiguration("absent.conf", &log); },
          ": cannot be read (No such file or directory); the shipped keys are used\n"},
         {"a folder", [&] { return MSDL::loadKeyConfiguration("a-folder.conf", &log); },
-         ": cannot be read (Is a directory); the shipped keys are used\n"},
+         ": cannot be read (the file is a folder); the shipped keys are used\n"},
         {"only an absent joystick for down",
          [&] {
              return load("UP_AXIS = KEY_up\nRIGHT_AXIS = KEY_right\nDOWN_AXIS = JOY_DOWN\nLEFT_AXIS = KEY_left\n"

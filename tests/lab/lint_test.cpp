@@ -4,11 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <tinyxml.h>
+
+#include "bulletml/xmlload.h"
 #include "lab/lint.h"
 #include "support.h"
 
@@ -166,6 +173,40 @@ TEST(Lint, CountsLinesOfPackedFilesFromTheirFirstLine) {
     ASSERT_EQ(lua.size(), 1u) << joined(lua);
     EXPECT_EQ(lua.front().compare(0, 27, "layout.bml:7: syntax error:"), 0) << lua.front();
     EXPECT_EQ(texts(lintPatternFile("missing.xml")), std::vector<std::string>{"missing.xml:0: cannot be read"});
+}
+
+// What the game refuses before it reads a pattern, the lint refuses in the
+// same words: a file that is no plain file, or too large for any pattern.
+TEST(Lint, RefusesWhatTheGameRefusesBeforeReading) {
+    testing_support::ScratchFolder folder("lint_not_a_file");
+    const std::string notRegular = "the file is not a regular file (a pipe or a device)";
+    struct Case {
+        const char* name;
+        std::function<void(const char*)> make;
+        std::string why;
+    } cases[] = {
+        {"pipe.xml", [](const char* p) { ASSERT_EQ(0, mkfifo(p, 0600)); }, notRegular},
+        {"zero.lua", [](const char* p) { ASSERT_EQ(0, symlink("/dev/zero", p)); }, notRegular},
+        {"random.bml", [](const char* p) { ASSERT_EQ(0, symlink("/dev/urandom", p)); }, notRegular},
+        {"folder.xml", [](const char* p) { ASSERT_TRUE(fs::create_directory(p)); }, "the file is a folder"},
+        {"large.xml",
+         [](const char* p) {
+             testing_support::writeFile(p, "<bulletml/>");
+             fs::resize_file(p, kMaxPatternFileBytes + 1);
+         },
+         "the file is larger than 4 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(c.name);
+        EXPECT_EQ(texts(lintPatternFile(c.name)), std::vector<std::string>{std::string(c.name) + ":0: " + c.why});
+        try {
+            loadXmlFile(c.name);
+            ADD_FAILURE() << "loaded";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(c.name) + ": " + c.why, e.what());
+        }
+    }
 }
 
 TEST(Lint, IsSilentOnEveryShippedPattern) {

@@ -3,6 +3,11 @@
 // replay saved without a manifest.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 #include <filesystem>
 #include <functional>
 
@@ -138,6 +143,78 @@ TEST(ReplayCheck, ASlotWithoutAManifestIsCheckedForWhatItsFilesSay) {
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(whole, h.game.conf->replayPlayback);
     }
+}
+
+// A part that is no plain file, or larger than the largest game the record
+// allows, makes the slot damaged before a byte of it is read: a sparse 3 GB
+// input file once held 3 GB of memory while the list was drawn.
+TEST(ReplayCheck, APartThatIsNoPlainFileOrTooLargeIsDamagedUnread) {
+    MenuHarness h("check_not_a_file", {kSprayAction, testing_support::kSpray});
+    h.select->loadSettings();
+    namespace fs = std::filesystem;
+    struct Kind {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool plain;
+    } kinds[] = {
+        {"a pipe", [](const std::string& p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0600)); }, false},
+        {"a link to /dev/zero", [](const std::string& p) { ASSERT_EQ(0, symlink("/dev/zero", p.c_str())); }, false},
+        {"a folder", [](const std::string& p) { ASSERT_TRUE(fs::create_directory(p)); }, false},
+        {"a sparse 3 GB file", [](const std::string& p) { fs::resize_file(p, std::uintmax_t{3} << 30); }, true},
+    };
+    std::vector<const char*> parts(kReplayParts.begin(), kReplayParts.end());
+    parts.push_back("manifest.dat");
+    for (const char* suffix : parts) {
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(suffix) + " as " + kind.what);
+            playAndSave(h, 150, "3");
+            ASSERT_TRUE(checkReplaySlot("replay/3").playable);
+            if (!kind.plain)
+                fs::remove(part("3", suffix));
+            kind.make(part("3", suffix));
+            rusage before{};
+            getrusage(RUSAGE_SELF, &before);
+            const ReplaySlotCheck check = checkReplaySlot("replay/3");
+            rusage after{};
+            getrusage(RUSAGE_SELF, &after);
+            EXPECT_TRUE(check.present);
+            EXPECT_FALSE(check.playable);
+            EXPECT_EQ(0u, check.problem.find(part("3", suffix) + ": the file is ")) << check.problem;
+            // Nothing near the file's size was ever held (ru_maxrss is in KB).
+            EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(h.select->startReplay("replay/3"));
+            EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("warn: " + check.problem));
+            fs::remove_all(part("3", suffix));
+        }
+    }
+}
+
+// The list shows a title's first line, cut to what a row can show at a
+// character's end, with the result from the line after it.
+TEST(ReplayCheck, AMegabyteTitleIsListedByItsFirstLineCut) {
+    MenuHarness h("check_long_title", {kSprayAction, testing_support::kSpray});
+    h.select->loadSettings();
+    playAndSave(h, 150, "4");
+    const ReplaySlotCheck saved = checkReplaySlot("replay/4");
+    ASSERT_TRUE(saved.playable && saved.played);
+    std::array<std::string, kReplayPartCount> contents;
+    for (std::size_t i = 0; i < kReplayPartCount; ++i)
+        contents[i] = readFile(part("4", kReplayParts[i]));
+    // "ソ" is two bytes; 199 blanks before the run put one across the cut.
+    const std::string title = std::string(199, ' ') + [] {
+        std::string run;
+        while (run.size() < std::size_t{1} << 20)
+            run += "\x83\x5C";
+        return run;
+    }();
+    contents[4] = title + "\r\n12Sec";
+    ASSERT_TRUE(writeReplaySlot("replay/5", contents, *saved.played));
+    const ReplaySlotCheck check = checkReplaySlot("replay/5");
+    EXPECT_TRUE(check.playable) << check.problem;
+    EXPECT_EQ(std::string(199, ' '), check.title);
+    EXPECT_EQ("12Sec", check.result);
+    EXPECT_EQ(saved.result, checkReplaySlot("replay/4").result);
 }
 
 }  // namespace
