@@ -24,6 +24,9 @@ constexpr long kMaxCommandsPerStep = 100000;
 // last thing its definition does reuses its caller's frame, so looping by
 // self-reference with a wait stays flat; only other recursion deepens.
 constexpr std::size_t kMaxReferenceDepth = 100000;
+// Repeats entered and not yet finished. Each reference level may nest its
+// own, so without this one bullet could hold millions of them.
+constexpr std::size_t kMaxRepeatDepth = 100000;
 // Waits, terms and repeat counts are clamped to this many turns (about six
 // months of play) before they become integers.
 constexpr int kMaxTurnCount = 1000000000;
@@ -88,6 +91,10 @@ private:
     using Command = void (BulletMLRunnerImpl::*)(const BulletMLNode&);
     static const std::array<Command, kNodeKindCount> kCommands;
 
+    // After a stack has grown: what this interpreter's stacks hold on the
+    // heap, added into the field's total, which it must not pass.
+    void accountStacks();
+
     void applyChanges(long long turn);
     void runCommands();
     // executed: the element running when a failure leaves.
@@ -131,6 +138,9 @@ private:
     std::optional<double> fireSpeed_, fireDirection_;  // cleared at every "fire"
     std::optional<double> previousSpeed_, previousDirection_;  // what "sequence" adds to
     ParameterList parameters_;  // empty outside references
-    boost::container::small_vector<RepeatFrame, 4> repeats_;
-    boost::container::small_vector<ReferenceFrame, 4> references_;
+    // The usual few levels live in the object; deeper stacks go to the heap.
+    static constexpr std::size_t kFramesInPlace = 4;
+    boost::container::small_vector<RepeatFrame, kFramesInPlace> repeats_;
+    boost::container::small_vector<ReferenceFrame, kFramesInPlace> references_;
+    long long heldBytes_ = 0;  // of the two stacks, beyond their places in this object
 };

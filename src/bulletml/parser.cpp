@@ -155,6 +155,8 @@ void BulletMLParser::endElement() {
     if (cursor_ == nullptr)
         return;
     BulletMLNode* finished = cursor_;
+    if (finished->kind() == NodeKind::bullet)
+        finished->collectStartActions();
     cursor_ = cursor_->parentNode();
     if (cursor_ != nullptr)
         cursor_->addSubtreeKinds(*finished);
