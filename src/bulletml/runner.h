@@ -35,6 +35,8 @@ public:
     bool empty() const { return count_ == 0; }
     const BulletMLNode* operator[](std::size_t i) const { return first_[i]; }
     const BulletMLNode* front() const { return first_[0]; }
+    const BulletMLNode* const* begin() const { return first_; }
+    const BulletMLNode* const* end() const { return first_ + count_; }
     // Whether any of the elements' subtrees holds a node of the kind.
     bool containsKind(NodeKind kind) const { return (kinds_ >> static_cast<unsigned>(kind) & 1u) != 0; }
 
