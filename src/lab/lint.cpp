@@ -412,8 +412,9 @@ std::string extensionOf(const std::string& path) {
 // A TinyXML parse that keeps rows, behind the game's own depth check.
 std::unique_ptr<TiXmlDocument> parseWithRows(const std::string& text, const std::string& name, int lineOffset,
                                              std::vector<LintFinding>& findings) {
-    if (xmlNestingDepth(text) > kMaxXmlDepth) {
-        findings.push_back({name, 1 + lineOffset, "elements nested deeper than " + std::to_string(kMaxXmlDepth)});
+    const std::string refusal = xmlRefusal(text);
+    if (!refusal.empty()) {
+        findings.push_back({name, 1 + lineOffset, refusal});
         return nullptr;
     }
     // Read as the game reads documents (bulletml/xmlload): the bytes as they

@@ -3,13 +3,16 @@
 // what makes it worth running on them.
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bulletml/xmlload.h"
 #include "lab/lint.h"
+#include "util/error.h"
 #include "support.h"
 
 namespace {
@@ -194,6 +197,34 @@ TEST(Lint, IsSilentOnTheExamplesAndTheRegressionFilesThatPlay) {
         files.push_back(source / "tests" / "hostile" / "regressions" / name);
     for (const fs::path& file : files)
         EXPECT_EQ(texts(lintPatternFile(file.string())), std::vector<std::string>{}) << file;
+}
+
+// What the game refuses to read as XML, the lint reports in the game's own
+// words: a wide encoding, a document hidden in a declaration, a shape too
+// costly.
+TEST(Lint, SaysWhatTheGameSaysOfDocumentsItDoesNotRead) {
+    const fs::path regressions = fs::path(TORVEX_SOURCE_DIR) / "tests" / "hostile" / "regressions";
+    std::string deep = "<bulletml>";
+    for (int i = 0; i < 1001; ++i)
+        deep += "<action>";
+    const std::string documents[] = {
+        testing_support::readFile((regressions / "utf16le-bom.xml").string()),
+        testing_support::readFile((regressions / "doctype-quote-gt.xml").string()),
+        std::string("<\0b\0u\0l\0l\0e\0t\0m\0l\0>\0", 20),
+        std::string("\0\0\xFE\xFF\0\0\0<", 8),
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE x SYSTEM '><bulletml/>'>\n<bulletml/>",
+        deep,
+    };
+    for (const std::string& text : documents) {
+        std::string game;
+        try {
+            parseXmlText(text, "t.xml");
+        } catch (const BulletMLError& e) {
+            game = e.what();
+        }
+        ASSERT_EQ(0u, game.find("t.xml: ")) << game;
+        EXPECT_EQ(std::vector<std::string>{"t.xml:1: " + game.substr(7)}, texts(lintBulletML(text, "t.xml")));
+    }
 }
 
 }  // namespace
