@@ -387,8 +387,7 @@ void BulletMLRunnerImpl::runReference(const BulletMLNode& element) {
         references_.back().definition = definition;
     } else {
         if (references_.size() >= kMaxReferenceDepth)
-            throw BulletMLError("BulletML runner: references nest deeper than " +
-                                std::to_string(kMaxReferenceDepth) + " levels.");
+            throw BulletMLError(referenceDepthRefusal());
         references_.push_back({&element, definition, parameters_});
         accountStacks();
     }
@@ -421,9 +420,17 @@ void BulletMLRunnerImpl::accountStacks() {
     if (fieldStacks.heldBytes > fieldStacks.mostHeldBytes)
         fieldStacks.mostHeldBytes = fieldStacks.heldBytes;
     if (fieldStacks.heldBytes > kMaxFieldStackBytes)
-        throw BulletMLError("BulletML runner: references and repeats not yet returned from take more than " +
-                            std::to_string(kMaxFieldStackBytes >> 20) +
-                            " MB across the field; the pattern nests them too deeply in too many bullets.");
+        throw BulletMLError(fieldStacksRefusal());
+}
+
+std::string referenceDepthRefusal() {
+    return "BulletML runner: references nest deeper than " + std::to_string(kMaxReferenceDepth) + " levels.";
+}
+
+std::string fieldStacksRefusal() {
+    return "BulletML runner: references and repeats not yet returned from take more than " +
+           std::to_string(kMaxFieldStackBytes >> 20) +
+           " MB across the field; the pattern nests them too deeply in too many bullets.";
 }
 
 void BulletMLRunnerImpl::setUpChange(Slot slot, double startValue, double endValue, int term) {

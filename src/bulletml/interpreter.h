@@ -12,6 +12,7 @@
 #include <memory>
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "bulletml/document.h"
 #include "bulletml/runner.h"
@@ -27,6 +28,10 @@ constexpr std::size_t kMaxReferenceDepth = 100000;
 // Repeats entered and not yet finished. Each reference level may nest its
 // own, so without this one bullet could hold millions of them.
 constexpr std::size_t kMaxRepeatDepth = 100000;
+// The refusals of the two stacks, as the runner and the lint word them.
+std::string referenceDepthRefusal();
+std::string fieldStacksRefusal();
+
 // Waits, terms and repeat counts are clamped to this many turns (about six
 // months of play) before they become integers.
 constexpr int kMaxTurnCount = 1000000000;
