@@ -18,6 +18,7 @@
 
 #include "bulletml/expression.h"
 #include "bulletml/interpreter.h"
+#include "bulletml/parser.h"
 #include "bulletml/xmlload.h"
 #include "enemy.h"
 #include "enemycommandlua.h"
@@ -186,6 +187,7 @@ private:
     std::map<std::string, const TiXmlElement*> actionsByLabel;  // the document's
     std::vector<const TiXmlElement*> repeats;                    // the document's
     bool hasTopAction = false;
+    std::size_t topActions = 0;
 
     // A loop whose rounds never wait runs all of them in one step: past the
     // runner's limit the game stops mid-pattern.
@@ -453,6 +455,8 @@ private:
         definition.atTop = parent != nullptr && parent->ValueStr() == "bulletml";
         if (tag == "action" && std::string(label).compare(0, 3, "top") == 0) {
             hasTopAction = true;
+            if (++topActions == kMaxTopLevelActions + 1)
+                report(element, topLevelActionsRefusal());
             return nullptr;  // a start action gets no parameters
         }
         return &definition;

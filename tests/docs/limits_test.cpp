@@ -9,6 +9,7 @@
 
 #include "bulletml/expression.h"
 #include "bulletml/interpreter.h"
+#include "bulletml/parser.h"
 #include "bulletml/workmeter.h"
 #include "bulletml/xmlload.h"
 #include "enemycommandlua.h"
@@ -60,6 +61,8 @@ TEST(DocsLimits, EveryBoundOfTheGuideIsTheCodes) {
         {"nesting of XML elements", grouped(kMaxXmlDepth), std::to_string(kMaxXmlDepth)},
         {"attributes of one XML element", grouped(kMaxXmlAttributes), std::to_string(kMaxXmlAttributes)},
         {"XML elements in one document", grouped(kMaxXmlElements), std::to_string(kMaxXmlElements)},
+        {"start actions of one document", grouped(static_cast<long long>(kMaxTopLevelActions)),
+         std::to_string(kMaxTopLevelActions)},
         {"nodes of one expression", grouped(kMaxExpressionNodes), std::to_string(kMaxExpressionNodes)},
         {"binary operators nested", grouped(kMaxExpressionDepth), "nested too deeply"},
         {"commands one bullet runs", grouped(kMaxCommandsPerStep), std::to_string(kMaxCommandsPerStep)},

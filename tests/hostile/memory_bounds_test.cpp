@@ -124,4 +124,22 @@ TEST(MemoryBounds, StartActionsOfAnyLengthCostABulletNothing) {
     playAll(std::begin(cases), std::end(cases));
 }
 
+// A boss runs every start action side by side, one interpreter each: a
+// document of a hundred thousand held 190 MB and took 116 ms a turn.
+TEST(MemoryBounds, StartActionsOfADocumentAreBounded) {
+    auto tops = [](int count) {
+        std::string actions;
+        for (int i = 0; i < count; ++i)
+            actions += "<action label=\"top" + std::to_string(i) + "\"><wait>1</wait></action>\n";
+        return bulletml(actions);
+    };
+    const char* const refused = "t.xml:1003: more than 1000 start actions (actions whose label begins with \"top\")";
+    const Case cases[] = {
+        {"1,000", tops(1000), "", 10},
+        {"1,001", tops(1001), refused, 10},
+        {"45,000", tops(45000), refused, 10},
+    };
+    playAll(std::begin(cases), std::end(cases));
+}
+
 }  // namespace

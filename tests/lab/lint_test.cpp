@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletml/parser.h"
 #include "bulletml/xmlload.h"
 #include "lab/lint.h"
 #include "util/error.h"
@@ -225,6 +226,11 @@ TEST(Lint, SaysWhatTheGameSaysOfDocumentsItDoesNotRead) {
         ASSERT_EQ(0u, game.find("t.xml: ")) << game;
         EXPECT_EQ(std::vector<std::string>{"t.xml:1: " + game.substr(7)}, texts(lintBulletML(text, "t.xml")));
     }
+    // One more start action than a boss runs, refused at its line.
+    std::string tops = "<bulletml>";
+    for (std::size_t i = 0; i <= kMaxTopLevelActions; ++i)
+        tops += "\n<action label=\"top" + std::to_string(i) + "\"><wait>1</wait></action>";
+    EXPECT_EQ(std::vector<std::string>{"t.xml:1002: " + topLevelActionsRefusal()}, texts(lintBulletML(tops + "</bulletml>", "t.xml")));
 }
 
 // BulletML has no condition to end a round: a reference that leads back to
