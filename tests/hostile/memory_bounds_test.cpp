@@ -74,7 +74,9 @@ void playAll(const Case* begin, const Case* end) {
         EXPECT_EQ(0, fieldStacks.heldBytes);
         EXPECT_LE(fieldStacks.mostHeldBytes, kMaxFieldStackBytes + (32LL << 20));
     }
+#ifndef __SANITIZE_ADDRESS__  // its shadow and quarantine say nothing of the game's own
     EXPECT_LT(peakResidentMegabytes(), 300);
+#endif
 }
 
 TEST(MemoryBounds, ReferenceStacksAreBoundedForEachBulletAndTheField) {
