@@ -433,10 +433,9 @@ void Game::spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique
                       const Enemy& parent) {
     if (!roomForBullet())
         return;
-    bool fires = false;
-    for (const BulletMLNode* start : state->getNode())
-        fires = fires || start->subtreeContainsKind(NodeKind::fire) || start->subtreeContainsKind(NodeKind::fireRef) ||
-                start->subtreeContainsKind(NodeKind::actionRef);
+    const StartList& starts = state->getNode();
+    const bool fires = starts.containsKind(NodeKind::fire) || starts.containsKind(NodeKind::fireRef) ||
+                       starts.containsKind(NodeKind::actionRef);
     auto enemy = std::make_unique<Enemy>(point, velocity, ballImages[fires ? 2 : 3].get(), &drawingSurface(),
                                          !parent.oddGeneration);
     enemy->setCommand(std::make_unique<EnemyCommandBulletML>(std::move(state), *enemy));

@@ -23,6 +23,20 @@ const BulletMLNode* BulletMLNode::firstChildOfKind(NodeKind kind) const {
     return nullptr;
 }
 
+void BulletMLNode::collectStartActions() {
+    startActions_.clear();
+    startActionKinds_ = 0;
+    for (NodeKind kind : {NodeKind::action, NodeKind::actionRef}) {
+        for (const auto& child : children()) {
+            if (child->kind() == kind) {
+                startActions_.push_back(child.get());
+                startActionKinds_ |= child->subtreeKinds();
+            }
+        }
+    }
+    startActions_.shrink_to_fit();
+}
+
 // The game asks this for every scripted bullet it spawns, so it must not
 // walk a subtree that a hostile document makes as large as it likes.
 bool BulletMLNode::subtreeContainsKind(NodeKind kind) const {

@@ -84,14 +84,17 @@ public:
     void addSubtreeKinds(const BulletMLNode& child) { subtreeKinds_ |= child.subtreeKinds_; }
 
     const BulletMLNode* firstChildOfKind(NodeKind kind) const;
-    // Appends to any list with push_back (a std::vector, the runner's StartList).
-    template <class List>
-    void childrenOfKind(NodeKind kind, List& list) const {
-        for (const auto& child : children())
-            if (child->kind() == kind)
-                list.push_back(child.get());
-    }
     bool subtreeContainsKind(NodeKind kind) const;
+    unsigned subtreeKinds() const { return subtreeKinds_; }  // bit k: a node of kind k in the subtree
+    // What a bullet element's bullets run, one after another: its actions,
+    // then its action references. Every bullet fired from the element reads
+    // this one list, so a bullet with a hundred thousand of them costs no
+    // more than one with one. Empty for other kinds; the parser fills it
+    // once the element is complete.
+    const std::vector<const BulletMLNode*>& startActions() const { return startActions_; }
+    // The kinds in their subtrees, as subtreeKinds() has them for one.
+    unsigned startActionKinds() const { return startActionKinds_; }
+    void collectStartActions();
 
 private:
     NodeKind kind_;
@@ -102,6 +105,8 @@ private:
     unsigned subtreeKinds_;  // bit k: a node of kind k in this subtree
     std::unique_ptr<AbstractNumber<double>> value_;
     std::string label_;
+    std::vector<const BulletMLNode*> startActions_;  // not owned: children of this element
+    unsigned startActionKinds_ = 0;
 };
 
 // The element name of a kind, as written in documents.

@@ -1,5 +1,6 @@
 #include "bulletml/interpreter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -72,7 +73,7 @@ BulletMLRunnerImpl::BulletMLRunnerImpl(std::unique_ptr<BulletMLState> state, Bul
         current_ = startElements_.front();
 }
 
-BulletMLRunnerImpl::~BulletMLRunnerImpl() = default;
+BulletMLRunnerImpl::~BulletMLRunnerImpl() { fieldStacks.heldBytes -= heldBytes_; }
 
 void BulletMLRunnerImpl::step() {
     if (ended_)
@@ -294,9 +295,7 @@ void BulletMLRunnerImpl::runBullet(const BulletMLNode& element) {
     if (!fireDirection_)
         fireDirection_ = previousDirection_ = runner_->bearingToPlayer();
 
-    StartList actions;
-    element.childrenOfKind(NodeKind::action, actions);
-    element.childrenOfKind(NodeKind::actionRef, actions);
+    const StartList actions(element);
     if (actions.empty()) {
         runner_->spawnPlainBullet(*fireDirection_, *fireSpeed_);
         return;
@@ -360,7 +359,11 @@ void BulletMLRunnerImpl::runRepeat(const BulletMLNode& element) {
         body = element.firstChildOfKind(NodeKind::actionRef);
     if (body == nullptr)
         throw BulletMLError("repeat elem must have contents action or actionRef");
+    if (repeats_.size() >= kMaxRepeatDepth)
+        throw BulletMLError("BulletML runner: repeats nest deeper than " + std::to_string(kMaxRepeatDepth) +
+                            " levels.");
     repeats_.push_back({0, times, body, &element});
+    accountStacks();
     current_ = body;
 }
 
@@ -384,15 +387,51 @@ void BulletMLRunnerImpl::runReference(const BulletMLNode& element) {
         references_.back().definition = definition;
     } else {
         if (references_.size() >= kMaxReferenceDepth)
-            throw BulletMLError("BulletML runner: references nest deeper than " +
-                                std::to_string(kMaxReferenceDepth) + " levels.");
+            throw BulletMLError(referenceDepthRefusal());
         references_.push_back({&element, definition, parameters_});
+        accountStacks();
     }
     parameters_ = list;
     current_ = definition;
 }
 
 void BulletMLRunnerImpl::runNothing(const BulletMLNode&) {}
+
+namespace {
+
+// What a stack holds on the heap: nothing while it fits in its object.
+template <class Stack>
+long long heapBytes(const Stack& stack, std::size_t inPlace) {
+    return stack.capacity() > inPlace ? static_cast<long long>(stack.capacity() * sizeof(typename Stack::value_type)) : 0;
+}
+
+}  // namespace
+
+// Counted by capacity, not by size: a stack that has grown keeps its room
+// after it shrinks, and the room is what the memory holds.
+void BulletMLRunnerImpl::accountStacks() {
+    fieldStacks.deepestReferences = std::max(fieldStacks.deepestReferences, references_.size());
+    fieldStacks.deepestRepeats = std::max(fieldStacks.deepestRepeats, repeats_.size());
+    const long long held = heapBytes(repeats_, kFramesInPlace) + heapBytes(references_, kFramesInPlace);
+    if (held == heldBytes_)
+        return;
+    fieldStacks.heldBytes += held - heldBytes_;
+    heldBytes_ = held;
+    if (fieldStacks.heldBytes > fieldStacks.mostHeldBytes)
+        fieldStacks.mostHeldBytes = fieldStacks.heldBytes;
+    if (fieldStacks.heldBytes > kMaxFieldStackBytes)
+        throw BulletMLError(fieldStacksRefusal());
+}
+
+std::string referenceDepthRefusal() {
+    return "BulletML runner: references nest deeper than " + std::to_string(kMaxReferenceDepth) + " levels.";
+}
+
+std::string fieldStacksRefusal() {
+    return "BulletML runner: references and repeats not yet returned from take more than " +
+           std::to_string(kMaxFieldStackBytes >> 20) +
+           " MB across the field; the pattern nests them too deeply in too many bullets.";
+}
 
 void BulletMLRunnerImpl::setUpChange(Slot slot, double startValue, double endValue, int term) {
     LinearChange change;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "bulletml/document.h"
 #include "bulletml/runner.h"
@@ -24,6 +25,13 @@ constexpr long kMaxCommandsPerStep = 100000;
 // last thing its definition does reuses its caller's frame, so looping by
 // self-reference with a wait stays flat; only other recursion deepens.
 constexpr std::size_t kMaxReferenceDepth = 100000;
+// Repeats entered and not yet finished. Each reference level may nest its
+// own, so without this one bullet could hold millions of them.
+constexpr std::size_t kMaxRepeatDepth = 100000;
+// The refusals of the two stacks, as the runner and the lint word them.
+std::string referenceDepthRefusal();
+std::string fieldStacksRefusal();
+
 // Waits, terms and repeat counts are clamped to this many turns (about six
 // months of play) before they become integers.
 constexpr int kMaxTurnCount = 1000000000;
@@ -88,6 +96,10 @@ private:
     using Command = void (BulletMLRunnerImpl::*)(const BulletMLNode&);
     static const std::array<Command, kNodeKindCount> kCommands;
 
+    // After a stack has grown: what this interpreter's stacks hold on the
+    // heap, added into the field's total, which it must not pass.
+    void accountStacks();
+
     void applyChanges(long long turn);
     void runCommands();
     // executed: the element running when a failure leaves.
@@ -131,6 +143,9 @@ private:
     std::optional<double> fireSpeed_, fireDirection_;  // cleared at every "fire"
     std::optional<double> previousSpeed_, previousDirection_;  // what "sequence" adds to
     ParameterList parameters_;  // empty outside references
-    boost::container::small_vector<RepeatFrame, 4> repeats_;
-    boost::container::small_vector<ReferenceFrame, 4> references_;
+    // The usual few levels live in the object; deeper stacks go to the heap.
+    static constexpr std::size_t kFramesInPlace = 4;
+    boost::container::small_vector<RepeatFrame, kFramesInPlace> repeats_;
+    boost::container::small_vector<ReferenceFrame, kFramesInPlace> references_;
+    long long heldBytes_ = 0;  // of the two stacks, beyond their places in this object
 };

@@ -60,6 +60,11 @@ const BulletMLNode* lookUp(const std::vector<const BulletMLNode*>& table, unsign
 
 }  // namespace
 
+std::string topLevelActionsRefusal() {
+    return "more than " + std::to_string(kMaxTopLevelActions) +
+           " start actions (actions whose label begins with \"top\"), each of which a boss runs side by side.";
+}
+
 BulletMLParser::BulletMLParser(std::string sourceName) : sourceName_(std::move(sourceName)) {}
 
 BulletMLParser::~BulletMLParser() = default;
@@ -155,6 +160,8 @@ void BulletMLParser::endElement() {
     if (cursor_ == nullptr)
         return;
     BulletMLNode* finished = cursor_;
+    if (finished->kind() == NodeKind::bullet)
+        finished->collectStartActions();
     cursor_ = cursor_->parentNode();
     if (cursor_ != nullptr)
         cursor_->addSubtreeKinds(*finished);
@@ -169,8 +176,11 @@ void BulletMLParser::processLabel(BulletMLNode& node, const std::string& label) 
         break;
     case NodeKind::action:
         storeDefinition(actionDefinitions_, labels_->actions.idOf(label), node);
-        if (label.compare(0, 3, "top") == 0)
+        if (label.compare(0, 3, "top") == 0) {
+            if (topLevelActions_.size() >= kMaxTopLevelActions)
+                throw BulletMLError(topLevelActionsRefusal());
             topLevelActions_.push_back(&node);
+        }
         break;
     case NodeKind::fire:
         storeDefinition(fireDefinitions_, labels_->fires.idOf(label), node);

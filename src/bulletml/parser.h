@@ -4,12 +4,20 @@
 // file, loaded once, then only read; it owns the tree and must outlive
 // every runner made from it.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bulletml/document.h"
+
+// Start actions of one document: a boss runs every one side by side, each
+// with its own interpreter. The shipped patterns have at most three.
+constexpr std::size_t kMaxTopLevelActions = 1000;
+// The refusal of one more, after the element's place, as the parser and the
+// lint word it.
+std::string topLevelActionsRefusal();
 
 class BulletMLParser {
 public:

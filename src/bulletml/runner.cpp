@@ -7,11 +7,18 @@
 #include "bulletml/interpreter.h"
 #include "bulletml/parser.h"
 
+StartList::StartList(const std::vector<const BulletMLNode*>& list, std::size_t index)
+    : first_(&list[index]), count_(1), kinds_(list[index]->subtreeKinds()) {}
+
+StartList::StartList(const BulletMLNode& bullet)
+    : first_(bullet.startActions().data()), count_(bullet.startActions().size()), kinds_(bullet.startActionKinds()) {}
+
 // The base's own newInterpreter on purpose: a subclass's version is not in
 // effect while the base is being built.
 BulletMLRunner::BulletMLRunner(const BulletMLParser& parser) {
-    for (const BulletMLNode* action : parser.topLevelActions()) {
-        auto state = std::make_unique<BulletMLState>(&parser, StartList{action}, ParameterList());
+    const std::vector<const BulletMLNode*>& actions = parser.topLevelActions();
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        auto state = std::make_unique<BulletMLState>(&parser, StartList(actions, i), ParameterList());
         interpreters_.push_back(BulletMLRunner::newInterpreter(std::move(state)));
     }
 }

@@ -6,19 +6,45 @@
 
 #include <boost/container/small_vector.hpp>
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
+#include "bulletml/document.h"
 #include "bulletml/expression.h"
 #include "util/pool.h"
 
-class BulletMLNode;
 class BulletMLParser;
 class BulletMLRunnerImpl;
 
-// Start elements of a runner (not owned; in the parser's tree). A bullet
-// rarely has more than a few actions, so they are kept in place, with no
-// heap allocation for each bullet fired.
-using StartList = boost::container::small_vector<const BulletMLNode*, 4>;
+// Start elements of a runner: a run of a list the parser keeps (a bullet
+// element's start actions, the top-level actions), not owned and never
+// copied, so every bullet fired from one element shares it whatever its
+// length.
+// The kinds their subtrees hold come with them, so that the game asks
+// what the bullet may do without walking the list.
+class StartList {
+public:
+    StartList() = default;
+    // The element at index of a list the parser keeps.
+    StartList(const std::vector<const BulletMLNode*>& list, std::size_t index);
+    // A bullet element's start actions.
+    explicit StartList(const BulletMLNode& bullet);
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const BulletMLNode* operator[](std::size_t i) const { return first_[i]; }
+    const BulletMLNode* front() const { return first_[0]; }
+    const BulletMLNode* const* begin() const { return first_; }
+    const BulletMLNode* const* end() const { return first_ + count_; }
+    // Whether any of the elements' subtrees holds a node of the kind.
+    bool containsKind(NodeKind kind) const { return (kinds_ >> static_cast<unsigned>(kind) & 1u) != 0; }
+
+private:
+    const BulletMLNode* const* first_ = nullptr;  // not owned: the parser's
+    std::size_t count_ = 0;
+    unsigned kinds_ = 0;
+};
 
 // Where a runner starts: elements run one after another, and the parameters
 // of the reference that reached them. Handed to exactly one owner: from

@@ -7,6 +7,7 @@
 // (tests, tools) the ceilings stay out of reach.
 
 #include <climits>
+#include <cstddef>
 
 struct FieldWork {
     long long commands = 0;  // commands run
@@ -44,3 +45,22 @@ inline void endFieldTurn() { fieldWork.commandCeiling = fieldWork.nodeCeiling = 
 
 // Expression nodes evaluated and elements read by one runner in one step.
 constexpr long long kMaxNodesPerStep = 1000000;
+
+// What every BulletML interpreter of the process holds beyond its own
+// object: the room its reference and repeat stacks have grown to. The
+// object cap bounds the objects, not what each may hold; this bounds the
+// sum, however the bullets share it. Each interpreter adds its growth and
+// takes its part back when it goes.
+struct FieldStacks {
+    long long heldBytes = 0;
+    // The most held at once, and the deepest stacks of one interpreter:
+    // the shipped patterns are measured against the bounds with these.
+    long long mostHeldBytes = 0;
+    std::size_t deepestReferences = 0;
+    std::size_t deepestRepeats = 0;
+};
+
+inline FieldStacks fieldStacks;
+
+// A shipped pattern's stacks fit in their objects: it holds nothing here.
+constexpr long long kMaxFieldStackBytes = 64LL << 20;

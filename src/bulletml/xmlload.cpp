@@ -86,18 +86,46 @@ std::size_t byteOrderMarkLength(const std::string& text) {
     return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
 }
 
+// A wide encoding puts a NUL beside every ASCII character, so its first
+// four bytes tell it with or without a byte order mark; no document the
+// game reads holds a NUL (TinyXML would stop at it).
+std::string wideEncodingOf(const std::string& text) {
+    if (text.compare(0, 4, std::string("\xFF\xFE\0\0", 4)) == 0 || text.compare(0, 4, std::string("\0\0\xFE\xFF", 4)) == 0)
+        return "UTF-32";
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0)
+        return "UTF-16";
+    if (text.size() < 4)
+        return "";
+    const bool nul[4] = {text[0] == '\0', text[1] == '\0', text[2] == '\0', text[3] == '\0'};
+    if ((!nul[0] && nul[1] && nul[2] && nul[3]) || (nul[0] && nul[1] && nul[2] && !nul[3]))
+        return "UTF-32";
+    if ((!nul[0] && nul[1] && !nul[2] && nul[3]) || (nul[0] && !nul[1] && nul[2] && !nul[3]))
+        return "UTF-16";
+    return "";
+}
+
+std::string xmlRefusal(const std::string& text) {
+    const std::string wide = wideEncodingOf(text);
+    if (!wide.empty())
+        return "the document is in " + wide + "; only UTF-8 and Shift-JIS are read";
+    const XmlShape shape = xmlShape(text);
+    if (shape.depth > kMaxXmlDepth)
+        return "XML elements nest deeper than " + std::to_string(kMaxXmlDepth) + " levels.";
+    if (shape.mostAttributes > kMaxXmlAttributes)
+        return "an XML element has more than " + std::to_string(kMaxXmlAttributes) + " attributes.";
+    if (shape.elements > kMaxXmlElements)
+        return "the document has more than " + std::to_string(kMaxXmlElements) + " XML elements.";
+    if (shape.elementInDeclaration)
+        return "an element starts inside a quoted text or the brackets of a DOCTYPE or other \"<!\" declaration, "
+               "where it is no part of the document; the document is refused.";
+    return "";
+}
+
 std::unique_ptr<TiXmlDocument> parseXmlText(const std::string& text, const std::string& name) {
     std::string normalised = normaliseLineEnds(text);
-    const XmlShape shape = xmlShape(normalised);
-    if (shape.depth > kMaxXmlDepth)
-        throw BulletMLError(name + ": XML elements nest deeper than " + std::to_string(kMaxXmlDepth) +
-                            " levels.");
-    if (shape.mostAttributes > kMaxXmlAttributes)
-        throw BulletMLError(name + ": an XML element has more than " + std::to_string(kMaxXmlAttributes) +
-                            " attributes.");
-    if (shape.elements > kMaxXmlElements)
-        throw BulletMLError(name + ": the document has more than " + std::to_string(kMaxXmlElements) +
-                            " XML elements.");
+    const std::string refusal = xmlRefusal(normalised);
+    if (!refusal.empty())
+        throw BulletMLError(name + ": " + refusal);
     auto document = std::make_unique<TiXmlDocument>(name);
     {
         KeepWhiteSpace keep;

@@ -65,8 +65,22 @@ struct XmlShape {
     int depth = 0;
     int mostAttributes = 0;
     long elements = 0;
+    // An element starts where XML reads a quoted text or the brackets of a
+    // "<!" declaration (a DOCTYPE's internal subset) and TinyXML does not:
+    // TinyXML would play a document hidden in them.
+    bool elementInDeclaration = false;
 };
 XmlShape xmlShape(const std::string& text, int limit = kMaxXmlDepth);
+
+// Why the game does not read a text as XML, before TinyXML sees it: an
+// encoding it does not read, a shape too costly, an element hidden in a
+// declaration; "" when it reads it. The words follow the document's name
+// and ": ". Every reader of XML documents (the game, the lint) asks this.
+std::string xmlRefusal(const std::string& text);
+
+// The byte order mark or the pattern of NULs of a document in UTF-16 or
+// UTF-32, which the game does not read: "UTF-16", "UTF-32" or "".
+std::string wideEncodingOf(const std::string& text);
 
 // TinyXML reads every text as bytes, from after a UTF-8 byte order mark:
 // the length of the mark the text starts with, or 0.

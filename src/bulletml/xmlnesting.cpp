@@ -28,6 +28,7 @@ public:
     int deepest = 0;
     int mostAttributes = 0;
     long elements = 0;
+    bool elementInDeclaration = false;
 
     void run() {
         const char* p = skipWhiteSpace(start);
@@ -48,6 +49,9 @@ private:
     }
     // The names of the open elements: an end tag must repeat its element's.
     std::vector<std::string> open;
+    // Where the "<!" declarations met so far end as XML reads them, when
+    // that lies past where TinyXML ends them; none before the first.
+    const char* declarationEnd = nullptr;
 
     static bool isWhiteSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
     static bool isAlpha(unsigned char c) { return c < 127 ? std::isalpha(c) != 0 : true; }
@@ -179,6 +183,40 @@ private:
         return *p == '>' ? p + 1 : p;
     }
 
+    // TinyXML ends a "<!" declaration at its first ">", XML only at a ">"
+    // outside its quoted texts and its brackets (a DOCTYPE's internal
+    // subset, with its own comments and processing instructions). Between
+    // the two, TinyXML reads as markup what the author wrote as a quoted
+    // text: an element there plays a document no one sees. Each scan starts
+    // where the last one ended, so that the walk stays linear.
+    void noteDeclaration(const char* p) {
+        if (declarationEnd != nullptr && p < declarationEnd)
+            return;
+        int brackets = 0;
+        const char* q = p + 2;
+        while (*q != '\0') {
+            if (*q == '"' || *q == '\'') {
+                const char* close = std::strchr(q + 1, *q);
+                q = close != nullptr ? close + 1 : q + std::strlen(q);
+            } else if (brackets > 0 && (startsWith(q, "<!--") || startsWith(q, "<?"))) {
+                const char* close = std::strstr(q + 2, q[1] == '!' ? "-->" : "?>");
+                q = close != nullptr ? close + (q[1] == '!' ? 3 : 2) : q + std::strlen(q);
+            } else if (*q == '[') {
+                ++brackets;
+                ++q;
+            } else if (*q == ']' && brackets > 0) {
+                --brackets;
+                ++q;
+            } else if (*q == '>' && brackets == 0) {
+                ++q;
+                break;
+            } else {
+                ++q;
+            }
+        }
+        declarationEnd = q;
+    }
+
     const char* parseCdata(const char* p) const {
         p += 9;
         while (*p != '\0' && !startsWith(p, "]]>"))
@@ -194,8 +232,10 @@ private:
             return parseComment(p);
         if (startsWith(p, "<![CDATA["))
             return parseCdata(p);
-        if (startsWith(p, "<!"))
+        if (startsWith(p, "<!")) {
+            noteDeclaration(p);
             return parseUnknown(p);
+        }
         if (isAlpha(static_cast<unsigned char>(p[1])) || p[1] == '_')
             return parseElement(p);
         return parseUnknown(p);
@@ -209,6 +249,8 @@ private:
             // p is at the "<" of an element's start tag.
             open.emplace_back();
             ++elements;
+            if (declarationEnd != nullptr && p < declarationEnd)
+                elementInDeclaration = true;
             if (static_cast<int>(open.size()) > deepest)
                 deepest = static_cast<int>(open.size());
             if (overLimit())
@@ -290,5 +332,5 @@ int xmlNestingDepth(const std::string& text, int limit) { return xmlShape(text, 
 XmlShape xmlShape(const std::string& text, int limit) {
     NestingWalk walk(text.c_str() + byteOrderMarkLength(text), limit);
     walk.run();
-    return {walk.deepest, walk.mostAttributes, walk.elements};
+    return {walk.deepest, walk.mostAttributes, walk.elements, walk.elementInDeclaration};
 }

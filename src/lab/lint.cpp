@@ -19,6 +19,7 @@
 #include "bulletinfo.h"
 #include "bulletml/expression.h"
 #include "bulletml/interpreter.h"
+#include "bulletml/parser.h"
 #include "bulletml/xmlload.h"
 #include "enemy.h"
 #include "enemycommandlua.h"
@@ -164,6 +165,7 @@ public:
             report(root, "no action label begins with \"top\", so the pattern does nothing");
         for (const TiXmlElement* repeat : repeats)
             checkLoopWaits(*repeat);
+        checkRecursion();
     }
 
 private:
@@ -186,6 +188,7 @@ private:
     std::map<std::string, const TiXmlElement*> actionsByLabel;  // the document's
     std::vector<const TiXmlElement*> repeats;                    // the document's
     bool hasTopAction = false;
+    std::size_t topActions = 0;
 
     // A loop whose rounds never wait runs all of them in one step: past the
     // runner's limit the game stops mid-pattern.
@@ -207,6 +210,118 @@ private:
             report(repeat, "<repeat> of " + std::to_string(static_cast<long long>(std::min(*times, 1e15))) +
                                " rounds that never waits runs more than " + std::to_string(kMaxCommandsPerStep) +
                                " commands in one step, which stops the game; put a <wait> in its action");
+    }
+
+    // A reference that is the last thing its action does reuses its
+    // caller's place; any other that leads back to its own action, with no
+    // condition in the language to end the round, nests one level deeper
+    // every round until the game stops. One finding for each group of
+    // actions that lead to one another, at the first such reference.
+    void checkRecursion() {
+        std::vector<const TiXmlElement*> actions;
+        std::map<const TiXmlElement*, std::size_t> index;
+        for (const auto& labelled : actionsByLabel) {
+            index[labelled.second] = actions.size();
+            actions.push_back(labelled.second);
+        }
+        struct Edge {
+            std::size_t to;
+            const TiXmlElement* reference;  // not owned: the document's
+            bool tail;
+        };
+        std::vector<std::vector<Edge>> edges(actions.size());
+        for (std::size_t a = 0; a < actions.size(); ++a)
+            collectReferences(*actions[a], *actions[a], index, [&](std::size_t to, const TiXmlElement& r, bool tail) {
+                edges[a].push_back({to, &r, tail});
+            });
+        // Tarjan's components, with an explicit stack: a chain may be a
+        // hundred thousand actions long.
+        const std::size_t none = actions.size();
+        std::vector<std::size_t> order(actions.size(), none), low(actions.size()), component(actions.size(), none);
+        std::vector<std::size_t> stack;
+        std::vector<bool> onStack(actions.size(), false);
+        std::size_t counter = 0, components = 0;
+        for (std::size_t root = 0; root < actions.size(); ++root) {
+            if (order[root] != none)
+                continue;
+            std::vector<std::pair<std::size_t, std::size_t>> calls{{root, 0}};  // node, next edge
+            order[root] = low[root] = counter++;
+            stack.push_back(root);
+            onStack[root] = true;
+            while (!calls.empty()) {
+                auto& [node, next] = calls.back();
+                if (next < edges[node].size()) {
+                    const std::size_t to = edges[node][next++].to;
+                    if (order[to] == none) {
+                        order[to] = low[to] = counter++;
+                        stack.push_back(to);
+                        onStack[to] = true;
+                        calls.push_back({to, 0});
+                    } else if (onStack[to]) {
+                        low[node] = std::min(low[node], order[to]);
+                    }
+                    continue;
+                }
+                const std::size_t done = node;
+                calls.pop_back();
+                if (!calls.empty())
+                    low[calls.back().first] = std::min(low[calls.back().first], low[done]);
+                if (low[done] == order[done]) {
+                    std::size_t member;
+                    do {
+                        member = stack.back();
+                        stack.pop_back();
+                        onStack[member] = false;
+                        component[member] = components;
+                    } while (member != done);
+                    ++components;
+                }
+            }
+        }
+        std::vector<const TiXmlElement*> first(components, nullptr);
+        for (std::size_t a = 0; a < actions.size(); ++a)
+            for (const Edge& e : edges[a])
+                if (!e.tail && component[e.to] == component[a] &&
+                    (first[component[a]] == nullptr || e.reference->Row() < first[component[a]]->Row()))
+                    first[component[a]] = e.reference;
+        for (const TiXmlElement* reference : first)
+            if (reference != nullptr)
+                report(*reference, "<actionRef label=\"" + std::string(reference->Attribute("label")) +
+                                       "\"> leads back to its own action before that action ends, so every round "
+                                       "nests one reference deeper until the game stops with \"" +
+                                       referenceDepthRefusal() + "\", or, when many bullets run it, \"" +
+                                       fieldStacksRefusal() + "\"");
+    }
+
+    // The action references an action's own runner follows (a bullet's run
+    // on the bullet), each with whether it is the last thing the action does.
+    template <class Found>
+    void collectReferences(const TiXmlElement& definition, const TiXmlElement& element,
+                           const std::map<const TiXmlElement*, std::size_t>& index, Found found) {
+        for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
+             child = child->NextSiblingElement()) {
+            const std::string& tag = child->ValueStr();
+            if (tag == "bullet" || tag == "bulletRef" || tag == "fire" || tag == "fireRef")
+                continue;
+            if (tag == "actionRef") {
+                const char* label = child->Attribute("label");
+                const auto target = label != nullptr ? actionsByLabel.find(label) : actionsByLabel.end();
+                if (target != actionsByLabel.end())
+                    found(index.at(target->second), *child, isLastThing(definition, *child));
+                continue;
+            }
+            collectReferences(definition, *child, index, found);
+        }
+    }
+
+    // As the runner decides it: no later element and no repeat between the
+    // reference and the end of its definition.
+    static bool isLastThing(const TiXmlElement& definition, const TiXmlElement& reference) {
+        for (const TiXmlNode* n = &reference; n != &definition; n = n->Parent()) {
+            if (n->NextSiblingElement() != nullptr || n->Parent() == nullptr || n->Parent()->ValueStr() == "repeat")
+                return false;
+        }
+        return true;
     }
 
     // The action a reference leads to, or none; depth bounds a reference
@@ -341,6 +456,8 @@ private:
         definition.atTop = parent != nullptr && parent->ValueStr() == "bulletml";
         if (tag == "action" && std::string(label).compare(0, 3, "top") == 0) {
             hasTopAction = true;
+            if (++topActions == kMaxTopLevelActions + 1)
+                report(element, topLevelActionsRefusal());
             return nullptr;  // a start action gets no parameters
         }
         return &definition;
@@ -403,8 +520,9 @@ std::string extensionOf(const std::string& path) {
 // A TinyXML parse that keeps rows, behind the game's own depth check.
 std::unique_ptr<TiXmlDocument> parseWithRows(const std::string& text, const std::string& name, int lineOffset,
                                              std::vector<LintFinding>& findings) {
-    if (xmlNestingDepth(text) > kMaxXmlDepth) {
-        findings.push_back({name, 1 + lineOffset, "elements nested deeper than " + std::to_string(kMaxXmlDepth)});
+    const std::string refusal = xmlRefusal(text);
+    if (!refusal.empty()) {
+        findings.push_back({name, 1 + lineOffset, refusal});
         return nullptr;
     }
     // Read as the game reads documents (bulletml/xmlload): the bytes as they

@@ -455,4 +455,34 @@ TEST(Runner, TailReferencesReturnToTheRightCallerWithItsParameters) {
               play.runner.log);
 }
 
+
+// Every bullet fired from one element runs the element's own list of start
+// actions, never a copy of it, whatever its length; the order is the
+// actions, then the action references.
+TEST(Runner, BulletsFiredFromOneElementShareItsStartActions) {
+    for (int count : {1, 4, 5, 1000, 90000}) {
+        SCOPED_TRACE(count);
+        std::string actions;
+        for (int i = 0; i < count; ++i)
+            actions += i % 2 == 0 ? "<action/>" : "<actionRef label=\"a\"/>";
+        auto parser = fixture::load(document("<action label=\"top\"><repeat><times>3</times><action><fire>"
+                                             "<bulletRef label=\"b\"/></fire></action></repeat></action>\n"
+                                             "<bullet label=\"b\">" + actions + "</bullet><action label=\"a\"/>"));
+        RecordingRunner runner(*parser);
+        runner.run(1);
+        ASSERT_EQ(3u, runner.spawnedStates.size());
+        const BulletMLNode& bullet = *parser->bulletDefinition(0);
+        const StartList& first = runner.spawnedStates[0]->getNode();
+        ASSERT_EQ(static_cast<std::size_t>(count), first.size());
+        for (const auto& state : runner.spawnedStates)
+            EXPECT_EQ(bullet.startActions().data(), state->getNode().begin());
+        const std::size_t actionsFirst = static_cast<std::size_t>(count + 1) / 2;
+        for (std::size_t i = 0; i < first.size(); ++i)
+            EXPECT_EQ(i < actionsFirst ? NodeKind::action : NodeKind::actionRef, first[i]->kind()) << i;
+        EXPECT_TRUE(first.containsKind(NodeKind::action));
+        EXPECT_EQ(count > 1, first.containsKind(NodeKind::actionRef));
+        EXPECT_FALSE(first.containsKind(NodeKind::fire));
+    }
+}
+
 }  // namespace

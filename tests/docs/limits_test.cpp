@@ -9,6 +9,7 @@
 
 #include "bulletml/expression.h"
 #include "bulletml/interpreter.h"
+#include "bulletml/parser.h"
 #include "bulletml/workmeter.h"
 #include "bulletml/xmlload.h"
 #include "enemycommandlua.h"
@@ -61,6 +62,8 @@ TEST(DocsLimits, EveryBoundOfTheGuideIsTheCodes) {
         {"nesting of XML elements", grouped(kMaxXmlDepth), std::to_string(kMaxXmlDepth)},
         {"attributes of one XML element", grouped(kMaxXmlAttributes), std::to_string(kMaxXmlAttributes)},
         {"XML elements in one document", grouped(kMaxXmlElements), std::to_string(kMaxXmlElements)},
+        {"start actions of one document", grouped(static_cast<long long>(kMaxTopLevelActions)),
+         std::to_string(kMaxTopLevelActions)},
         {"nodes of one expression", grouped(kMaxExpressionNodes), std::to_string(kMaxExpressionNodes)},
         {"binary operators nested", grouped(kMaxExpressionDepth), "nested too deeply"},
         {"commands one bullet runs", grouped(kMaxCommandsPerStep), std::to_string(kMaxCommandsPerStep)},
@@ -71,6 +74,9 @@ TEST(DocsLimits, EveryBoundOfTheGuideIsTheCodes) {
          std::to_string(kFieldNodesPerTurn)},
         {"references followed", grouped(static_cast<long long>(kMaxReferenceDepth)),
          std::to_string(kMaxReferenceDepth)},
+        {"repeats entered", grouped(static_cast<long long>(kMaxRepeatDepth)), std::to_string(kMaxRepeatDepth)},
+        {"memory of the reference and repeat stacks", std::to_string(kMaxFieldStackBytes >> 20) + " MB",
+         "more than " + std::to_string(kMaxFieldStackBytes >> 20) + " MB across the field"},
         {"Lua instructions of one entry", grouped(ScriptBounds::kInstructionBudget), "script ran too long"},
         {"Lua instructions of all entries", grouped(ScriptBounds::kTurnInstructionBudget),
          std::to_string(ScriptBounds::kTurnInstructionBudget)},

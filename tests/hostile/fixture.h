@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,19 @@ namespace hostile {
 // A file of regressions/: an input that once broke the game.
 inline std::string regression(const std::string& name) {
     return testing_support::readFile(std::string(TORVEX_REGRESSIONS_DIR) + "/" + name);
+}
+
+// The most resident memory this process has held, in MB.
+inline double peakResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmHWM:") {
+            double kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes / 1024;
+        }
+    return 0;
 }
 
 inline std::string testName() { return testing::UnitTest::GetInstance()->current_test_info()->name(); }

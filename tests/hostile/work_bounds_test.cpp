@@ -16,24 +16,12 @@
 #include "fixture.h"
 
 using hostile::Outcome;
+using hostile::peakResidentMegabytes;
 using hostile::play;
 using hostile::regression;
 using hostile::testName;
 
 namespace {
-
-// The most resident memory this process has held, in MB.
-double peakResidentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == "VmHWM:") {
-            double kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes / 1024;
-        }
-    return 0;
-}
 
 // One balanced sum of 2^levels leaves of $rank.
 std::string balancedSum(int levels) {

@@ -159,4 +159,94 @@ TEST(XmlGuard, FuzzedCatalogueStartsOrFailsCleanly) {
     EXPECT_NE(std::string::npos, log.find("; the file is skipped\n")) << log;
 }
 
+// Documents in a wide encoding end at the error screen saying so, with or
+// without a byte order mark; UTF-8 (with its mark or without) and Shift-JIS
+// play.
+TEST(XmlGuard, WideEncodingsAreNamedAtTheErrorScreen) {
+    const std::string pattern = "<?xml version=\"1.0\"?>\n<bulletml><action label=\"top\"><fire><bullet/></fire>"
+                                "<wait>10</wait></action></bulletml>\n";
+    // Each character of the pattern as `width` bytes, low byte first or last.
+    auto widened = [&](int width, bool littleEndian, const std::string& mark) {
+        std::string out = mark;
+        for (char c : pattern) {
+            std::string wide(static_cast<std::size_t>(width), '\0');
+            wide[littleEndian ? 0 : wide.size() - 1] = c;
+            out += wide;
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* error;  // "" when it plays
+    } cases[] = {
+        {"UTF-16 LE, marked", regression("utf16le-bom.xml"), "the document is in UTF-16; only UTF-8 and Shift-JIS are read"},
+        {"UTF-16 LE, made", widened(2, true, "\xFF\xFE"), "the document is in UTF-16"},
+        {"UTF-16 BE, marked", widened(2, false, "\xFE\xFF"), "the document is in UTF-16"},
+        {"UTF-16 LE, unmarked", widened(2, true, ""), "the document is in UTF-16"},
+        {"UTF-16 BE, unmarked", widened(2, false, ""), "the document is in UTF-16"},
+        {"UTF-16 BE, unmarked, no declaration", widened(2, false, "").substr(2 * 22), "the document is in UTF-16"},
+        {"UTF-32 LE, marked", widened(4, true, std::string("\xFF\xFE\0\0", 4)), "the document is in UTF-32"},
+        {"UTF-32 BE, marked", widened(4, false, std::string("\0\0\xFE\xFF", 4)), "the document is in UTF-32"},
+        {"UTF-32 LE, unmarked", widened(4, true, ""), "the document is in UTF-32"},
+        {"UTF-32 BE, unmarked", widened(4, false, ""), "the document is in UTF-32"},
+        {"UTF-8", pattern, ""},
+        {"UTF-8, marked", kBom + pattern, ""},
+        {"Shift-JIS", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<bulletml><action label=\"top\">"
+                      "<fire><bullet/></fire><wait>10</wait></action><!-- \x83\x5C\x83\x8C --></bulletml>\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const hostile::Outcome o = hostile::play(hostile::testName() + std::to_string(&c - cases), "t.xml", c.text, 20);
+        if (*c.error == '\0') {
+            EXPECT_EQ("", o.error);
+        } else {
+            EXPECT_EQ(0u, o.error.find("t.xml: ")) << o.error;
+            EXPECT_NE(std::string::npos, o.error.find(c.error)) << o.error;
+        }
+    }
+}
+
+// TinyXML ends a "<!" declaration at its first ">", even inside a quoted
+// text or a DOCTYPE's brackets; XML reads on. An element between the two
+// would play in place of the document one sees: it is refused. A DOCTYPE
+// that hides nothing plays, and one whose brackets TinyXML cannot read still
+// says that no element is left.
+TEST(XmlGuard, NoDocumentHiddenInADeclarationPlays) {
+    const std::string hidden = "<bulletml><action label='top'><repeat><times>1000000000</times><action><fire>"
+                               "<bullet/></fire></action></repeat></action></bulletml>";
+    const std::string shown = "\n<bulletml><action label=\"top\"><fire><bullet/></fire><wait>10</wait></action></bulletml>\n";
+    const std::string head = "<?xml version=\"1.0\"?>\n";
+    const char* const refused = "an element starts inside a quoted text or the brackets of a DOCTYPE";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* error;  // "" when it plays
+    } cases[] = {
+        {"the reproducer", regression("doctype-quote-gt.xml"), refused},
+        {"in double quotes, after ]>", head + "<!DOCTYPE x [<!ENTITY a \"]>" + hidden + "\">]>" + shown, refused},
+        {"in single quotes, after ]>", head + "<!DOCTYPE x [<!ENTITY a ']>" + hidden + "'>]>" + shown, refused},
+        {"in a system literal", head + "<!DOCTYPE x SYSTEM \">" + hidden + "\">" + shown, refused},
+        {"in the brackets, unquoted", head + "<!DOCTYPE x [<!ELEMENT a ANY>" + hidden + "]>" + shown, refused},
+        {"a quote never closed", head + "<!DOCTYPE x \">" + hidden + shown, refused},
+        {"an entity with no DOCTYPE", head + "<!ENTITY a \">" + hidden + "\">" + shown, refused},
+        {"inside an element", head + "<bulletml><action label=\"top\"><!X \"><fire><bullet/></fire>\">"
+                                     "<wait>10</wait></action></bulletml>", refused},
+        {"a DOCTYPE naming its DTD", head + "<!DOCTYPE bulletml SYSTEM \"bulletml.dtd\">" + shown, ""},
+        {"a public DOCTYPE", head + "<!DOCTYPE bulletml PUBLIC \"-//x//y\" 'z.dtd'>" + shown, ""},
+        {"a quoted ']>' hiding no element", head + "<!DOCTYPE x SYSTEM \"a]>b\">" + shown, "no element in the document"},
+        {"an internal subset", head + "<!DOCTYPE x [<!ENTITY a \"b\">]>" + shown, "no element in the document"},
+        {"a comment with a quote in the brackets", head + "<!DOCTYPE x [<!-- it's -->]>" + shown,
+         "no element in the document"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const hostile::Outcome o = hostile::play(hostile::testName() + std::to_string(&c - cases), "t.xml", c.text, 20);
+        if (*c.error == '\0')
+            EXPECT_EQ("", o.error);
+        else
+            EXPECT_NE(std::string::npos, o.error.find(c.error)) << o.error;
+    }
+}
+
 }  // namespace

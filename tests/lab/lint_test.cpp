@@ -3,6 +3,7 @@
 // what makes it worth running on them.
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include <tinyxml.h>
-
+#include "bulletml/parser.h"
 #include "bulletml/xmlload.h"
 #include "lab/lint.h"
+#include "util/error.h"
 #include "support.h"
 
 namespace {
@@ -231,10 +232,93 @@ TEST(Lint, IsSilentOnTheExamplesAndTheRegressionFilesThatPlay) {
     EXPECT_GE(files.size(), 11u);
     for (const char* name : {"busy-bullets.xml", "expr-cost-small.xml", "lua-1-bulletml-equivalent.xml",
                              "lua-2-bulletml-equivalent.xml", "lua-layout-unpack.bml", "random-hoard.lua",
-                             "unpack-wrap.lua"})
+                             "unpack-wrap.lua", "startlist-hoard.xml"})
         files.push_back(source / "tests" / "hostile" / "regressions" / name);
     for (const fs::path& file : files)
         EXPECT_EQ(texts(lintPatternFile(file.string())), std::vector<std::string>{}) << file;
+}
+
+// What the game refuses to read as XML, the lint reports in the game's own
+// words: a wide encoding, a document hidden in a declaration, a shape too
+// costly.
+TEST(Lint, SaysWhatTheGameSaysOfDocumentsItDoesNotRead) {
+    const fs::path regressions = fs::path(TORVEX_SOURCE_DIR) / "tests" / "hostile" / "regressions";
+    std::string deep = "<bulletml>";
+    for (int i = 0; i < 1001; ++i)
+        deep += "<action>";
+    const std::string documents[] = {
+        testing_support::readFile((regressions / "utf16le-bom.xml").string()),
+        testing_support::readFile((regressions / "doctype-quote-gt.xml").string()),
+        std::string("<\0b\0u\0l\0l\0e\0t\0m\0l\0>\0", 20),
+        std::string("\0\0\xFE\xFF\0\0\0<", 8),
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE x SYSTEM '><bulletml/>'>\n<bulletml/>",
+        deep,
+    };
+    for (const std::string& text : documents) {
+        std::string game;
+        try {
+            parseXmlText(text, "t.xml");
+        } catch (const BulletMLError& e) {
+            game = e.what();
+        }
+        ASSERT_EQ(0u, game.find("t.xml: ")) << game;
+        EXPECT_EQ(std::vector<std::string>{"t.xml:1: " + game.substr(7)}, texts(lintBulletML(text, "t.xml")));
+    }
+    // One more start action than a boss runs, refused at its line.
+    std::string tops = "<bulletml>";
+    for (std::size_t i = 0; i <= kMaxTopLevelActions; ++i)
+        tops += "\n<action label=\"top" + std::to_string(i) + "\"><wait>1</wait></action>";
+    EXPECT_EQ(std::vector<std::string>{"t.xml:1002: " + topLevelActionsRefusal()}, texts(lintBulletML(tops + "</bulletml>", "t.xml")));
+}
+
+// BulletML has no condition to end a round: a reference that leads back to
+// its own action before the action ends nests deeper every round, until the
+// game stops at its bound. The lint says so once for each such group of
+// actions, with the game's words; a reference that is the last thing its
+// action does, or one in a bullet fired, loops flat.
+TEST(Lint, FindsReferencesThatNestDeeperEveryRound) {
+    const std::string top = "<bulletml><action label=\"top\"><actionRef label=\"a\"/></action>\n";
+    const std::string nests = "> leads back to its own action before that action ends, so every round nests one "
+                              "reference deeper until the game stops with \"BulletML runner: references nest deeper "
+                              "than 100000 levels.\", or, when many bullets run it, \"BulletML runner: references and "
+                              "repeats not yet returned from take more than 64 MB across the field";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string finding;  // "" when the lint is silent
+    } cases[] = {
+        {"a wait after the reference", top + "<action label=\"a\"><wait>1</wait><actionRef label=\"a\"/><wait>0</wait></action></bulletml>",
+         "t.xml:2: <actionRef label=\"a\"" + nests},
+        {"the reference in a repeat", top + "<action label=\"a\"><repeat><times>2</times><action><wait>1</wait>"
+                                            "<actionRef label=\"a\"/></action></repeat></action></bulletml>",
+         "t.xml:2: <actionRef label=\"a\"" + nests},
+        {"two actions, the first not ending on it",
+         top + "<action label=\"a\"><actionRef label=\"b\"/><wait>1</wait></action>\n"
+               "<action label=\"b\"><wait>1</wait><actionRef label=\"a\"/></action></bulletml>",
+         "t.xml:2: <actionRef label=\"b\"" + nests},
+        {"the last thing its action does", top + "<action label=\"a\"><wait>1</wait><action><actionRef label=\"a\"/></action></action></bulletml>", ""},
+        {"two actions, each ending on the other",
+         top + "<action label=\"a\"><wait>1</wait><actionRef label=\"b\"/></action>\n"
+               "<action label=\"b\"><wait>1</wait><actionRef label=\"a\"/></action></bulletml>", ""},
+        {"in a bullet fired", top + "<action label=\"a\"><fire><bullet><action><actionRef label=\"a\"/><wait>1</wait>"
+                                    "</action></bullet></fire><wait>9</wait></action></bulletml>", ""},
+        {"a chain that ends", top + "<action label=\"a\"><actionRef label=\"b\"/><wait>1</wait></action>\n"
+                                    "<action label=\"b\"><wait>1</wait></action></bulletml>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> found = texts(lintBulletML(c.text, "t.xml"));
+        if (c.finding.empty()) {
+            EXPECT_EQ(std::vector<std::string>{}, found);
+        } else {
+            ASSERT_EQ(1u, found.size()) << joined(found);
+            EXPECT_EQ(0u, found[0].find(c.finding)) << found[0];
+        }
+    }
+    const std::string hoard = (fs::path(TORVEX_SOURCE_DIR) / "tests" / "hostile" / "regressions" / "refstack-hoard.xml").string();
+    const std::vector<std::string> found = texts(lintPatternFile(hoard));
+    ASSERT_EQ(1u, found.size()) << joined(found);
+    EXPECT_EQ(0u, found[0].find(hoard + ":8: <actionRef label=\"a1\"" + nests)) << found[0];
 }
 
 }  // namespace

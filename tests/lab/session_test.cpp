@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletml/interpreter.h"
 #include "bulletml/workmeter.h"
 #include "enemycommandlua.h"
 #include "game.h"
@@ -159,6 +160,8 @@ TEST_F(LabFixture, NoShippedPatternComesNearTheWorkBounds) {
     const std::vector<CatalogueEntry> patterns = session->builtInPatterns();
     ASSERT_GE(patterns.size(), 44u);
     fieldWork.mostCommandsInATurn = fieldWork.mostNodesInATurn = 0;
+    fieldStacks.mostHeldBytes = fieldStacks.heldBytes;
+    fieldStacks.deepestReferences = fieldStacks.deepestRepeats = 0;
     EnemyCommandLua::measured() = ScriptMeasures{};
     ReplayRecord::mostDrawsInATurn = 0;
     for (const CatalogueEntry& p : patterns) {
@@ -170,8 +173,12 @@ TEST_F(LabFixture, NoShippedPatternComesNearTheWorkBounds) {
     std::cout << "most in one turn: " << fieldWork.mostCommandsInATurn << " commands, " << fieldWork.mostNodesInATurn
               << " nodes, " << lua.peakTurnSteps << " Lua instructions, " << ReplayRecord::mostDrawsInATurn
               << " draws; most in one Lua entry: " << lua.peakSteps << " instructions, " << lua.peakBytes
-              << " bytes\n";
+              << " bytes; deepest stacks: " << fieldStacks.deepestReferences << " references, "
+              << fieldStacks.deepestRepeats << " repeats, " << fieldStacks.mostHeldBytes << " bytes beyond their objects\n";
     EXPECT_LT(fieldWork.mostCommandsInATurn, kFieldCommandsPerTurn / 10);
+    EXPECT_LT(fieldStacks.deepestReferences, kMaxReferenceDepth / 10);
+    EXPECT_LT(fieldStacks.deepestRepeats, kMaxRepeatDepth / 10);
+    EXPECT_LT(fieldStacks.mostHeldBytes, kMaxFieldStackBytes / 10);
     EXPECT_LT(fieldWork.mostNodesInATurn, kFieldNodesPerTurn / 10);
     EXPECT_LT(lua.peakTurnSteps, ScriptBounds::kTurnInstructionBudget / 10);
     EXPECT_LT(ReplayRecord::mostDrawsInATurn, ReplayRecord::kMaxDrawsPerTurn / 10);
