@@ -113,6 +113,8 @@ std::string xmlRefusal(const std::string& text) {
         return "XML elements nest deeper than " + std::to_string(kMaxXmlDepth) + " levels.";
     if (shape.mostAttributes > kMaxXmlAttributes)
         return "an XML element has more than " + std::to_string(kMaxXmlAttributes) + " attributes.";
+    if (shape.attributes > kMaxXmlAttributesInAll)
+        return "the document has more than " + std::to_string(kMaxXmlAttributesInAll) + " XML attributes.";
     if (shape.elements > kMaxXmlElements)
         return "the document has more than " + std::to_string(kMaxXmlElements) + " XML elements.";
     if (shape.elementInDeclaration)

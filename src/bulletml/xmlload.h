@@ -19,6 +19,10 @@ constexpr int kMaxXmlDepth = 1000;
 // TinyXML compares each new attribute of an element with all the earlier
 // ones, so a quarter million of them take minutes; a real element has two.
 constexpr int kMaxXmlAttributes = 1000;
+// The same comparisons summed over a document: a few hundred elements of a
+// thousand attributes each fit in 4 MB and cost seconds to parse; a
+// hundred of them cost a fraction of one.
+constexpr long kMaxXmlAttributesInAll = 100000;
 // Each element costs TinyXML and then the pattern's tree a few hundred
 // bytes; real patterns have a few hundred elements.
 constexpr long kMaxXmlElements = 100000;
@@ -58,12 +62,14 @@ std::string patternFileTooLarge();
 int xmlNestingDepth(const std::string& text, int limit = kMaxXmlDepth);
 
 // What TinyXML would build of a text, measured by the same walk: the
-// nesting depth, the most attributes of one element, and the elements. The
+// nesting depth, the most attributes of one element, the attributes of all
+// elements, and the elements. The
 // walk stops as soon as any of them passes its limit, so each counts at
 // most one past it.
 struct XmlShape {
     int depth = 0;
     int mostAttributes = 0;
+    long attributes = 0;  // of every element
     long elements = 0;
     // An element starts where XML reads a quoted text or the brackets of a
     // "<!" declaration (a DOCTYPE's internal subset) and TinyXML does not:

@@ -27,6 +27,7 @@ public:
 
     int deepest = 0;
     int mostAttributes = 0;
+    long allAttributes = 0;
     long elements = 0;
     bool elementInDeclaration = false;
 
@@ -45,7 +46,8 @@ private:
     int limit;
 
     bool overLimit() const {
-        return deepest > limit || mostAttributes > kMaxXmlAttributes || elements > kMaxXmlElements;
+        return deepest > limit || mostAttributes > kMaxXmlAttributes || allAttributes > kMaxXmlAttributesInAll ||
+               elements > kMaxXmlElements;
     }
     // The names of the open elements: an end tag must repeat its element's.
     std::vector<std::string> open;
@@ -278,6 +280,7 @@ private:
                     break;
                 }
                 p = parseAttribute(p);
+                ++allAttributes;
                 if (++attributes > mostAttributes)
                     mostAttributes = attributes;
                 if (p == nullptr || *p == '\0' || overLimit())
@@ -332,5 +335,5 @@ int xmlNestingDepth(const std::string& text, int limit) { return xmlShape(text, 
 XmlShape xmlShape(const std::string& text, int limit) {
     NestingWalk walk(text.c_str() + byteOrderMarkLength(text), limit);
     walk.run();
-    return {walk.deepest, walk.mostAttributes, walk.elements, walk.elementInDeclaration};
+    return {walk.deepest, walk.mostAttributes, walk.allAttributes, walk.elements, walk.elementInDeclaration};
 }

@@ -62,6 +62,7 @@ TEST(DocsLimits, EveryBoundOfTheGuideIsTheCodes) {
         {"nesting of XML elements", grouped(kMaxXmlDepth), std::to_string(kMaxXmlDepth)},
         {"attributes of one XML element", grouped(kMaxXmlAttributes), std::to_string(kMaxXmlAttributes)},
         {"XML elements in one document", grouped(kMaxXmlElements), std::to_string(kMaxXmlElements)},
+        {"XML attributes in one document", grouped(kMaxXmlAttributesInAll), std::to_string(kMaxXmlAttributesInAll)},
         {"start actions of one document", grouped(static_cast<long long>(kMaxTopLevelActions)),
          std::to_string(kMaxTopLevelActions)},
         {"nodes of one expression", grouped(kMaxExpressionNodes), std::to_string(kMaxExpressionNodes)},

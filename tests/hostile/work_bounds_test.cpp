@@ -40,6 +40,20 @@ std::string manyAttributes(int count) {
     return text + ">\n<action label=\"top\"><fire><bullet/></fire></action></bulletml>\n";
 }
 
+// Elements of a thousand attributes each, the most one may have, in the
+// start action: TinyXML compares every attribute of an element with all
+// those before it.
+std::string manyFullElements(int elements) {
+    std::string full = "<wait";
+    for (int i = 0; i < 1000; ++i)
+        full += " a" + std::to_string(i) + "=\"\"";
+    full += ">1</wait>";
+    std::string text = "<?xml version=\"1.0\" ?>\n<bulletml><action label=\"top\">";
+    for (int i = 0; i < elements; ++i)
+        text += full;
+    return text + "</action></bulletml>\n";
+}
+
 struct Case {
     const char* name;
     const char* file;
@@ -145,6 +159,9 @@ TEST(WorkBounds, CostlyDocumentsAreRefusedWhenTheyLoad) {
         {"200,000 attributes", "many-attrs.xml", manyAttributes(200000), "many-attrs.xml: an XML element has more than 1000 attributes"},
         {"1,001 attributes", "t.xml", manyAttributes(1001), "more than 1000 attributes"},
         {"1,000 attributes", "t.xml", manyAttributes(1000), ""},
+        {"480 elements of 1,000 attributes", "t.xml", manyFullElements(480),
+         "t.xml: the document has more than 100000 XML attributes."},
+        {"99 elements of 1,000 attributes", "t.xml", manyFullElements(99), ""},
         {"262,144 leaves", "t.xml",
          bulletml("<action label=\"top\">\n<repeat><times>999999999</times><action>\n<wait>" + balancedSum(18) +
                   "</wait>\n</action></repeat></action>"),
