@@ -659,7 +659,9 @@ std::vector<LintFinding> lintLua(const std::string& text, const std::string& nam
         if (at != std::string::npos)
             findings.push_back(luaFinding(name, lineOffset, message.substr(at + syntax.size()), "syntax error"));
         else
-            findings.push_back({name, 1 + lineOffset, message});
+            findings.push_back({name, 1 + lineOffset, message.compare(0, name.size() + 2, name + ": ") == 0
+                                                          ? message.substr(name.size() + 2)
+                                                          : message});
         return findings;
     }
     lua_State* L = command->luaState();
@@ -685,8 +687,10 @@ std::vector<LintFinding> lintPatternFile(const std::string& path) {
     if (!readWholeFile(path, text))
         return {{path, 0, "cannot be read"}};
     const std::string ext = extensionOf(path);
-    if (ext == ".lua")
+    if (ext == ".lua") {
+        sandbox::asChunkFileText(text);
         return lintLua(text, path);
+    }
     if (ext == ".bml") {
         std::vector<LintFinding> findings;
         lintBml(text, path, findings);
