@@ -280,7 +280,7 @@ std::string messageOf(lua_State* L) {
     const int status = callScript(L, 1, 1);
     failIfRanTooLong(L);
     std::string text;
-    if (status == 0 && lua_type(L, -1) == LUA_TSTRING)
+    if (status == 0 && lua_isstring(L, -1))
         text = lua_tostring(L, -1);
     else if (status == 0)
         text = "(the error object's __tostring returned no string)";
