@@ -124,13 +124,9 @@ int fire(lua_State* L) {
     if (!lua_isnumber(L, 2))
         return stopWith(L, kIncorrectArgument);
     const double sy = lua_tonumber(L, 2);
-    const char* name = nullptr;
+    if (count >= 3 && !lua_isstring(L, 3))
+        return stopWith(L, kIncorrectArgument);
     int argument = -1;
-    if (count >= 3) {
-        if (!lua_isstring(L, 3))
-            return stopWith(L, kIncorrectArgument);
-        name = lua_tostring(L, 3);
-    }
     if (count == 4) {
         if (!lua_isnumber(L, 4))
             return stopWith(L, kIncorrectArgument);
@@ -143,11 +139,17 @@ int fire(lua_State* L) {
     Enemy& enemy = *current.enemy;
     Game& game = *Singleton<Game>::instance();
     const Vector2 velocity(sx * 100, sy * 100);
-    if (name == nullptr)
+    if (count < 3) {
         game.spawnShot(enemy.center(), velocity, enemy);
-    else
-        // L may be a coroutine's thread; the child must hold the state itself.
-        game.spawnLuaEnemy(enemy.center(), velocity, current.command->luaState(), name, enemy, argument);
+        return 0;
+    }
+    // A number names the function its text does. L may be a coroutine's
+    // thread; the child must hold the state itself. Taking the reference
+    // may raise Lua's memory error: no C++ object is alive yet.
+    lua_tostring(L, 3);
+    lua_pushvalue(L, 3);
+    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    game.spawnLuaEnemy(enemy.center(), velocity, ScriptName(current.command->luaState(), ref), enemy, argument);
     return 0;
 }
 
@@ -252,6 +254,14 @@ int registerFunctions(lua_State* L) {
     return 0;
 }
 
+// A reference the registry's free list never hands out again, so that a
+// released name needs no new key, nor memory, in the registry.
+int reserveFreeList(lua_State* L) {
+    lua_pushinteger(L, 0);
+    lua_rawseti(L, LUA_REGISTRYINDEX, 0);
+    return 0;
+}
+
 const char* loadFailure(int status) {
     switch (status) {
     case LUA_ERRSYNTAX:
@@ -326,6 +336,44 @@ int splitLuaPlace(const std::string& file, const std::string& message, std::stri
     return 0;
 }
 
+ScriptName::~ScriptName() {
+    if (state != nullptr)
+        luaL_unref(state, LUA_REGISTRYINDEX, ref);
+}
+
+namespace {
+
+int referName(lua_State* L) {
+    lua_pushinteger(L, luaL_ref(L, LUA_REGISTRYINDEX));
+    return 1;
+}
+
+}  // namespace
+
+ScriptName ScriptName::of(lua_State* L, const std::string& text) {
+    lua_pushlstring(L, text.data(), text.size());
+    runProtected(L, referName, 1, 1);
+    const int ref = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    return ScriptName(L, ref);
+}
+
+void ScriptName::push(lua_State* L) const {
+    if (state == nullptr)
+        lua_pushliteral(L, "top");
+    else
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+}
+
+std::string ScriptName::text(lua_State* L) const {
+    push(L);
+    std::size_t size = 0;
+    const char* name = lua_tolstring(L, -1, &size);
+    std::string out(name, size);
+    lua_pop(L, 1);
+    return out;
+}
+
 EnemyCommandLua::EnemyCommandLua(const std::string& path, Enemy& enemy_) : EnemyCommandLua(path, nullptr, enemy_) {}
 
 EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string& script, Enemy& enemy_,
@@ -336,7 +384,7 @@ EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string
 // cannot call them; an error in that run only stops the rest of the chunk.
 EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string* script, Enemy& enemy_,
                                  int firstLine)
-    : state(nullptr), enemy(enemy_), functionName("top") {
+    : state(nullptr), enemy(enemy_) {
     if (script == nullptr)
         std::cout << chunkName << " is next\n";
     // Lua writes a plain chunk name as [string "name"]; "=" keeps it as it is.
@@ -345,19 +393,22 @@ EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string
     const std::string loadName = marked ? chunkName : "=" + chunkName;
     std::unique_ptr<lua_State, StateCloser> fresh(openState(name));
     lua_State* L = fresh.get();
-    if (script != nullptr && isBinaryChunk(script->data(), script->size()))
-        failScript(name + ": " + kBinaryRefused);
+    if (script != nullptr)
+        if (const char* refused = refusedSource(script->data(), script->size()))
+            failScript(name + ": " + refused);
     // Blank lines in front move the script to its line in the file and
     // change nothing it does.
     const std::string placed =
         script != nullptr && firstLine > 1 ? std::string(static_cast<std::size_t>(firstLine - 1), '\n') + *script
                                            : std::string();
     const std::string* text = placed.empty() ? script : &placed;
+    // The compile is the first part of the chunk's entry: its time counts.
+    startEntry(L);
     const int status = script == nullptr ? loadChunkFile(L, chunkName)
-                                         : luaL_loadbuffer(L, text->data(), text->size(), loadName.c_str());
+                                         : compileSource(L, text->data(), text->size(), loadName.c_str());
+    failIfRanTooLong(L);
     if (status != 0)
         failScript(name + loadFailure(status) + ": " + messageOf(L));
-    startEntry(L);
     const int ran = callScript(L, 0, 0);
     failIfRanTooLong(L);
     if (ran == LUA_ERRMEM)
@@ -367,6 +418,7 @@ EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string
         lua_pop(L, 1);
     }
     runProtected(L, registerFunctions, 0, 0);
+    runProtected(L, reserveFreeList, 0, 0);
     // The rest of the chunk did not run; with a top to play, that is only
     // worth a warning, and without one it is the error play shows.
     if (ran != 0) {
@@ -380,8 +432,8 @@ EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string
     state = fresh.release();
 }
 
-EnemyCommandLua::EnemyCommandLua(lua_State* shared, const std::string& name, Enemy& enemy_, int argument_)
-    : state(shared), enemy(enemy_), functionName(name), argument(argument_) {
+EnemyCommandLua::EnemyCommandLua(ScriptName&& name, Enemy& enemy_, int argument_)
+    : state(name.owner()), enemy(enemy_), functionName(std::move(name)), argument(argument_) {
     auto users = stateUsers().find(state);
     raiseErrorUnless(users != stateUsers().end(), "child command on a closed Lua state\n", "enemycommandlua",
                      __LINE__);
@@ -393,7 +445,15 @@ EnemyCommandLua::~EnemyCommandLua() {
     if (users == stateUsers().end() || --users->second > 0)
         return;
     stateUsers().erase(users);
+    functionName.forget();
     closeState(state);
+}
+
+// Messages name the function; a name of a megabyte would bury them.
+std::string EnemyCommandLua::shownName() const {
+    constexpr std::size_t kShown = 64;
+    const std::string name = function();
+    return name.size() <= kShown ? name : name.substr(0, kShown) + "...";
 }
 
 void EnemyCommandLua::raiseClosingFailure() {
@@ -425,13 +485,13 @@ void EnemyCommandLua::runTurn() {
     CurrentScope scope(*this, enemy);
     StackMark mark(state);
     startEntry(state);
-    lua_pushstring(state, functionName.c_str());
+    functionName.push(state);
     runProtected(state, fetchGlobal, 1, 1);
     if (!lua_isfunction(state, -1)) {
         const ScriptLimits& limits = limitsOf(state);
-        if (functionName == "top" && !limits.chunkError.empty())
+        if (function() == "top" && !limits.chunkError.empty())
             failScript(limits.chunkError);
-        failScript(limits.chunkName + ": " + functionName + ": function not found");
+        failScript(limits.chunkName + ": " + shownName() + ": function not found");
     }
     int arguments = 0;
     if (argument != -1) {
@@ -442,7 +502,7 @@ void EnemyCommandLua::runTurn() {
     scope.rethrowFailure();
     failIfRanTooLong(state);
     if (status != 0)
-        failScript(placedFirst(limitsOf(state).chunkName, functionName + ": function errored: ", messageOf(state)));
+        failScript(placedFirst(limitsOf(state).chunkName, shownName() + ": function errored: ", messageOf(state)));
     ++turnCounter;
 }
 

@@ -17,6 +17,33 @@
 struct lua_State;
 class Enemy;
 
+// The name of the function a command calls. A bullet's is held as a string
+// of the script's state: the state keeps one copy of a name however many
+// bullets call it, counted against its memory cap, and a turn finds the
+// function without reading the name. Each holder has its own reference,
+// released with it while the state is open.
+class ScriptName {
+public:
+    ScriptName() = default;  // "top", the boss's, which needs no reference
+    // Takes over reference, to a string in owner's registry.
+    ScriptName(lua_State* owner, int reference) : state(owner), ref(reference) {}
+    ScriptName(ScriptName&& other) noexcept : state(other.state), ref(other.ref) { other.state = nullptr; }
+    ScriptName& operator=(ScriptName&&) = delete;
+    ~ScriptName();
+    // A new reference to the text in state L (not one of its threads).
+    static ScriptName of(lua_State* L, const std::string& text);
+
+    void push(lua_State* L) const;  // the name onto L's stack (L: the state or one of its threads)
+    std::string text(lua_State* L) const;
+    lua_State* owner() const { return state; }
+    // Before the state closes: nothing left to release.
+    void forget() { state = nullptr; }
+
+private:
+    lua_State* state = nullptr;  // not owned: the commands on it hold it; null for "top"
+    int ref = 0;
+};
+
 class EnemyCommandLua : public EnemyCommand {
 public:
     // Loads the file as a chunk; writes the path and " is next" to stdout.
@@ -25,9 +52,9 @@ public:
     // script in a "lua" element); writes nothing. firstLine: the file's line
     // the script begins on, so that Lua's messages name the file's lines.
     EnemyCommandLua(const std::string& chunkName, const std::string& script, Enemy& enemy, int firstLine = 1);
-    // A child on a state some command already holds; argument -1 means the
-    // function is called without one.
-    EnemyCommandLua(lua_State* state, const std::string& functionName, Enemy& enemy, int argument);
+    // A child on the state some command already holds, the one the name
+    // belongs to; argument -1 means the function is called without one.
+    EnemyCommandLua(ScriptName&& functionName, Enemy& enemy, int argument);
     ~EnemyCommandLua() override;
     EnemyCommandLua(const EnemyCommandLua&) = delete;
     EnemyCommandLua& operator=(const EnemyCommandLua&) = delete;
@@ -43,7 +70,7 @@ public:
     // Why the chunk's first run stopped, as "file:line: message"; empty
     // when it ran to its end.
     const std::string& chunkError() const;
-    const std::string& function() const { return functionName; }
+    std::string function() const { return functionName.text(state); }
     int turns() const { return turnCounter; }
 
     // How many commands hold the state; 0 once it is closed (or never was).
@@ -65,9 +92,12 @@ public:
 private:
     EnemyCommandLua(const std::string& chunkName, const std::string* script, Enemy& enemy, int firstLine = 1);
 
+    // A name, as messages show it: a long one cut.
+    std::string shownName() const;
+
     lua_State* state;        // shared with the other commands of the script
     Enemy& enemy;            // not owned: outlives its command
-    std::string functionName;
+    ScriptName functionName;
     int argument = -1;
     bool ended = false;
     int turnCounter = 0;     // completed calls

@@ -453,12 +453,12 @@ void Game::spawnShot(const Vector2& point, const Vector2& velocity, const Enemy&
         cpuInput->onShotCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
 }
 
-void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, lua_State* luaState,
-                         const std::string& functionName, const Enemy& parent, int argument) {
+void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, ScriptName&& functionName,
+                         const Enemy& parent, int argument) {
     if (!roomForBullet())
         return;
     auto enemy = std::make_unique<Enemy>(point, velocity, ballImages[2].get(), &drawingSurface(), !parent.oddGeneration);
-    enemy->setCommand(std::make_unique<EnemyCommandLua>(luaState, functionName, *enemy, argument));
+    enemy->setCommand(std::make_unique<EnemyCommandLua>(std::move(functionName), *enemy, argument));
     Enemy& made = addEnemy(std::move(enemy));
     if (cpuInput != nullptr)
         cpuInput->onEnemyCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});

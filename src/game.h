@@ -40,7 +40,7 @@ class Screen;
 class Shot;
 class Surface;
 struct BitmapFont;
-struct lua_State;
+class ScriptName;
 namespace MSDL {
 class InputBase;
 class JoystickMgr;
@@ -110,9 +110,10 @@ public:
     void spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique_ptr<BulletMLState> state,
                     const Enemy& parent);
     // A bullet of a Lua script: its own command calls functionName on the
-    // script's state each turn, with argument unless it is -1.
-    void spawnLuaEnemy(const Vector2& point, const Vector2& velocity, lua_State* luaState,
-                       const std::string& functionName, const Enemy& parent, int argument);
+    // script's state (the one the name belongs to) each turn, with argument
+    // unless it is -1.
+    void spawnLuaEnemy(const Vector2& point, const Vector2& velocity, ScriptName&& functionName,
+                       const Enemy& parent, int argument);
 
     // The most objects the field holds: the busiest shipped pattern keeps a
     // few hundred, and a full field still turns inside a frame, every frame

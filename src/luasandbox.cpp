@@ -253,9 +253,43 @@ void closeState(lua_State* L) {
     delete limits;
 }
 
+namespace {
+
+const char* const kNotAString = "(error object is not a string)";
+
+int errorObjectText(lua_State* L) {
+    luaL_callmeta(L, 1, "__tostring");
+    return 1;
+}
+
+}  // namespace
+
+// An error object that is not text may say what it is with __tostring, as
+// tostring would ask it. That is the script's code: it runs on the rest of
+// the entry's budget, and a __tostring that runs too long ends the game
+// with that; one that fails or answers no text is named for what it did.
 std::string messageOf(lua_State* L) {
-    const char* text = lua_isstring(L, -1) ? lua_tostring(L, -1) : nullptr;
-    return text != nullptr ? text : "(error object is not a string)";
+    if (lua_isstring(L, -1))
+        return lua_tostring(L, -1);
+    if (!lua_checkstack(L, 3) || luaL_getmetafield(L, -1, "__tostring") == 0)
+        return kNotAString;
+    lua_pop(L, 1);
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, errorObjectText);
+    lua_pushvalue(L, top);
+    const int status = callScript(L, 1, 1);
+    failIfRanTooLong(L);
+    std::string text;
+    if (status == 0 && lua_isstring(L, -1))
+        text = lua_tostring(L, -1);
+    else if (status == 0)
+        text = "(the error object's __tostring returned no string)";
+    else if (lua_type(L, -1) == LUA_TSTRING)
+        text = std::string("(the error object's __tostring failed: ") + lua_tostring(L, -1) + ")";
+    else
+        text = "(the error object's __tostring failed)";
+    lua_settop(L, top);
+    return text;
 }
 
 namespace {
@@ -264,7 +298,7 @@ namespace {
 // go on after it, so neither can the game.
 int panic(lua_State* L) {
     const char* text = lua_isstring(L, -1) ? lua_tostring(L, -1) : nullptr;
-    std::fprintf(stderr, "errored %s\n", text != nullptr ? text : "(error object is not a string)");
+    std::fprintf(stderr, "errored %s\n", text != nullptr ? text : kNotAString);
     std::fflush(stderr);
     std::exit(1);
 }
@@ -290,17 +324,47 @@ const char* const kBinaryRefused = "precompiled chunks are not accepted";
 
 namespace {
 
+const std::string& sourceTooLarge() {
+    static const std::string message =
+        "the script is larger than " + std::to_string(ScriptBounds::kCompiledBytes >> 10) +
+        " KB, more than the game compiles at once";
+    return message;
+}
+
+// A compile's time is the running entry's, as an instruction's is; the
+// hook cannot see it, as no instruction runs while Lua compiles.
+void countCompile(lua_State* L) { reachedLimit(limitsOf(L)); }
+
+}  // namespace
+
+const char* refusedSource(const char* text, std::size_t size) {
+    if (isBinaryChunk(text, size))
+        return kBinaryRefused;
+    return size > ScriptBounds::kCompiledBytes ? sourceTooLarge().c_str() : nullptr;
+}
+
+int compileSource(lua_State* L, const char* text, std::size_t size, const char* name) {
+    const int status = luaL_loadbuffer(L, text, size, name);
+    countCompile(L);
+    return status;
+}
+
+namespace {
+
 // loadstring, refusing binary chunks; otherwise as Lua's own.
 int loadSourceString(lua_State* L) {
     std::size_t size = 0;
     const char* text = luaL_checklstring(L, 1, &size);
     const char* name = luaL_optstring(L, 2, text);
-    if (isBinaryChunk(text, size)) {
+    if (const char* refused = refusedSource(text, size)) {
         lua_pushnil(L);
-        lua_pushstring(L, kBinaryRefused);
+        lua_pushstring(L, refused);
         return 2;
     }
-    if (luaL_loadbuffer(L, text, size, name) == 0)
+    const int status = compileSource(L, text, size, name);
+    if (!limitsOf(L).stopped.empty())
+        raiseStop(L);
+    if (status == 0)
         return 1;
     lua_pushnil(L);
     lua_insert(L, -2);
@@ -308,16 +372,18 @@ int loadSourceString(lua_State* L) {
 }
 
 // load's reader: the pieces come from the script's function; the first
-// byte decides whether the chunk is binary, and such a chunk is cut off.
+// byte decides whether the chunk is binary, and such a chunk is cut off, as
+// is one whose pieces add up to more than is compiled at once.
 struct PieceReader {
     bool first = true;
-    bool refused = false;
+    std::size_t total = 0;
+    const char* refused = nullptr;
 };
 
 const char* readPiece(lua_State* L, void* data, std::size_t* size) {
     auto& reader = *static_cast<PieceReader*>(data);
     *size = 0;
-    if (reader.refused)
+    if (reader.refused != nullptr)
         return nullptr;
     luaL_checkstack(L, 2, "too many nested functions");
     lua_pushvalue(L, 1);
@@ -330,11 +396,15 @@ const char* readPiece(lua_State* L, void* data, std::size_t* size) {
     const char* piece = lua_tolstring(L, 3, size);
     if (reader.first && *size > 0) {
         reader.first = false;
-        if (isBinaryChunk(piece, *size)) {
-            reader.refused = true;
-            *size = 0;
-            return nullptr;
-        }
+        if (isBinaryChunk(piece, *size))
+            reader.refused = kBinaryRefused;
+    }
+    reader.total += *size;
+    if (reader.total > ScriptBounds::kCompiledBytes)
+        reader.refused = sourceTooLarge().c_str();
+    if (reader.refused != nullptr) {
+        *size = 0;
+        return nullptr;
     }
     return piece;
 }
@@ -345,9 +415,12 @@ int loadSourcePieces(lua_State* L) {
     lua_settop(L, 3);
     PieceReader reader;
     const int status = lua_load(L, readPiece, &reader, name);
-    if (reader.refused) {
+    countCompile(L);
+    if (!limitsOf(L).stopped.empty())
+        raiseStop(L);
+    if (reader.refused != nullptr) {
         lua_pushnil(L);
-        lua_pushstring(L, kBinaryRefused);
+        lua_pushstring(L, reader.refused);
         return 2;
     }
     if (status == 0)
@@ -535,6 +608,15 @@ int openLibraries(lua_State* L) {
 // even after such a line) can be refused. A file that cannot be read goes
 // to Lua's loader as it is, so that Lua words the failure; one that is no
 // plain file never does, as Lua's loader would wait on a pipe.
+bool asChunkFileText(std::string& text) {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    if (text.empty() || text[0] != '#')
+        return false;
+    text.erase(0, std::min(text.find('\n'), text.size()));
+    return true;
+}
+
 int loadChunkFile(lua_State* L, const std::string& path) {
     FileRead read = readPatternFile(path);
     if (read.check.refused())
@@ -542,16 +624,14 @@ int loadChunkFile(lua_State* L, const std::string& path) {
     if (!read.whole())
         return luaL_loadfile(L, path.c_str());
     std::string& text = read.bytes;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        text.erase(0, 3);
-    std::size_t start = 0;
-    if (!text.empty() && text[0] == '#') {
-        text.erase(0, std::min(text.find('\n'), text.size()));
-        start = std::min<std::size_t>(1, text.size());
-    }
+    const bool blanked = asChunkFileText(text);
+    // Lua's loader takes a precompiled chunk after a blanked first line.
+    const std::size_t start = blanked ? std::min<std::size_t>(1, text.size()) : 0;
     if (isBinaryChunk(text.data() + start, text.size() - start))
         failScript(path + ": " + kBinaryRefused);
-    return luaL_loadbuffer(L, text.data(), text.size(), ("@" + path).c_str());
+    if (const char* refused = refusedSource(text.data(), text.size()))
+        failScript(path + ": " + refused);
+    return compileSource(L, text.data(), text.size(), ("@" + path).c_str());
 }
 
 [[noreturn]] void failScript(const std::string& message) {

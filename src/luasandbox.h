@@ -27,6 +27,12 @@ struct ScriptBounds {
     // (one string, one part of a table: 65,536 array slots).
     static constexpr std::size_t kMemoryCap = std::size_t{64} << 20;
     static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+    // The most source compiled at once (a chunk file, a "lua" element, one
+    // loadstring or load). Lua's compiler runs no instruction the budget
+    // could count, and its time grows with the square of an "or" or
+    // "elseif" chain's length: the worst 32 KB chain compiles in about a
+    // tenth of a second, the largest shipped script is under 2 KB.
+    static constexpr std::size_t kCompiledBytes = std::size_t{32} << 10;
     // print writes this many lines per script, each cut after so many bytes.
     static constexpr int kPrintedLines = 100;
     static constexpr std::size_t kPrintedLineBytes = 1000;
@@ -82,6 +88,17 @@ std::string messageOf(lua_State* L);
 
 bool isBinaryChunk(const char* text, std::size_t size);
 extern const char* const kBinaryRefused;
+// Why source is not compiled (precompiled, or larger than kCompiledBytes),
+// or nullptr when it may be.
+const char* refusedSource(const char* text, std::size_t size);
+// What the chunk file's text becomes before it is compiled, as Lua's own
+// file loader makes it: no UTF-8 byte order mark, a first line starting
+// "#" blanked (then true).
+bool asChunkFileText(std::string& text);
+// luaL_loadbuffer of source refusedSource has passed, its time counted in
+// the running entry's clock: once that is spent, the limits say so
+// (failIfRanTooLong), as after an instruction.
+int compileSource(lua_State* L, const char* text, std::size_t size, const char* name);
 // The file as a chunk on the stack, as luaL_loadfile does, but never a
 // precompiled one; a file larger than a pattern may be throws.
 int loadChunkFile(lua_State* L, const std::string& path);

@@ -588,7 +588,7 @@ void BM_LuaTurn(benchmark::State& state) {
                  for (int i = 0; i < count; ++i) {
                      const Spot& s = spots[static_cast<std::size_t>(i)];
                      auto enemy = std::make_unique<Enemy>(s.centre, Vector2(0, 0), &game.ballImage(3), field, false);
-                     enemy->setCommand(std::make_unique<EnemyCommandLua>(L, "sway", *enemy, i % 7));
+                     enemy->setCommand(std::make_unique<EnemyCommandLua>(ScriptName::of(L, "sway"), *enemy, i % 7));
                      game.addEnemy(std::move(enemy));
                  }
                  for (int i = 0; i < kWarmUpTurns; ++i)

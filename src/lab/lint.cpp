@@ -777,7 +777,9 @@ std::vector<LintFinding> lintLua(const std::string& text, const std::string& nam
         if (at != std::string::npos)
             findings.push_back(luaFinding(name, lineOffset, message.substr(at + syntax.size()), "syntax error"));
         else
-            findings.push_back({name, 1 + lineOffset, message});
+            findings.push_back({name, 1 + lineOffset, message.compare(0, name.size() + 2, name + ": ") == 0
+                                                          ? message.substr(name.size() + 2)
+                                                          : message});
         return findings;
     }
     lua_State* L = command->luaState();
@@ -805,10 +807,12 @@ std::vector<LintFinding> lintPatternFile(const std::string& path) {
         return {{path, 0, read.check.why}};
     if (!read.whole())
         return {{path, 0, "cannot be read"}};
-    const std::string text = std::move(read.bytes);
+    std::string text = std::move(read.bytes);
     const std::string ext = extensionOf(path);
-    if (ext == ".lua")
+    if (ext == ".lua") {
+        sandbox::asChunkFileText(text);
         return lintLua(text, path);
+    }
     if (ext == ".bml") {
         std::vector<LintFinding> findings;
         lintBml(text, path, findings);

@@ -86,6 +86,8 @@ TEST(DocsLimits, EveryBoundOfTheGuideIsTheCodes) {
              s << ScriptBounds::kCpuSecondsLimit << " s";
              return s.str();
          }(), "script ran too long"},
+        {"Lua source compiled at once", std::to_string(ScriptBounds::kCompiledBytes >> 10) + " KB",
+         "larger than " + std::to_string(ScriptBounds::kCompiledBytes >> 10) + " KB"},
         {"memory of one script", std::to_string(ScriptBounds::kMemoryCap >> 20) + " MB", "not enough memory"},
         {"one block of a Lua state", std::to_string(ScriptBounds::kLargestBlock >> 20) + " MB",
          "not enough memory"},

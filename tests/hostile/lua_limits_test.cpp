@@ -5,6 +5,9 @@
 
 #include <lua.hpp>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -143,6 +146,223 @@ TEST(LuaLimits, MemoryIsCappedPerScript) {
     }
 }
 
+// Lua's compiler runs no instruction, and its time grows with the square
+// of an "or" or "elseif" chain's length: what is compiled at once is
+// capped, and each compile's time is the running entry's.
+const std::string kCompiledTooLarge = "the script is larger than 32 KB, more than the game compiles at once";
+
+std::string repeated(const std::string& piece, std::size_t bytes) {
+    std::string out;
+    while (out.size() < bytes)
+        out += piece;
+    return out;
+}
+
+// The chains at their costliest per byte, just past the cap.
+std::string orChain(std::size_t bytes) { return "x = " + repeated("\"\"or", bytes) + "\"\"\n"; }
+std::string elseifChain(std::size_t bytes) { return "if x then " + repeated("elseif\"\"then ", bytes) + "end\n"; }
+
+std::string inLuaElement(const std::string& script) {
+    return "<?xml version=\"1.0\"?>\n<barrage><lua><![CDATA[" + script + "]]></lua></barrage>\n";
+}
+
+// Lua that builds a chain of n pieces by doubling (scripts have no string
+// library), named s.
+std::string luaChain(const char* piece, int n, const char* head, const char* tail) {
+    return std::string("local function rep(t, n) local out = '' while n > 0 do if n % 2 == 1 then out = out .. t end "
+                       "t = t .. t n = math.floor(n / 2) end return out end\n") +
+           "local s = '" + head + "' .. rep('" + piece + "', " + std::to_string(n) + ") .. '" + tail + "'\n";
+}
+
+TEST(LuaLimits, CompilingIsBoundedInSizeAndTime) {
+    const std::size_t past = ScriptBounds::kCompiledBytes + 1;
+    const std::string top = "function top() end\n";
+    // Just under the cap: 8,190 terms, the costliest compile allowed.
+    const std::string nearCap = luaChain("\"\"or", 8190, "x=", "\"\"");
+    const std::string nearCapElseif = luaChain("elseif\"\"then ", 2338, "if x then ", "end");
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"or chain as the chunk", "pattern.lua", orChain(past) + top, "pattern.lua: " + kCompiledTooLarge},
+        {"elseif chain as the chunk", "pattern.lua", elseifChain(past) + top, "pattern.lua: " + kCompiledTooLarge},
+        {"or chain after a first line", "pattern.lua", "#!/usr/bin/lua\n" + orChain(past) + top,
+         "pattern.lua: " + kCompiledTooLarge},
+        {"or chain in a lua element", "pattern.bml", inLuaElement(orChain(past) + top),
+         "user/pattern.bml: " + kCompiledTooLarge},
+        {"elseif chain in a lua element", "pattern.bml", inLuaElement(elseifChain(past) + top),
+         "user/pattern.bml: " + kCompiledTooLarge},
+        {"or chains through loadstring", "orchain-loadstring.lua", hostile::regression("orchain-loadstring.lua"),
+         "orchain-loadstring.lua: script ran too long"},
+        {"elseif chains through loadstring", "elseif-chain.lua", hostile::regression("elseif-chain.lua"),
+         "elseif-chain.lua: script ran too long"},
+        // Each compile is allowed; the clock sees what they add up to.
+        {"or chains under the cap through loadstring", "pattern.lua",
+         nearCap + "function top() while true do assert(loadstring(s)) end end\n", "pattern.lua: script ran too long"},
+        {"elseif chains under the cap through loadstring", "pattern.lua",
+         nearCapElseif + "function top() while true do assert(loadstring(s)) end end\n",
+         "pattern.lua: script ran too long"},
+        {"or chains under the cap in the chunk", "pattern.lua",
+         nearCap + "while true do assert(loadstring(s)) end\n" + top, "pattern.lua: script ran too long"},
+        {"or chains under the cap through load", "pattern.lua",
+         nearCap + "function top() while true do local given = false\n"
+                   "  assert(load(function() if given then return nil end given = true return s end)) end end\n",
+         "pattern.lua: script ran too long"},
+        {"or chains through load, piece by piece", "pattern.lua",
+         "function top() while true do local n = 0\n"
+         "  load(function() n = n + 1 if n == 1 then return 'x=' end return '\"\"or' end) end end\n",
+         "pattern.lua: script ran too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = play(testName() + std::to_string(&c - cases), c.file, c.text, 3);
+        EXPECT_EQ(c.error, o.error);
+    }
+}
+
+// What loadstring and load answer past the cap, and how much of an
+// endless reader they read; up to the cap they compile as before.
+TEST(LuaLimits, CompilingFunctionsRefuseTooLargeSourceAsLuaRefusesBadSource) {
+    const std::size_t cap = ScriptBounds::kCompiledBytes;
+    ASSERT_EQ(0u, cap % 4);
+    Outcome o = play(testName(), "pattern.lua",
+                     luaChain("\"\"or", 8192, "x=", "\"\"") +
+                         "local why = '" + kCompiledTooLarge + "'\n"
+                         "function top()\n"
+                         "  local f, e = loadstring(s)\n"
+                         "  assert(f == nil and e == why, e)\n"
+                         "  local n = 0\n"
+                         "  f, e = load(function() n = n + 1 if n == 1 then return 'x=' end return '\"\"or' end)\n"
+                         "  assert(f == nil and e == why, e)\n"
+                         "  assert(n == " + std::to_string(cap / 4 + 1) + ", n)\n"
+                         "  f, e = load(function() return s end)\n"
+                         "  assert(f == nil and e == why, e)\n"
+                         // Exactly the cap: 'return ' and '\"\"' and three spaces.
+                         "  local under = 'return ' .. rep('\"\"or', " + std::to_string(cap / 4 - 3) + ") .. '\"\"   '\n"
+                         "  assert(#under == " + std::to_string(cap) + ", #under)\n"
+                         "  assert(loadstring(under)() == '')\n"
+                         "  local given = false\n"
+                         "  assert(load(function() if given then return nil end given = true return under end)() == '')\n"
+                         "  quit()\n"
+                         "end\n",
+                     2);
+    EXPECT_EQ("", o.error) << o.log;
+}
+
+// An error object that is not text says what it is through __tostring,
+// run as the script's code within the entry's budget.
+TEST(LuaLimits, ErrorObjectsAreWordedByTheirTostringWithinTheBudget) {
+    const std::string errored = "pattern.lua: top: function errored: ";
+    const auto withTostring = [](const std::string& body) {
+        return "function top() error(setmetatable({}, {__tostring = " + body + "})) end\n";
+    };
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string error;
+    } cases[] = {
+        {"the reproducer", hostile::regression("error-table-tostring.lua"), errored + "my table error"},
+        {"a string", withTostring("function() return 'my table error' end"), errored + "my table error"},
+        {"a number", withTostring("function() return 42 end"), errored + "42"},
+        {"a table", withTostring("function() return {} end"),
+         errored + "(the error object's __tostring returned no string)"},
+        {"nothing", withTostring("function() end"), errored + "(the error object's __tostring returned no string)"},
+        {"an error", withTostring("function() error('again', 0) end"),
+         errored + "(the error object's __tostring failed: again)"},
+        {"an error placed", withTostring("function() error('again') end"),
+         errored + "(the error object's __tostring failed: pattern.lua:1: again)"},
+        {"a table error", withTostring("function() error({}) end"), errored + "(the error object's __tostring failed)"},
+        {"an error that words itself the same way",
+         "local e = {} setmetatable(e, {__tostring = function() error(e) end})\nfunction top() error(e) end\n",
+         errored + "(the error object's __tostring failed)"},
+        {"no function", withTostring("'text'"),
+         errored + "(the error object's __tostring failed: attempt to call a string value)"},
+        {"an endless loop", withTostring("function() while true do end end"), "pattern.lua: script ran too long"},
+        // Lua's own bound on nested C calls ends it first.
+        {"endless recursion", withTostring("function(t) return tostring(t) end"),
+         errored + "(the error object's __tostring failed: C stack overflow)"},
+        {"a userdata", "local u = newproxy(true) getmetatable(u).__tostring = function() return 'proxy' end\n"
+                       "function top() error(u) end\n",
+         errored + "proxy"},
+        {"in the chunk", "error(setmetatable({}, {__tostring = function() return 'early' end}))\n",
+         "pattern.lua: early"},
+        {"a table without __tostring", "function top() error({}) end", errored + "(error object is not a string)"},
+        {"nil", "function top() error(nil) end", errored + "(error object is not a string)"},
+        {"a number itself", "function top() error(42) end", "pattern.lua:1: top: function errored: 42"},
+        {"a number at level 0", "function top() error(42, 0) end", errored + "42"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = play(testName() + std::to_string(&c - cases), "pattern.lua", c.script, 2);
+        EXPECT_EQ(c.error, o.error);
+    }
+}
+
+// A bullet fired with a function's name holds the name as the state's one
+// string, so a long name costs the state its size once, not each bullet.
+TEST(LuaLimits, BulletsShareTheirFunctionsNameHoweverLong) {
+    const std::string longName = "local s = 'f' for i = 1, 19 do s = s .. s end\n";  // 524,288 bytes
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string error;
+        std::size_t objects;  // the most the field held
+    } cases[] = {
+        {"the reproducer", hostile::regression("longname-fire.lua"), "", Game::kMaxObjects},
+        {"from a coroutine", longName + "_G[s] = function() end\n"
+                                        "function top() coroutine.wrap(function() for i = 1, 1000 do fire(0, 0, s) end end)() end\n",
+         "", Game::kMaxObjects},
+        // Names that differ are each the state's: its memory cap holds them.
+        {"each bullet its own name", longName + "setmetatable(_G, {__index = function() return function() end end})\n"
+                                                "function top() for i = 1, 1000 do fire(0, 0, s .. i) end end\n",
+         "pattern.lua: top: function errored: not enough memory", 0},
+        {"a name no function has", longName + "function top() fire(0, 0, s) end\n",
+         "pattern.lua: " + std::string(64, 'f') + "...: function not found", 0},
+        {"a failing function of a long name", longName + "_G[s] = function() error('no', 0) end\n"
+                                                         "function top() fire(0, 0, s) end\n",
+         "pattern.lua: " + std::string(64, 'f') + "...: function errored: no", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnemyCommandLua::measured() = ScriptMeasures{};
+        Outcome o = play(testName() + std::to_string(&c - cases), "pattern.lua", c.script, 60);
+        EXPECT_EQ(c.error, o.error);
+        if (c.objects != 0) {
+            EXPECT_EQ(c.objects, o.mostObjects);
+        }
+        EXPECT_LE(EnemyCommandLua::measured().peakBytes, ScriptBounds::kMemoryCap);
+    }
+}
+
+// Bytes malloc has handed out, those it mapped for large blocks included.
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// What the game's heap holds for each of the reproducer's bullets, beside
+// the one name the state holds: a bullet's own parts, no copy of the name.
+TEST(LuaLimits, ABulletOfALongNameHoldsNoCopyOfIt) {
+    testing_support::GameHarness h(testName(), {"longname-fire.lua"},
+                                   {{"longname-fire.lua", hostile::regression("longname-fire.lua")}});
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    h.newGame();
+    h.turns(hostile::kRest - 1);
+    const std::size_t before = heapInUse();
+    h.turns(60);
+    const std::size_t after = heapInUse();
+    const std::size_t objects = h.game->objectCount();
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Game::kMaxObjects, objects);
+    // 1,015,808 bytes a name; a bullet's own parts are far below a tenth of it.
+    EXPECT_LT(after - std::min(after, before), objects * 100'000) << (after - before) / objects << " bytes a bullet";
+    std::printf("%zu bullets: %zu bytes of heap each\n", objects, (after - std::min(after, before)) / objects);
+}
+
 TEST(LuaLimits, BulletFiredInsideACoroutineHoldsTheState) {
     Outcome o = play(testName(), "pattern.lua",
                      "function top()\n"
@@ -159,9 +379,10 @@ TEST(LuaLimits, BulletFiredInsideACoroutineHoldsTheState) {
 namespace {
 
 // Every shipped script pattern, played to its end, stays far below the
-// script budget, the script memory cap and the object cap; the figures are
-// printed for the record (instructions are counted in steps of a thousand,
-// so a script that stays under one thousand per call shows 0).
+// script budget, the script memory cap, the object cap and the size Lua
+// compiles at once; the figures are printed for the record (instructions
+// are counted in steps of a thousand, so a script that stays under one
+// thousand per call shows 0).
 TEST(ShippedPatterns, StayFarBelowTheLimits) {
     namespace fs = std::filesystem;
     const fs::path shipped = fs::path(TORVEX_SOURCE_DIR) / "gamedata" / "tree";
@@ -181,6 +402,7 @@ TEST(ShippedPatterns, StayFarBelowTheLimits) {
         EXPECT_LT(m.peakSteps, ScriptBounds::kInstructionBudget / 100);
         EXPECT_LT(m.peakBytes, ScriptBounds::kMemoryCap / 64);
         EXPECT_LT(o.mostObjects, Game::kMaxObjects / 10);
+        EXPECT_LT(fs::file_size(entry.path()), ScriptBounds::kCompiledBytes / 10);
     }
     EXPECT_GT(played, 0);
 }

@@ -210,6 +210,41 @@ TEST(Lint, RefusesWhatTheGameRefusesBeforeReading) {
     }
 }
 
+// What the game refuses as it loads a script, the lint reports in the same
+// words: a script too large to compile at once, a chunk whose compiles run
+// out of time.
+TEST(Lint, ReportsWhatTheGameRefusesToCompile) {
+    testing_support::ScratchFolder folder("lint_compile");
+    const std::string tooLarge = "the script is larger than 32 KB, more than the game compiles at once";
+    std::string orChain = "x = ";
+    while (orChain.size() <= (32u << 10))
+        orChain += "\"\"or";
+    orChain += "\"\"\nfunction top() end\n";
+    std::string elseifChain = "if x then ";
+    while (elseifChain.size() <= (32u << 10))
+        elseifChain += "elseif\"\"then ";
+    elseifChain += "end\nfunction top() end\n";
+    const std::string compiles =
+        "local s = 'x = true' for i = 1, 12 do s = s .. s end\n"
+        "while true do loadstring(s) end\nfunction top() end\n";
+    const struct {
+        const char* file;
+        std::string text;
+        std::string finding;
+    } cases[] = {
+        {"or.lua", orChain, "or.lua:1: " + tooLarge},
+        {"elseif.lua", elseifChain, "elseif.lua:1: " + tooLarge},
+        {"first-line.lua", "#!/usr/bin/lua\n" + orChain, "first-line.lua:1: " + tooLarge},
+        {"or.bml", "<?xml version=\"1.0\"?>\n<barrage>\n<lua><![CDATA[" + orChain + "]]></lua></barrage>\n",
+         "or.bml:3: " + tooLarge},
+        {"compiles.lua", compiles, "compiles.lua:1: script ran too long"},
+    };
+    for (const auto& c : cases) {
+        testing_support::writeFile(c.file, c.text);
+        EXPECT_EQ(texts(lintPatternFile(c.file)), std::vector<std::string>{c.finding}) << c.file;
+    }
+}
+
 TEST(Lint, IsSilentOnEveryShippedPattern) {
     const fs::path folder = fs::path(TORVEX_SOURCE_DIR) / "gamedata" / "tree" / "bosses.d";
     int linted = 0;

@@ -410,8 +410,8 @@ TEST(LuaCommand, StateClosesWithItsLastCommand) {
     lua_State* L = LuaGame::commandOf(boss).luaState();
     std::unique_ptr<EnemyCommand> first = std::move(boss.command);
     Enemy& other = *g.h.game->enemies()[0];
-    auto second = std::make_unique<EnemyCommandLua>(L, "child", other, 7);
-    auto third = std::make_unique<EnemyCommandLua>(L, "child", other, -1);
+    auto second = std::make_unique<EnemyCommandLua>(ScriptName::of(L, "child"), other, 7);
+    auto third = std::make_unique<EnemyCommandLua>(ScriptName::of(L, "child"), other, -1);
     EXPECT_EQ(3, EnemyCommandLua::commandsUsing(L));
     testing::internal::CaptureStderr();
     first.reset();
