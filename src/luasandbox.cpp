@@ -35,24 +35,29 @@ TurnWork turnWork;
 
 ScriptMeasures measures;
 constexpr std::size_t kHeadroom = std::size_t{1} << 20;
+std::size_t allStatesBytes = 0;  // of every open state
 
 void* limitedAlloc(void* ud, void* block, std::size_t oldSize, std::size_t newSize) {
     auto& limits = *static_cast<ScriptLimits*>(ud);
     if (newSize == 0) {
         std::free(block);
         limits.bytes -= oldSize;
+        allStatesBytes -= oldSize;
         return nullptr;
     }
     // Lua counts on a shrink never failing, so only growth is refused. One
     // block is one string or one part of a table: a string larger than the
     // block cap would make a single "..", "<" or tonumber cost milliseconds.
-    const std::size_t cap = ScriptBounds::kMemoryCap + (limits.scriptRuns ? 0 : kHeadroom);
-    if (newSize > oldSize && (limits.bytes - oldSize + newSize > cap || newSize > ScriptBounds::kLargestBlock))
+    const std::size_t headroom = limits.scriptRuns ? 0 : kHeadroom;
+    if (newSize > oldSize && (limits.bytes - oldSize + newSize > ScriptBounds::kMemoryCap + headroom ||
+                              allStatesBytes - oldSize + newSize > ScriptBounds::kAllStatesCap + headroom ||
+                              newSize > ScriptBounds::kLargestBlock))
         return nullptr;
     void* moved = std::realloc(block, newSize);
     if (moved == nullptr)
         return nullptr;
     limits.bytes = limits.bytes - oldSize + newSize;
+    allStatesBytes = allStatesBytes - oldSize + newSize;
     limits.peakBytes = std::max(limits.peakBytes, limits.bytes);
     measures.peakBytes = std::max(measures.peakBytes, limits.bytes);
     return moved;

@@ -27,6 +27,10 @@ struct ScriptBounds {
     // (one string, one part of a table: 65,536 array slots).
     static constexpr std::size_t kMemoryCap = std::size_t{64} << 20;
     static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+    // What every state open at once may hold together. Each boss of a Lua
+    // pattern has a state of its own, and in SPECIAL play bosses keep
+    // joining: without this, five hoarding bosses would hold 320 MB.
+    static constexpr std::size_t kAllStatesCap = std::size_t{96} << 20;
     // The most source compiled at once (a chunk file, a "lua" element, one
     // loadstring or load). Lua's compiler runs no instruction the budget
     // could count, and its time grows with the square of an "or" or

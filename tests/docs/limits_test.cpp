@@ -89,6 +89,7 @@ TEST(DocsLimits, EveryBoundOfTheGuideIsTheCodes) {
         {"Lua source compiled at once", std::to_string(ScriptBounds::kCompiledBytes >> 10) + " KB",
          "larger than " + std::to_string(ScriptBounds::kCompiledBytes >> 10) + " KB"},
         {"memory of one script", std::to_string(ScriptBounds::kMemoryCap >> 20) + " MB", "not enough memory"},
+        {"memory of all Lua states", std::to_string(ScriptBounds::kAllStatesCap >> 20) + " MB", "not enough memory"},
         {"one block of a Lua state", std::to_string(ScriptBounds::kLargestBlock >> 20) + " MB",
          "not enough memory"},
         {"lines a script's `print` writes", grouped(ScriptBounds::kPrintedLines) + ", each cut after " +

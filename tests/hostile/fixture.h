@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -48,13 +49,14 @@ struct Outcome {
 constexpr int kRest = 61;
 
 inline Outcome play(const std::string& folder, const std::string& file, const std::string& text, int turns,
-                    const std::vector<std::pair<std::string, std::string>>& more = {}) {
+                    const std::vector<std::pair<std::string, std::string>>& more = {},
+                    const std::function<void(Conf&)>& tweak = {}) {
     std::vector<std::pair<std::string, std::string>> files = more;
     files.push_back({file, text});
     Outcome o;
     std::unique_ptr<testing_support::GameHarness> h;
     try {
-        h = std::make_unique<testing_support::GameHarness>(folder, std::vector<std::string>{file}, files);
+        h = std::make_unique<testing_support::GameHarness>(folder, std::vector<std::string>{file}, files, tweak);
     } catch (const std::exception& e) {
         testing::internal::GetCapturedStdout();  // the harness's own capture of init
         o.error = e.what();

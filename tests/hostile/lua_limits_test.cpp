@@ -146,6 +146,26 @@ TEST(LuaLimits, MemoryIsCappedPerScript) {
     }
 }
 
+// Every boss of a Lua pattern has a state of its own: together they hold no
+// more than the cap of all states, however many bosses there are.
+TEST(LuaLimits, MemoryIsCappedAcrossStates) {
+    // 40 MB in texts of half a megabyte, kept by the chunk.
+    const char* hoard = "local s = 'x' for i = 1, 19 do s = s .. s end\n"
+                        "t = {} for i = 1, 80 do t[i] = s .. i end\n"
+                        "function top() end\n";
+    struct Case {
+        int bosses;
+        const char* error;
+    } cases[] = {{1, ""}, {2, ""}, {3, "pattern.lua: memory error: not enough memory"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bosses);
+        Outcome o = play(testName() + std::to_string(c.bosses), "pattern.lua", hoard, 2, {},
+                         [&](Conf& conf) { conf.enemyCount = c.bosses; });
+        EXPECT_EQ(c.error, o.error);
+    }
+    static_assert(2 * 40 < (ScriptBounds::kAllStatesCap >> 20) && 3 * 40 > (ScriptBounds::kAllStatesCap >> 20));
+}
+
 // Lua's compiler runs no instruction, and its time grows with the square
 // of an "or" or "elseif" chain's length: what is compiled at once is
 // capped, and each compile's time is the running entry's.
