@@ -171,7 +171,9 @@ TEST(WorkBounds, CostlyDocumentsAreRefusedWhenTheyLoad) {
         {"too large a script", "t.lua", "--" + std::string(5 << 20, ' ') + "\nfunction top() end", "t.lua: the file is larger than 4 MB"},
     };
     playAll(std::begin(cases), std::end(cases), 3);
+#ifndef __SANITIZE_ADDRESS__  // its shadow and quarantine say nothing of the game's own
     EXPECT_LT(peakResidentMegabytes(), 300);
+#endif
 }
 
 // A script's print goes to standard error under its chunk's name, at most
