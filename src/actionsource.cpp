@@ -12,10 +12,12 @@
 #include "enemycommand.h"
 #include "enemycommandlua.h"
 #include "game.h"
+#include "platform.h"
 #include "replay.h"
 #include "util/bmlline.h"
 #include "util/error.h"
 #include "util/filename.h"
+#include "util/folders.h"
 #include "util/regularfile.h"
 
 namespace {
@@ -64,9 +66,11 @@ FilePtr openPatternFile(const std::string& name, const std::string& notFound) {
 ActionSource::ActionSource() {
     const Conf& conf = *Singleton<Conf>::instance();
     if (conf.actionKind == 0) {
-        readActionFile(openPatternFile("bosses.d/main.act", "bosses.d/main.act: action File not Found!\n").get());
+        readActionFile(openPatternFile("bosses.d/main.act", "bosses.d/main.act: action File not Found!\n").get(),
+                       "bosses.d/main.act");
     } else if (conf.actionKind == 1) {
-        readActionFile(openPatternFile(conf.actionFile, conf.actionFile + "action File not Found!\n").get());
+        readActionFile(openPatternFile(conf.actionFile, conf.actionFile + "action File not Found!\n").get(),
+                       conf.actionFile);
     } else {
         loadSingleFile(conf.actionFile);
     }
@@ -77,8 +81,12 @@ ActionSource::~ActionSource() = default;
 
 // Only the first word of a line counts, and a "#" in it starts a comment.
 // "Commands" takes its order from the second word, which is not stripped of
-// comments: "Random#x" is an unknown order.
-void ActionSource::readActionFile(std::FILE* file) {
+// comments: "Random#x" is an unknown order. An action file opened by
+// double-click is a stranger's: it may list only patterns of the game
+// folder, never a file elsewhere on the disk, which its messages would
+// quote.
+void ActionSource::readActionFile(std::FILE* file, const std::string& name) {
+    const std::vector<std::string> folders = gameFolders();
     std::string line;
     while (readLine(file, line)) {
         std::istringstream words(line);
@@ -100,6 +108,9 @@ void ActionSource::readActionFile(std::FILE* file) {
                 raiseError("Unknown \"Commands\" argument" + how, "enemy", __LINE__);
             continue;
         }
+        if (!liesWithin(word, folders))
+            throw UserError(name + ": " + word +
+                            " lies outside the game folder; an action file lists patterns of the game folder only");
         if (isLuaFile(word)) {
             // Checked now, so that a missing script fails at the start of the
             // game like a missing document does, not when a boss draws it.

@@ -34,7 +34,7 @@ public:
     const std::vector<std::optional<int>>& patternEntries() const { return entryIndices; }
 
 private:
-    void readActionFile(std::FILE* file);
+    void readActionFile(std::FILE* file, const std::string& name);
     void loadSingleFile(const std::string& name);
     void loadXmlLayout(const std::string& name);
     std::unique_ptr<EnemyCommand> commandFor(std::size_t index, Enemy& enemy) const;

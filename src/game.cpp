@@ -33,6 +33,7 @@
 #include "surface.h"
 #include "util/error.h"
 #include "util/filename.h"
+#include "util/folders.h"
 
 namespace {
 
@@ -756,20 +757,13 @@ namespace {
 // below "replay/". Only plain names separated by "/" are taken, so a name can
 // never lead outside the folder.
 bool makeReplayFolders(const std::string& name) {
-    std::string::size_type start = 0;
-    std::string::size_type slash;
-    while ((slash = name.find('/', start)) != std::string::npos) {
-        const std::string part = name.substr(start, slash - start);
-        if (part.empty() || part == "." || part == ".." || part.find_first_of("\\:") != std::string::npos)
-            return false;
-        start = slash + 1;
-    }
-    const std::string last = name.substr(start);
-    if (last.empty() || last == "." || last == ".." || last.find_first_of("\\:") != std::string::npos)
+    const std::string::size_type last = name.rfind('/') + 1;
+    if (name.find_first_of("\\:") != std::string::npos || name.compare(last, std::string::npos, ".") == 0 ||
+        name.compare(last, std::string::npos, "..") == 0)
         return false;
     std::error_code error;
-    std::filesystem::create_directories(pathOfName("replay/" + name).parent_path(), error);
-    return !error;
+    std::filesystem::create_directory(pathOfName("replay"), error);
+    return makeFoldersBelow("replay", "replay/" + name);
 }
 
 }  // namespace

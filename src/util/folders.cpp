@@ -22,14 +22,20 @@ bool makeFoldersBelow(const std::string& root, const std::string& path) {
     }
     if (start == path.size())
         return false;  // names a folder, not a file
+    // A folder that is a link (the root, or one planted on the way) would
+    // have the folders made wherever it leads: each must be a folder itself.
     std::error_code error;
-    if (!std::filesystem::is_directory(pathOfName(root), error))
-        return false;
+    auto isFolder = [&error](const std::filesystem::path& folder) {
+        return std::filesystem::is_directory(std::filesystem::symlink_status(folder, error));
+    };
     std::filesystem::path folder = pathOfName(root);
+    if (!isFolder(folder))
+        return false;
     for (const std::string& step : steps) {
         folder /= pathOfName(step);
-        std::filesystem::create_directory(folder, error);
-        if (!std::filesystem::is_directory(folder, error))
+        if (!std::filesystem::exists(std::filesystem::symlink_status(folder, error)))
+            std::filesystem::create_directory(folder, error);
+        if (!isFolder(folder))
             return false;
     }
     return true;
@@ -37,7 +43,10 @@ bool makeFoldersBelow(const std::string& root, const std::string& path) {
 
 bool liesWithin(const std::string& path, const std::vector<std::string>& folders) {
     std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(pathOfName(path), error);
+    // Made absolute first: of a relative name that is not there,
+    // weakly_canonical keeps the relative name.
+    const std::filesystem::path absolute = std::filesystem::absolute(pathOfName(path), error);
+    const std::filesystem::path resolved = error ? absolute : std::filesystem::weakly_canonical(absolute, error);
     if (error || resolved.empty())
         return false;
     for (const std::string& folder : folders) {

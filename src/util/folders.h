@@ -7,8 +7,9 @@
 
 // Creates the missing folders between root (which must exist) and the file
 // path names. Only a relative path that starts with root + "/" and takes no
-// "." or ".." step is served; anything else creates nothing. True when the
-// file's folder exists afterwards.
+// "." or ".." step is served; anything else creates nothing, as does a root
+// or a folder on the way that is a link. True when the file's folder exists
+// afterwards.
 bool makeFoldersBelow(const std::string& root, const std::string& path);
 
 // Whether path, its links resolved, names a file inside one of the folders

@@ -182,6 +182,15 @@ TEST(ActionSource, FailuresNameWhatWentWrong) {
         {"bad_pattern", {"a.act"}, {{"a.act", "missing.xml\n"}}, "missing.xml: Failed to open file", Case::BulletML},
         {"no_script", {"a.act"}, {{"a.act", "Commands List\ngone.lua\n"}}, "gone.lua: lua File not Found!\n\n",
          Case::Runtime},
+        // A stranger's action file never has a file elsewhere read, nor its
+        // text quoted in a message.
+        {"absolute", {"a.act"}, {{"a.act", "/etc/passwd\n"}},
+         "a.act: /etc/passwd lies outside the game folder; an action file lists patterns of the game folder only",
+         Case::User},
+        {"above", {"a.act"}, {{"a.act", "Commands List\n../above-secret.lua\n"}, {"../above-secret.lua", "SECRET"}},
+         "a.act: ../above-secret.lua lies outside the game folder; an action file lists patterns of the game folder "
+         "only",
+         Case::User},
     };
     for (const auto& c : cases) {
         GameHarness h(std::string("fail_") + c.name, c.outsideUserFolder ? std::vector<std::string>{} : c.args, c.files,

@@ -233,7 +233,14 @@ TEST(NotAFile, TheGameStartsWithDefaultsOrEndsNamingTheFile) {
         std::uintmax_t bound;
         // The error's text, or, when empty, the warning the start writes.
         std::function<std::string(const std::string& why)> error, warning;
+        // A file the game finds by a list (user/, an action file) that is a
+        // link leading out of the folder is refused for where it leads,
+        // before anything asks what it is: the error's text then, or the
+        // warning's when there is no error.
+        std::string outsideError = "", outsideWarning = "";
     };
+    const std::string skipped = ": a link to a file outside the game folder; the file is skipped\n";
+    const std::string unlisted = " lies outside the game folder; an action file lists patterns of the game folder only";
     const std::vector<Case> cases = {
         {"save/conf", {}, {}, kMaxSettingsFileBytes, nullptr,
          [](const std::string& why) { return "warn: save/conf: " + why + "; its settings are not read\n"; }},
@@ -242,9 +249,11 @@ TEST(NotAFile, TheGameStartsWithDefaultsOrEndsNamingTheFile) {
              return "warn: save/key.conf: cannot be read (" + why + "); the shipped keys are used\n";
          }},
         {"user/x.bml", {}, {}, kMaxPatternFileBytes, nullptr,
-         [](const std::string& why) { return "warn: user/x.bml: " + why + "; the file is skipped\n"; }},
+         [](const std::string& why) { return "warn: user/x.bml: " + why + "; the file is skipped\n"; }, "",
+         "warn: user/x.bml" + skipped},
         {"user/x.xml", {}, {}, kMaxPatternFileBytes, nullptr,
-         [](const std::string& why) { return "warn: user/x.xml: " + why + "; the file is skipped\n"; }},
+         [](const std::string& why) { return "warn: user/x.xml: " + why + "; the file is skipped\n"; }, "",
+         "warn: user/x.xml" + skipped},
         {"p.xml", {"p.xml"}, {}, kMaxPatternFileBytes,
          [](const std::string& why) { return "p.xml: " + why; }, nullptr},
         {"p.lua", {"p.lua"}, {}, kMaxPatternFileBytes,
@@ -252,22 +261,21 @@ TEST(NotAFile, TheGameStartsWithDefaultsOrEndsNamingTheFile) {
         {"a.act", {"a.act"}, {}, kMaxPatternFileBytes,
          [](const std::string& why) { return "a.act: " + why; }, nullptr},
         {"listed.xml", {"a.act"}, {{"a.act", "listed.xml\n"}}, kMaxPatternFileBytes,
-         [](const std::string& why) { return "listed.xml: " + why; }, nullptr},
+         [](const std::string& why) { return "listed.xml: " + why; }, nullptr, "a.act: listed.xml" + unlisted},
         {"listed.lua", {"a.act"}, {{"a.act", "Commands List\nlisted.lua\n"}}, kMaxPatternFileBytes,
-         [](const std::string& why) { return "listed.lua: " + why; }, nullptr},
+         [](const std::string& why) { return "listed.lua: " + why; }, nullptr, "a.act: listed.lua" + unlisted},
     };
     for (const Case& c : cases) {
         for (const Kind& kind : kinds()) {
             SCOPED_TRACE(std::string(c.odd) + " as " + kind.what);
             const Start s = startWith("not_a_file_game", c.args, c.files, kind, c.odd);
             const std::string why = kind.why(c.bound);
-            // A link in user/ that leads outside is skipped for where it
-            // leads, before anything asks what it is.
-            if (kind.outside && std::string(c.odd).rfind("user/", 0) == 0) {
+            const bool outside = kind.outside && (!c.outsideError.empty() || !c.outsideWarning.empty());
+            if (outside && !c.outsideError.empty()) {
+                EXPECT_NE(std::string::npos, s.error.find(c.outsideError)) << s.error;
+            } else if (outside) {
                 EXPECT_EQ("", s.error);
-                EXPECT_NE(std::string::npos,
-                          s.log.find(std::string("warn: ") + c.odd + ": a link to a file outside the game folder; the file is skipped\n"))
-                    << s.log;
+                EXPECT_NE(std::string::npos, s.log.find(c.outsideWarning)) << s.log;
             } else if (c.error) {
                 EXPECT_NE(std::string::npos, s.error.find(c.error(why))) << s.error;
             } else {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "support.h"
 
@@ -37,6 +38,35 @@ TEST(FoldersBelow, RefusesPathsThatLeaveTheRoot) {
     EXPECT_FALSE(fs::exists("save/out"));
     EXPECT_FALSE(fs::exists("save/a"));
     EXPECT_FALSE(makeFoldersBelow("missing", "missing/a/x.dat")) << "the root itself is never made";
+    EXPECT_FALSE(fs::exists("missing"));
+}
+
+// A root or a folder on the way that is a link would have the folders made
+// wherever it leads.
+TEST(FoldersBelow, MakesNothingThroughALink) {
+    testing_support::ScratchFolder folder("folders_links");
+    fs::create_directories("outside/deep");
+    fs::create_directory("save");
+    fs::create_directory_symlink("../outside", "save/linked");
+    fs::create_directory_symlink("outside", "linked-root");
+    fs::create_directory_symlink("missing", "save/dangling");
+    const struct {
+        const char* root;
+        const char* path;
+    } refused[] = {
+        {"save", "save/linked/x.dat"},  {"save", "save/linked/a/b/x.dat"}, {"linked-root", "linked-root/a/x.dat"},
+        {"save", "save/dangling/x.dat"}, {"save", "save/dangling/a/x.dat"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.path);
+        EXPECT_FALSE(makeFoldersBelow(r.root, r.path));
+    }
+    EXPECT_EQ(std::vector<fs::path>{"outside/deep"}, [] {
+        std::vector<fs::path> made;
+        for (const auto& entry : fs::recursive_directory_iterator("outside"))
+            made.push_back(entry.path());
+        return made;
+    }());
     EXPECT_FALSE(fs::exists("missing"));
 }
 
