@@ -469,6 +469,23 @@ ReplaySlotCheck checkReplaySlot(const std::string& prefix) {
     }
     const auto manifestBytes =
         manifestRead.whole() ? std::optional<std::string>(std::move(manifestRead.bytes)) : std::nullopt;
+    const auto manifest = manifestBytes ? parseManifest(*manifestBytes) : std::nullopt;
+    if (manifestBytes && !manifest) {
+        check.problem = partName(prefix, kManifestPart) + ": damaged";
+        return check;
+    }
+    // A part of another size than the manifest says is told before anything
+    // is read: a list of slots whose parts are each as large as a game can
+    // make them would otherwise be read whole, slot by slot. One past the
+    // bound is refused for its size when it is read.
+    if (manifest)
+        for (std::size_t i = 0; i < kReplayPartCount; ++i) {
+            const std::uintmax_t size = fs::file_size(pathOfName(partName(prefix, kReplayParts[i])), error);
+            if (!error && size != manifest->sizes[i] && size <= partLimit(i)) {
+                check.problem = partName(prefix, kReplayParts[i]) + ": does not belong to this replay";
+                return check;
+            }
+        }
     for (std::size_t i = 0; i < kReplayPartCount; ++i) {
         FileRead read = readRegularFile(partName(prefix, kReplayParts[i]), partLimit(i));
         // A model replay copied in by hand may come without its name line,
@@ -482,12 +499,7 @@ ReplaySlotCheck checkReplaySlot(const std::string& prefix) {
         }
         contents[i] = std::move(read.bytes);
     }
-    if (manifestBytes) {
-        const auto manifest = parseManifest(*manifestBytes);
-        if (!manifest) {
-            check.problem = partName(prefix, kManifestPart) + ": damaged";
-            return check;
-        }
+    if (manifest) {
         for (std::size_t i = 0; i < kReplayPartCount; ++i)
             if (contents[i].size() != manifest->sizes[i] || checksumOf(contents[i]) != manifest->sums[i]) {
                 check.problem = partName(prefix, kReplayParts[i]) + ": does not belong to this replay";

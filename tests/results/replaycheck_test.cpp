@@ -13,6 +13,7 @@
 
 #include "conf.h"
 #include "game.h"
+#include "replay.h"
 #include "replayslot.h"
 #include "select/fixture.h"
 
@@ -187,6 +188,30 @@ TEST(ReplayCheck, APartThatIsNoPlainFileOrTooLargeIsDamagedUnread) {
             EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("warn: " + check.problem));
             fs::remove_all(part("3", suffix));
         }
+    }
+}
+
+// A part as large as a game can make it, but of another size than the
+// manifest says, is told from its size alone: a list of such slots would
+// otherwise read each whole.
+TEST(ReplayCheck, APartOfAnotherSizeThanTheManifestSaysIsDamagedUnread) {
+    MenuHarness h("check_other_size", {kSprayAction, testing_support::kSpray});
+    h.select->loadSettings();
+    namespace fs = std::filesystem;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const char* suffix = kReplayParts[i];  // the inputs and the random numbers, the two that grow
+        SCOPED_TRACE(suffix);
+        playAndSave(h, 150, "3");
+        fs::resize_file(part("3", suffix), ReplayRecord::kMaxFileBytes[i]);
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        const ReplaySlotCheck check = checkReplaySlot("replay/3");
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_FALSE(check.playable);
+        EXPECT_EQ(part("3", suffix) + ": does not belong to this replay", check.problem);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024);
+        fs::remove(part("3", suffix));
     }
 }
 
