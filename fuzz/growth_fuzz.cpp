@@ -134,6 +134,11 @@ void playBulletML(const std::string& text) {
 
 }  // namespace
 
+// Every input builds megabytes and frees them again; the sanitizer's
+// quarantine of freed blocks would otherwise grow the process towards the
+// fuzzer's memory limit with no fault of the game's.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzing::prepareLuaGame();
     return 0;
