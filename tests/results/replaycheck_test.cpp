@@ -37,6 +37,18 @@ void playAndSave(MenuHarness& h, int turns, const std::string& slot) {
 
 std::string part(const std::string& slot, const char* suffix) { return "replay/" + slot + "-" + suffix; }
 
+// The slot's check, and how far it raised the process's peak memory
+// (ru_maxrss is in KB): a part read whole shows there.
+ReplaySlotCheck checkMeasured(const std::string& prefix, long& grewKb) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    ReplaySlotCheck check = checkReplaySlot(prefix);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    grewKb = after.ru_maxrss - before.ru_maxrss;
+    return check;
+}
+
 void replacePart(const std::string& slot, const char* suffix, const std::function<std::string(std::string)>& change) {
     writeFile(part(slot, suffix), change(readFile(part(slot, suffix))));
 }
@@ -173,16 +185,13 @@ TEST(ReplayCheck, APartThatIsNoPlainFileOrTooLargeIsDamagedUnread) {
             if (!kind.plain)
                 fs::remove(part("3", suffix));
             kind.make(part("3", suffix));
-            rusage before{};
-            getrusage(RUSAGE_SELF, &before);
-            const ReplaySlotCheck check = checkReplaySlot("replay/3");
-            rusage after{};
-            getrusage(RUSAGE_SELF, &after);
+            long grewKb = 0;
+            const ReplaySlotCheck check = checkMeasured("replay/3", grewKb);
             EXPECT_TRUE(check.present);
             EXPECT_FALSE(check.playable);
             EXPECT_EQ(0u, check.problem.find(part("3", suffix) + ": the file is ")) << check.problem;
-            // Nothing near the file's size was ever held (ru_maxrss is in KB).
-            EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
+            // Nothing near the file's size was ever held.
+            EXPECT_LT(grewKb, 64 * 1024);
             testing::internal::CaptureStderr();
             EXPECT_FALSE(h.select->startReplay("replay/3"));
             EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("warn: " + check.problem));
@@ -203,14 +212,11 @@ TEST(ReplayCheck, APartOfAnotherSizeThanTheManifestSaysIsDamagedUnread) {
         SCOPED_TRACE(suffix);
         playAndSave(h, 150, "3");
         fs::resize_file(part("3", suffix), ReplayRecord::kMaxFileBytes[i]);
-        rusage before{};
-        getrusage(RUSAGE_SELF, &before);
-        const ReplaySlotCheck check = checkReplaySlot("replay/3");
-        rusage after{};
-        getrusage(RUSAGE_SELF, &after);
+        long grewKb = 0;
+        const ReplaySlotCheck check = checkMeasured("replay/3", grewKb);
         EXPECT_FALSE(check.playable);
         EXPECT_EQ(part("3", suffix) + ": does not belong to this replay", check.problem);
-        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024);
+        EXPECT_LT(grewKb, 16 * 1024);
         fs::remove(part("3", suffix));
     }
 }
