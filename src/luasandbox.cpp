@@ -337,8 +337,18 @@ const std::string& sourceTooLarge() {
 }
 
 // A compile's time is the running entry's, as an instruction's is; the
-// hook cannot see it, as no instruction runs while Lua compiles.
-void countCompile(lua_State* L) { reachedLimit(limitsOf(L)); }
+// hook cannot see it, as no instruction runs while Lua compiles. So the
+// compile is charged to the instruction budgets by its length, and the
+// clock is looked at after it.
+void countCompile(lua_State* L, std::size_t bytes) {
+    ScriptLimits& limits = limitsOf(L);
+    const auto length = static_cast<long>(bytes);
+    const long charge = length * length / ScriptBounds::kCompiledBytesSquaredPerInstruction;
+    limits.steps += charge;
+    turnWork.steps += charge;
+    measures.peakSteps = std::max(measures.peakSteps, limits.steps);
+    reachedLimit(limits);
+}
 
 }  // namespace
 
@@ -350,7 +360,7 @@ const char* refusedSource(const char* text, std::size_t size) {
 
 int compileSource(lua_State* L, const char* text, std::size_t size, const char* name) {
     const int status = luaL_loadbuffer(L, text, size, name);
-    countCompile(L);
+    countCompile(L, size);
     return status;
 }
 
@@ -382,6 +392,7 @@ int loadSourceString(lua_State* L) {
 struct PieceReader {
     bool first = true;
     std::size_t total = 0;
+    std::size_t given = 0;  // to the compiler: total but a refused piece
     const char* refused = nullptr;
 };
 
@@ -411,6 +422,7 @@ const char* readPiece(lua_State* L, void* data, std::size_t* size) {
         *size = 0;
         return nullptr;
     }
+    reader.given += *size;
     return piece;
 }
 
@@ -420,7 +432,7 @@ int loadSourcePieces(lua_State* L) {
     lua_settop(L, 3);
     PieceReader reader;
     const int status = lua_load(L, readPiece, &reader, name);
-    countCompile(L);
+    countCompile(L, reader.given);
     if (!limitsOf(L).stopped.empty())
         raiseStop(L);
     if (reader.refused != nullptr) {

@@ -34,9 +34,15 @@ struct ScriptBounds {
     // The most source compiled at once (a chunk file, a "lua" element, one
     // loadstring or load). Lua's compiler runs no instruction the budget
     // could count, and its time grows with the square of an "or" or
-    // "elseif" chain's length: the worst 32 KB chain compiles in about a
-    // tenth of a second, the largest shipped script is under 2 KB.
-    static constexpr std::size_t kCompiledBytes = std::size_t{32} << 10;
+    // "elseif" chain's length: the worst 16 KB chain compiles in about
+    // 25 ms, the largest shipped script is under 2 KB.
+    static constexpr std::size_t kCompiledBytes = std::size_t{16} << 10;
+    // So a compile is charged to the budgets as the instructions the
+    // costliest source of its length takes in time: its length squared over
+    // this. The charge depends on the length alone, so it is the same on
+    // every machine and in every playback; the largest compile allowed
+    // takes about half of an entry's budget.
+    static constexpr long kCompiledBytesSquaredPerInstruction = 48;
     // print writes this many lines per script, each cut after so many bytes.
     static constexpr int kPrintedLines = 100;
     static constexpr std::size_t kPrintedLineBytes = 1000;

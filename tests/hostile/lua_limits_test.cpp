@@ -169,7 +169,9 @@ TEST(LuaLimits, MemoryIsCappedAcrossStates) {
 // Lua's compiler runs no instruction, and its time grows with the square
 // of an "or" or "elseif" chain's length: what is compiled at once is
 // capped, and each compile's time is the running entry's.
-const std::string kCompiledTooLarge = "the script is larger than 32 KB, more than the game compiles at once";
+const std::string kCompiledTooLarge = "the script is larger than " +
+                                      std::to_string(ScriptBounds::kCompiledBytes >> 10) +
+                                      " KB, more than the game compiles at once";
 
 std::string repeated(const std::string& piece, std::size_t bytes) {
     std::string out;
@@ -197,9 +199,11 @@ std::string luaChain(const char* piece, int n, const char* head, const char* tai
 TEST(LuaLimits, CompilingIsBoundedInSizeAndTime) {
     const std::size_t past = ScriptBounds::kCompiledBytes + 1;
     const std::string top = "function top() end\n";
-    // Just under the cap: 8,190 terms, the costliest compile allowed.
-    const std::string nearCap = luaChain("\"\"or", 8190, "x=", "\"\"");
-    const std::string nearCapElseif = luaChain("elseif\"\"then ", 2338, "if x then ", "end");
+    // Just under the cap: the costliest compiles allowed.
+    const int orTerms = static_cast<int>((ScriptBounds::kCompiledBytes - 8) / 4);
+    const int elseifTerms = static_cast<int>((ScriptBounds::kCompiledBytes - 13) / 14) - 1;
+    const std::string nearCap = luaChain("\"\"or", orTerms, "x=", "\"\"");
+    const std::string nearCapElseif = luaChain("elseif\"\"then ", elseifTerms, "if x then ", "end");
     struct Case {
         const char* name;
         const char* file;
@@ -218,7 +222,18 @@ TEST(LuaLimits, CompilingIsBoundedInSizeAndTime) {
          "orchain-loadstring.lua: script ran too long"},
         {"elseif chains through loadstring", "elseif-chain.lua", hostile::regression("elseif-chain.lua"),
          "elseif-chain.lua: script ran too long"},
-        // Each compile is allowed; the clock sees what they add up to.
+        // A compile is charged by its length: one of the largest a turn
+        // plays on, two in one entry or one turn are past the budget, well
+        // before the clock would see them.
+        {"one largest compile a turn", "pattern.lua", nearCap + "function top() assert(loadstring(s)) end\n", ""},
+        {"two largest compiles in one entry", "pattern.lua",
+         nearCap + "function top() assert(loadstring(s)) assert(loadstring(s)) end\n",
+         "pattern.lua: script ran too long"},
+        {"two largest compiles in one turn", "pattern.lua",
+         nearCap + "function top() fire(0, 0, 'again') fire(0, 0, 'again') end\n"
+                   "function again() assert(loadstring(s)) end\n",
+         "pattern.lua: the pattern does too much work in one turn (more than 10000000 Lua instructions)"},
+        // Each compile is allowed; the budget sees what they add up to.
         {"or chains under the cap through loadstring", "pattern.lua",
          nearCap + "function top() while true do assert(loadstring(s)) end end\n", "pattern.lua: script ran too long"},
         {"elseif chains under the cap through loadstring", "pattern.lua",
@@ -248,9 +263,26 @@ TEST(LuaLimits, CompilingFunctionsRefuseTooLargeSourceAsLuaRefusesBadSource) {
     const std::size_t cap = ScriptBounds::kCompiledBytes;
     ASSERT_EQ(0u, cap % 4);
     Outcome o = play(testName(), "pattern.lua",
-                     luaChain("\"\"or", 8192, "x=", "\"\"") +
+                     luaChain("\"\"or", static_cast<int>(cap / 4), "x=", "\"\"") +
                          "local why = '" + kCompiledTooLarge + "'\n"
+                         "local turn = 0\n"
                          "function top()\n"
+                         "  turn = turn + 1\n"
+                         // A compile of the largest size takes half a turn's
+                         // budget, so the three of them take a turn each.
+                         // Exactly the cap: 'return ' and '\"\"' and three spaces.
+                         "  local under = 'return ' .. rep('\"\"or', " + std::to_string(cap / 4 - 3) + ") .. '\"\"   '\n"
+                         "  assert(#under == " + std::to_string(cap) + ", #under)\n"
+                         "  if turn == 2 then\n"
+                         "    assert(loadstring(under)() == '')\n"
+                         "    return\n"
+                         "  end\n"
+                         "  if turn == 3 then\n"
+                         "    local given = false\n"
+                         "    assert(load(function() if given then return nil end given = true return under end)() == '')\n"
+                         "    quit()\n"
+                         "    return\n"
+                         "  end\n"
                          "  local f, e = loadstring(s)\n"
                          "  assert(f == nil and e == why, e)\n"
                          "  local n = 0\n"
@@ -259,15 +291,8 @@ TEST(LuaLimits, CompilingFunctionsRefuseTooLargeSourceAsLuaRefusesBadSource) {
                          "  assert(n == " + std::to_string(cap / 4 + 1) + ", n)\n"
                          "  f, e = load(function() return s end)\n"
                          "  assert(f == nil and e == why, e)\n"
-                         // Exactly the cap: 'return ' and '\"\"' and three spaces.
-                         "  local under = 'return ' .. rep('\"\"or', " + std::to_string(cap / 4 - 3) + ") .. '\"\"   '\n"
-                         "  assert(#under == " + std::to_string(cap) + ", #under)\n"
-                         "  assert(loadstring(under)() == '')\n"
-                         "  local given = false\n"
-                         "  assert(load(function() if given then return nil end given = true return under end)() == '')\n"
-                         "  quit()\n"
                          "end\n",
-                     2);
+                     3);
     EXPECT_EQ("", o.error) << o.log;
 }
 

@@ -17,6 +17,7 @@
 #include "bulletml/parser.h"
 #include "bulletml/xmlload.h"
 #include "lab/lint.h"
+#include "luasandbox.h"
 #include "util/error.h"
 #include "support.h"
 
@@ -215,13 +216,14 @@ TEST(Lint, RefusesWhatTheGameRefusesBeforeReading) {
 // out of time.
 TEST(Lint, ReportsWhatTheGameRefusesToCompile) {
     testing_support::ScratchFolder folder("lint_compile");
-    const std::string tooLarge = "the script is larger than 32 KB, more than the game compiles at once";
+    const std::string tooLarge = "the script is larger than " + std::to_string(ScriptBounds::kCompiledBytes >> 10) +
+                                 " KB, more than the game compiles at once";
     std::string orChain = "x = ";
-    while (orChain.size() <= (32u << 10))
+    while (orChain.size() <= ScriptBounds::kCompiledBytes)
         orChain += "\"\"or";
     orChain += "\"\"\nfunction top() end\n";
     std::string elseifChain = "if x then ";
-    while (elseifChain.size() <= (32u << 10))
+    while (elseifChain.size() <= ScriptBounds::kCompiledBytes)
         elseifChain += "elseif\"\"then ";
     elseifChain += "end\nfunction top() end\n";
     const std::string compiles =
