@@ -28,8 +28,9 @@ namespace {
 // file is read here and parsed from memory.
 std::string readRest(std::FILE* file, const std::string& name) {
     std::string text;
-    if (readPatternRest(file, text) == PatternFileRead::tooLarge)
-        throw BulletMLError(name + ": " + patternFileTooLarge());
+    const FileCheck read = readOpenFileRest(file, kMaxPatternFileBytes, text);
+    if (read.result == FileOpen::tooLarge)
+        throw BulletMLError(name + ": " + read.why);
     return text;
 }
 

@@ -139,21 +139,6 @@ std::unique_ptr<TiXmlDocument> parseXmlText(const std::string& text, const std::
     return document;
 }
 
-std::string patternFileTooLarge() { return fileTooLargeText(kMaxPatternFileBytes); }
-
-// Read in blocks and given up once past the limit, so that neither a huge
-// file nor a device that never ends is ever held whole.
-PatternFileRead readPatternRest(std::FILE* file, std::string& text) {
-    char block[65536];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
-        if (text.size() + got > kMaxPatternFileBytes)
-            return PatternFileRead::tooLarge;
-        text.append(block, got);
-    }
-    return std::ferror(file) != 0 ? PatternFileRead::failed : PatternFileRead::whole;
-}
-
 FileRead readPatternFile(const std::string& path) { return readRegularFile(path, kMaxPatternFileBytes); }
 
 std::unique_ptr<TiXmlDocument> loadXmlFile(const std::string& path) {

@@ -48,12 +48,6 @@ std::unique_ptr<TiXmlDocument> loadXmlFile(const std::string& path);
 // Every reader of a pattern file reads it through this: the whole file, as
 // readRegularFile reads one of kMaxPatternFileBytes at most.
 FileRead readPatternFile(const std::string& path);
-enum class PatternFileRead { whole, failed, tooLarge };
-// The same for what is left of an open file (after a ".bml" header), which
-// stays open; on failed, errno says why.
-PatternFileRead readPatternRest(std::FILE* file, std::string& text);
-// The refusal's words, after the file's name and ": ".
-std::string patternFileTooLarge();
 
 // The deepest element nesting TinyXML reaches in a text (the depth of the
 // tree it builds, broken or not; an element with no content counts as a

@@ -126,25 +126,28 @@ FilePtr openRegularFile(const std::string& name, std::uintmax_t limit, FileCheck
 // The size the system gave is only where the read starts: a file may grow
 // while it is read, or claim less than it holds, so the read itself stops
 // one byte past the bound.
+FileCheck readOpenFileRest(std::FILE* file, std::uintmax_t limit, std::string& bytes) {
+    char block[65536];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+        if (bytes.size() + got > limit) {
+            bytes.clear();
+            return {FileOpen::tooLarge, fileTooLargeText(limit)};
+        }
+        bytes.append(block, got);
+    }
+    if (std::ferror(file) != 0) {
+        bytes.clear();
+        return {FileOpen::failed, std::strerror(errno)};
+    }
+    return {FileOpen::opened, ""};
+}
+
 FileRead readRegularFile(const std::string& name, std::uintmax_t limit) {
     FileRead read;
     FilePtr file = openRegularFile(name, limit, read.check);
-    if (file == nullptr)
-        return read;
-    char block[65536];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
-        if (read.bytes.size() + got > limit) {
-            read.bytes.clear();
-            read.check = {FileOpen::tooLarge, fileTooLargeText(limit)};
-            return read;
-        }
-        read.bytes.append(block, got);
-    }
-    if (std::ferror(file.get()) != 0) {
-        read.bytes.clear();
-        read.check = {FileOpen::failed, std::strerror(errno)};
-    }
+    if (file != nullptr)
+        read.check = readOpenFileRest(file.get(), limit, read.bytes);
     return read;
 }
 

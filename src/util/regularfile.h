@@ -49,6 +49,10 @@ struct FileRead {
 };
 FileRead readRegularFile(const std::string& name, std::uintmax_t limit);
 
+// What is left of a file already open (after a ".bml" header), read as
+// readRegularFile reads a whole one: check says opened, tooLarge or failed.
+FileCheck readOpenFileRest(std::FILE* file, std::uintmax_t limit, std::string& bytes);
+
 // The refusal's words for a file past the bound, as the messages print it:
 // "the file is larger than 4 MB".
 std::string fileTooLargeText(std::uintmax_t limit);
