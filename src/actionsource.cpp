@@ -63,12 +63,12 @@ FilePtr openPatternFile(const std::string& name, const std::string& notFound) {
 
 }  // namespace
 
-ActionSource::ActionSource() {
-    const Conf& conf = *Singleton<Conf>::instance();
-    if (conf.actionKind == 0) {
+ActionSource::ActionSource(World& world_) : world(world_) {
+    const PlaySettings& conf = world.settings();
+    if (conf.actionKind == ActionKind::BuiltIns) {
         readActionFile(openPatternFile("bosses.d/main.act", "bosses.d/main.act: action File not Found!\n").get(),
                        "bosses.d/main.act");
-    } else if (conf.actionKind == 1) {
+    } else if (conf.actionKind == ActionKind::ActionFile) {
         readActionFile(openPatternFile(conf.actionFile, conf.actionFile + "action File not Found!\n").get(),
                        conf.actionFile);
     } else {
@@ -120,8 +120,7 @@ void ActionSource::readActionFile(std::FILE* file, const std::string& name) {
             patterns.push_back(loadPattern(word));
         }
         files.push_back(word);
-        const PatternCatalogue* catalogue =
-            Singleton<Game>::exists() ? Singleton<Game>::instance()->getCatalogue() : nullptr;
+        const PatternCatalogue* catalogue = world.getCatalogue();
         entryIndices.push_back(catalogue != nullptr ? catalogue->entryIndexFor(word) : std::nullopt);
     }
 }
@@ -189,8 +188,8 @@ std::unique_ptr<EnemyCommand> ActionSource::nextInList(Enemy& enemy) {
 
 std::unique_ptr<EnemyCommand> ActionSource::commandFor(std::size_t index, Enemy& enemy) const {
     if (patterns[index] == nullptr)
-        return std::make_unique<EnemyCommandLua>(files[index], enemy);
-    return std::make_unique<EnemyCommandBulletML>(*patterns[index], enemy);
+        return std::make_unique<EnemyCommandLua>(&world, files[index], enemy);
+    return std::make_unique<EnemyCommandBulletML>(world, *patterns[index], enemy);
 }
 
 // One number of the recorded stream is drawn even when there is one pattern,
@@ -198,13 +197,13 @@ std::unique_ptr<EnemyCommand> ActionSource::commandFor(std::size_t index, Enemy&
 // exceed what is loaded: an index past the list builds nothing.
 std::unique_ptr<EnemyCommand> ActionSource::drawRandom(Enemy& enemy) {
     if (isLua && luaSource.empty())
-        return std::make_unique<EnemyCommandLua>(luaFile, enemy);
+        return std::make_unique<EnemyCommandLua>(&world, luaFile, enemy);
     if (isLua)
-        return std::make_unique<EnemyCommandLua>(luaFile, luaSource, enemy, luaFirstLine);
+        return std::make_unique<EnemyCommandLua>(&world, luaFile, luaSource, enemy, luaFirstLine);
     int n = static_cast<int>(patterns.size());
-    if (Singleton<Conf>::instance()->replayPlayback && n != 1)
-        n = Singleton<Game>::instance()->getRecorder().getCatalogueSize();
-    lastChosen = Singleton<Game>::instance()->getRecorder().randomInt(n);
+    if (world.settings().replayPlayback && n != 1)
+        n = world.getRecorder().getCatalogueSize();
+    lastChosen = world.getRecorder().randomInt(n);
     if (lastChosen < 0 || static_cast<std::size_t>(lastChosen) >= patterns.size())
         return nullptr;
     return commandFor(static_cast<std::size_t>(lastChosen), enemy);

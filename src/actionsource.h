@@ -13,12 +13,13 @@
 class BulletMLParser;
 class Enemy;
 class EnemyCommand;
+class World;
 
 enum class PatternOrder { List, Random };
 
 class ActionSource {
 public:
-    ActionSource();  // from the run configuration
+    explicit ActionSource(World& world);  // from the world's settings
     ~ActionSource();
 
     void rewind() { cursor = 0; }
@@ -41,6 +42,7 @@ private:
 
     // A ".lua" line of an action file has no document: its entry here is
     // empty and the script is loaded from its file for every boss start.
+    World& world;  // not owned: owns the source
     std::vector<std::unique_ptr<BulletMLParser>> patterns;
     std::vector<std::string> files;
     std::size_t cursor = 0;

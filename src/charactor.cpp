@@ -14,21 +14,18 @@ Vector2 Charactor::imageSize() const { return image->getSize(); }
 
 void Charactor::draw() { target->drawSprite(*image, position); }
 
-// The clamp limits are learnt once per run from the first object clamped
-// (the first game's ship), and every later object is held by the same
-// limits.
-void Charactor::clampIntoField(const Vector2& field) {
-    if (!limitsKnown) {
-        maxX = field.x - static_cast<int>(image->getSize().x);
-        maxY = field.y - static_cast<int>(image->getSize().y);
-        limitsKnown = true;
+void Charactor::clampIntoField(const Vector2& field, ClampLimits& limits) {
+    if (!limits.known) {
+        limits.maxX = field.x - static_cast<int>(image->getSize().x);
+        limits.maxY = field.y - static_cast<int>(image->getSize().y);
+        limits.known = true;
     }
-    if (position.x > maxX)
-        position.x = maxX;
+    if (position.x > limits.maxX)
+        position.x = limits.maxX;
     else if (position.x < 0)
         position.x = 0;
-    if (position.y > maxY)
-        position.y = maxY;
+    if (position.y > limits.maxY)
+        position.y = limits.maxY;
     else if (position.y < 0)
         position.y = 0;
 }

@@ -12,6 +12,15 @@ class Player;
 class Enemy;
 class Shot;
 
+// Where the objects that are held inside the field stop: learnt once per
+// world from the first object clamped (its ship), and every later object is
+// held by the same limits.
+struct ClampLimits {
+    bool known = false;
+    double maxX = 0;
+    double maxY = 0;
+};
+
 class Charactor {
 public:
     // Centred at `centre`: position is centre minus half the image, exactly.
@@ -30,7 +39,7 @@ public:
     // turn's move, then vanish at the border or be clamped into the field
     // (whose size the walk looks up once for all objects); gives the centre
     // the object ends at.
-    inline Vector2 moveInField(double timeStep, const Vector2& field);
+    inline Vector2 moveInField(double timeStep, const Vector2& field, ClampLimits& limits);
     // The image's centre pixel, at whole pixels from the corner; or, until
     // it next moves, the very point a script placed the object at.
     Vector2 center() const {
@@ -48,10 +57,6 @@ public:
         centreHeld = false;
     }
 
-    // Tests play several "runs" in one process; the clamp limits of a run
-    // are learnt once, from the first object clamped.
-    static void forgetFieldLimits() { limitsKnown = false; }
-
     // Every phase of a turn walks all objects, and the walk reads all of
     // these: they make up the object's first cache line (pooled objects
     // start on one), and a plain bullet is nothing more.
@@ -67,7 +72,7 @@ private:
     // be scripted keeps the point until its next move (false: it cannot).
     virtual bool holdCentre(const Vector2&) { return false; }
     virtual Vector2 heldCentre() const { return cornerCentre(); }
-    void clampIntoField(const Vector2& field);
+    void clampIntoField(const Vector2& field, ClampLimits& limits);
     Vector2 cornerCentre() const { return Vector2(position.x + halfWidth, position.y + halfHeight); }
 
     // Half the image's size, rounded down: the centre pixel's offset from
@@ -85,9 +90,6 @@ public:
 
 private:
     bool centreHeld = false;
-    static inline bool limitsKnown = false;
-    static inline double maxX = 0;
-    static inline double maxY = 0;
 };
 
 // Objects that vanish die once their centre leaves the field, bounds
@@ -96,7 +98,7 @@ private:
 // never leave, so it goes at once. Every object asks this every turn, so
 // each question is one branch: x - x is 0 for every finite x and not a
 // number otherwise, and the four bounds are taken together.
-Vector2 Charactor::moveInField(double timeStep, const Vector2& field) {
+Vector2 Charactor::moveInField(double timeStep, const Vector2& field, ClampLimits& limits) {
     position += velocity * timeStep;
     centreHeld = false;
     const Vector2 zeros = (position - position) + (velocity - velocity);
@@ -105,7 +107,7 @@ Vector2 Charactor::moveInField(double timeStep, const Vector2& field) {
         return cornerCentre();
     }
     if (!vanishAtBorder) {
-        clampIntoField(field);
+        clampIntoField(field, limits);
         return cornerCentre();
     }
     const Vector2 c = cornerCentre();

@@ -1,29 +1,25 @@
 #include "cpuinfotorvex.h"
 
-#include "conf.h"
+#include "clock.h"
 #include "enemy.h"
-#include "game.h"
 #include "player.h"
-#include "screen.h"
 #include "shot.h"
 #include "surface.h"
+#include "world/world.h"
 
 namespace {
-
-Game& game() { return *Singleton<Game>::instance(); }
-const Conf& conf() { return *Singleton<Conf>::instance(); }
 
 // The lower left panel less a 4-pixel margin on each side.
 const Rect kVotePanel(325, 238, 148, 200, true);
 
 }  // namespace
 
-double CpuInfoTorvex::getPlayerSize() { return conf().playerSize; }
-Vector2 CpuInfoTorvex::getPlayerPosition() { return game().getPlayer()->position; }
-double CpuInfoTorvex::getPlayerSpeed() { return conf().playerSpeed; }
+double CpuInfoTorvex::getPlayerSize() { return world.settings().playerSize; }
+Vector2 CpuInfoTorvex::getPlayerPosition() { return world.getPlayer()->position; }
+double CpuInfoTorvex::getPlayerSpeed() { return world.settings().playerSpeed; }
 
 Vector2 CpuInfoTorvex::getFieldSize() {
-    const Player& ship = *game().getPlayer();
+    const Player& ship = *world.getPlayer();
     return ship.target->getSize() - ship.image->getSize();
 }
 
@@ -47,13 +43,13 @@ void appendStates(const std::vector<Object*>& objects, std::vector<BulletState>&
 }  // namespace
 
 void CpuInfoTorvex::getBullets(std::vector<BulletState>& list) {
-    appendStates(game().enemies(), list);
-    appendStates(game().shots(), list);
+    appendStates(world.enemies(), list);
+    appendStates(world.shots(), list);
 }
 
-double CpuInfoTorvex::getFps() { return conf().fps; }
-int CpuInfoTorvex::getTurn() { return static_cast<int>(game().getTimer().count); }
-double CpuInfoTorvex::getTurnTime() { return game().getTimeStep(); }
+double CpuInfoTorvex::getFps() { return world.settings().fps; }
+int CpuInfoTorvex::getTurn() { return static_cast<int>(world.framesStepped()); }
+double CpuInfoTorvex::getTurnTime() { return world.getTimeStep(); }
 
 SurfaceVoteDisplay::SurfaceVoteDisplay(Surface& frameBuffer_)
     : frameBuffer(frameBuffer_), view(std::make_unique<Surface>(frameBuffer_, kVotePanel)) {}
@@ -80,12 +76,14 @@ void SurfaceVoteDisplay::end() {
     locked = false;
 }
 
-std::unique_ptr<ChairmanCpu> makeChairman(Game& g, const std::string& confPath) {
+std::unique_ptr<ChairmanCpu> makeChairman(World& world, const std::string& confPath, MSDL::InputBase* human,
+                                          Surface* voteScreen) {
     CpuSetup setup;
-    setup.human = g.getInput();
-    setup.humanInfluence = conf().cpuInfluence;
-    setup.ticks = [&g] { return static_cast<std::uint32_t>(g.getClock().ticks()); };
-    if (g.hasPlayfieldView())
-        setup.display = std::make_unique<SurfaceVoteDisplay>(*g.getScreen());
+    setup.human = human;
+    setup.humanInfluence = world.settings().cpuInfluence;
+    Clock* clock = &world.getClock();
+    setup.ticks = [clock] { return static_cast<std::uint32_t>(clock->ticks()); };
+    if (voteScreen != nullptr)
+        setup.display = std::make_unique<SurfaceVoteDisplay>(*voteScreen);
     return std::make_unique<ChairmanCpu>(confPath, std::move(setup));
 }

@@ -8,11 +8,16 @@
 #include "cpu/chairmancpu.h"
 #include "cpu/cpuinfo.h"
 
-class Game;
+class Clock;
 class Surface;
+class World;
+namespace MSDL {
+class InputBase;
+}
 
 class CpuInfoTorvex : public CpuInfo {
 public:
+    explicit CpuInfoTorvex(World& world) : world(world) {}
     double getPlayerSize() override;
     Vector2 getPlayerPosition() override;
     double getPlayerSpeed() override;
@@ -21,6 +26,9 @@ public:
     double getFps() override;
     int getTurn() override;
     double getTurnTime() override;
+
+private:
+    World& world;  // not owned: owns the view
 };
 
 // Draws into a view of the frame buffer; the screen must outlive it.
@@ -40,6 +48,8 @@ private:
     bool locked = false;
 };
 
-// A committee for a new game from the word list at confPath: with the
-// person's input as the human voter and, in the large layout, the panel.
-std::unique_ptr<ChairmanCpu> makeChairman(Game& game, const std::string& confPath);
+// A committee for the world's game from the word list at confPath: with the
+// person's input as the human voter and, when there is a frame buffer to
+// show them on (the large layout), the panel of votes.
+std::unique_ptr<ChairmanCpu> makeChairman(World& world, const std::string& confPath, MSDL::InputBase* human,
+                                          Surface* voteScreen);

@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "actionsource.h"
-#include "conf.h"
-#include "game.h"
+#include "clock.h"
+#include "world/world.h"
 
 Enemy::Enemy(const Vector2& centre, const Vector2& velocity_, Surface* image_, Surface* target_, bool odd)
     : Charactor(centre, image_, target_), oddGeneration(odd) {
@@ -36,25 +36,24 @@ void Enemy::scriptStep() {
     }
 }
 
-BossEnemy::BossEnemy(const Vector2& centre, Surface* image_, Surface* target_, ActionSource* source)
-    : Enemy(centre, Vector2(0, 0), image_, target_, false), actionSource(source), homePosition(position) {
+BossEnemy::BossEnemy(World& world_, const Vector2& centre, Surface* image_, Surface* target_, ActionSource* source)
+    : Enemy(centre, Vector2(0, 0), image_, target_, false), world(world_), actionSource(source),
+      homePosition(position) {
     vanishAtBorder = false;
     actionSource->rewind();
-    nextPatternTurn = Singleton<Game>::instance()->currentTurn() + 60;
+    nextPatternTurn = world.currentTurn() + 60;
 }
 
 void BossEnemy::patternEnded() {
-    Game& game = *Singleton<Game>::instance();
-    std::cout << game.currentTurn() << " " << game.getClock().ticks() << " end\n";
-    nextPatternTurn = game.currentTurn() + 60;
+    std::cout << world.currentTurn() << " " << world.getClock().ticks() << " end\n";
+    nextPatternTurn = world.currentTurn() + 60;
     velocity = Vector2(0, 0);
 }
 
 // Between patterns the boss drifts home at a speed that shrinks with the
 // distance but never below 7 pixels a turn, and snaps home within 3 pixels.
 void BossEnemy::idle() {
-    Game& game = *Singleton<Game>::instance();
-    if (game.currentTurn() < nextPatternTurn) {
+    if (world.currentTurn() < nextPatternTurn) {
         Vector2 d = homePosition - position;
         double dist = d.length();
         if (dist > 3.0) {
@@ -73,7 +72,7 @@ void BossEnemy::idle() {
     }
     if (command == nullptr) {
         // Nothing to play: rest another while instead of asking every turn.
-        nextPatternTurn = game.currentTurn() + 60;
+        nextPatternTurn = world.currentTurn() + 60;
         return;
     }
     // A drawn pattern of the catalogue becomes the current one whether or
@@ -82,8 +81,8 @@ void BossEnemy::idle() {
     const std::optional<int> entry =
         actionSource->order == PatternOrder::Random ? actionSource->lastChosenEntry() : std::nullopt;
     if (entry)
-        game.setCurrentPattern(*entry, Singleton<Conf>::instance()->announcePatterns);
+        world.setCurrentPattern(*entry, world.settings().announcePatterns);
     else
-        game.patternBegan();
-    std::cout << game.currentTurn() << " " << game.getClock().ticks() << " start\n";
+        world.patternBegan();
+    std::cout << world.currentTurn() << " " << world.getClock().ticks() << " start\n";
 }

@@ -13,6 +13,7 @@
 #include "util/pool.h"
 
 class ActionSource;
+class World;
 
 class Enemy : public Charactor, public Pooled<Enemy> {
 public:
@@ -64,14 +65,15 @@ private:
 
 class BossEnemy : public Enemy {
 public:
-    BossEnemy(const Vector2& centre, Surface* image, Surface* target, ActionSource* source);
+    BossEnemy(World& world, const Vector2& centre, Surface* image, Surface* target, ActionSource* source);
     void patternEnded() override;
     void idle() override;
     // A boss stays for the whole game: its vanish ends the pattern it plays,
     // and it rests and takes the next one as after any other end.
     void vanishByScript() override { patternCutShort = true; }
 
-    ActionSource* actionSource;  // not owned: the game's
+    World& world;                // not owned: owns the boss
+    ActionSource* actionSource;  // not owned: the world's
     Vector2 homePosition;
     int nextPatternTurn;
 };

@@ -3,57 +3,54 @@
 #include <iostream>
 
 #include "bulletml/parser.h"
-#include "conf.h"
 #include "enemy.h"
-#include "game.h"
 #include "player.h"
 #include "replay.h"
+#include "world/world.h"
 
 namespace {
-
-Game& game() { return *Singleton<Game>::instance(); }
 
 Vector2 velocityOf(double degrees, double speed) { return polarVector(speed * 100.0, degrees * kDegToRad); }
 
 }  // namespace
 
-bool densityAllowsBullet() {
-    int density = Singleton<Conf>::instance()->bulletDensity;
+bool densityAllowsBullet(World& world) {
+    int density = world.settings().bulletDensity;
     if (density == 100)
         return true;
-    return game().getRecorder().randomInt(100) < density;
+    return world.getRecorder().randomInt(100) < density;
 }
 
-EnemyCommandBulletML::EnemyCommandBulletML(const BulletMLParser& parser, Enemy& enemy_)
-    : BulletMLRunner(parser), enemy(enemy_) {
+EnemyCommandBulletML::EnemyCommandBulletML(World& world_, const BulletMLParser& parser, Enemy& enemy_)
+    : BulletMLRunner(parser), world(world_), enemy(enemy_) {
     std::cout << parser.sourceName() << " is next\n";
 }
 
-EnemyCommandBulletML::EnemyCommandBulletML(std::unique_ptr<BulletMLState> state, Enemy& enemy_)
-    : BulletMLRunner(std::move(state)), enemy(enemy_) {}
+EnemyCommandBulletML::EnemyCommandBulletML(World& world_, std::unique_ptr<BulletMLState> state, Enemy& enemy_)
+    : BulletMLRunner(std::move(state)), world(world_), enemy(enemy_) {}
 
 double EnemyCommandBulletML::headingDegrees() { return angleOf(enemy.velocity) * kRadToDeg; }
 
 double EnemyCommandBulletML::bearingToPlayer() {
-    return angleOf(game().getPlayer()->center() - enemy.center()) * kRadToDeg;
+    return angleOf(world.getPlayer()->center() - enemy.center()) * kRadToDeg;
 }
 
 double EnemyCommandBulletML::speedNow() { return enemy.velocity.length() * 0.01; }
 
-double EnemyCommandBulletML::rankValue() { return game().getRank(); }
+double EnemyCommandBulletML::rankValue() { return world.getRank(); }
 
 void EnemyCommandBulletML::spawnPlainBullet(double direction, double speed) {
-    if (densityAllowsBullet())
-        game().spawnShot(enemy.center(), velocityOf(direction, speed), enemy);
+    if (densityAllowsBullet(world))
+        world.spawnShot(enemy.center(), velocityOf(direction, speed), enemy);
 }
 
 void EnemyCommandBulletML::spawnScriptedBullet(std::unique_ptr<BulletMLState> state, double direction,
                                                double speed) {
-    if (densityAllowsBullet())
-        game().spawnEnemy(enemy.center(), velocityOf(direction, speed), std::move(state), enemy);
+    if (densityAllowsBullet(world))
+        world.spawnEnemy(enemy.center(), velocityOf(direction, speed), std::move(state), enemy);
 }
 
-int EnemyCommandBulletML::turnNow() { return game().currentTurn(); }
+int EnemyCommandBulletML::turnNow() { return world.currentTurn(); }
 
 void EnemyCommandBulletML::vanishSelf() { enemy.vanishByScript(); }
 
@@ -73,4 +70,4 @@ void EnemyCommandBulletML::applyVelocityY(double value) { enemy.velocity.y = val
 double EnemyCommandBulletML::velocityX() { return enemy.velocity.x * 0.01; }
 double EnemyCommandBulletML::velocityY() { return enemy.velocity.y * 0.01; }
 
-double EnemyCommandBulletML::random01() { return game().getRecorder().nextRandom(); }
+double EnemyCommandBulletML::random01() { return world.getRecorder().nextRandom(); }

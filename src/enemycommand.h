@@ -9,6 +9,7 @@
 #include "bulletml/runner.h"
 
 class Enemy;
+class World;
 
 class EnemyCommand {
 public:
@@ -33,9 +34,9 @@ protected:
 class EnemyCommandBulletML : public BulletMLRunner, public EnemyCommand, public Pooled<EnemyCommandBulletML> {
 public:
     // A boss starting a pattern: writes the pattern's name and " is next".
-    EnemyCommandBulletML(const BulletMLParser& parser, Enemy& enemy);
+    EnemyCommandBulletML(World& world, const BulletMLParser& parser, Enemy& enemy);
     // A bullet with actions of its own.
-    EnemyCommandBulletML(std::unique_ptr<BulletMLState> state, Enemy& enemy);
+    EnemyCommandBulletML(World& world, std::unique_ptr<BulletMLState> state, Enemy& enemy);
 
     void runTurn() override {
         step();
@@ -62,9 +63,10 @@ public:
     double random01() override;
 
 private:
+    World& world;  // not owned: owns the enemy
     Enemy& enemy;  // not owned: the enemy outlives its command
 };
 
-// Whether the bullet-density setting lets this spawn go ahead; below 100 %
-// every attempt draws one number from the recorded stream.
-bool densityAllowsBullet();
+// Whether the world's bullet-density setting lets this spawn go ahead; below
+// 100 % every attempt draws one number from the recorded stream.
+bool densityAllowsBullet(World& world);

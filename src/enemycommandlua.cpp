@@ -11,11 +11,12 @@
 #include <string>
 
 #include "enemy.h"
-#include "game.h"
 #include "luasandbox.h"
 #include "player.h"
+#include "replay.h"
 #include "surface.h"
 #include "util/error.h"
+#include "world/world.h"
 
 // Lua raises its errors with longjmp, which skips C++ destructors. So every
 // Lua call that can raise runs under lua_pcall, and the functions Lua calls
@@ -137,7 +138,7 @@ int fire(lua_State* L) {
         argument = static_cast<int>(n);
     }
     Enemy& enemy = *current.enemy;
-    Game& game = *Singleton<Game>::instance();
+    World& game = *current.command->field();
     const Vector2 velocity(sx * 100, sy * 100);
     if (count < 3) {
         game.spawnShot(enemy.center(), velocity, enemy);
@@ -198,7 +199,8 @@ int setSpeed(lua_State* L) {
     return 0;
 }
 
-Game& game() { return *Singleton<Game>::instance(); }
+// A command runs its turns only in a field.
+World& game() { return *current.command->field(); }
 const Enemy& self() { return *current.enemy; }
 const Player& player() {
     const Player* p = game().getPlayer();
@@ -374,24 +376,25 @@ std::string ScriptName::text(lua_State* L) const {
     return out;
 }
 
-EnemyCommandLua::EnemyCommandLua(const std::string& path, Enemy& enemy_) : EnemyCommandLua(path, nullptr, enemy_) {}
+EnemyCommandLua::EnemyCommandLua(World* world_, const std::string& path, Enemy& enemy_)
+    : EnemyCommandLua(world_, path, nullptr, enemy_) {}
 
-EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string& script, Enemy& enemy_,
-                                 int firstLine)
-    : EnemyCommandLua(chunkName, &script, enemy_, firstLine) {}
+EnemyCommandLua::EnemyCommandLua(World* world_, const std::string& chunkName, const std::string& script,
+                                 Enemy& enemy_, int firstLine)
+    : EnemyCommandLua(world_, chunkName, &script, enemy_, firstLine) {}
 
 // Functions are registered after the chunk's first run, which therefore
 // cannot call them; an error in that run only stops the rest of the chunk.
-EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string* script, Enemy& enemy_,
-                                 int firstLine)
-    : state(nullptr), enemy(enemy_) {
+EnemyCommandLua::EnemyCommandLua(World* world_, const std::string& chunkName, const std::string* script,
+                                 Enemy& enemy_, int firstLine)
+    : world(world_), state(nullptr), enemy(enemy_) {
     if (script == nullptr)
         std::cout << chunkName << " is next\n";
     // Lua writes a plain chunk name as [string "name"]; "=" keeps it as it is.
     const bool marked = !chunkName.empty() && (chunkName[0] == '=' || chunkName[0] == '@');
     const std::string name = marked ? chunkName.substr(1) : chunkName;
     const std::string loadName = marked ? chunkName : "=" + chunkName;
-    std::unique_ptr<lua_State, StateCloser> fresh(openState(name));
+    std::unique_ptr<lua_State, StateCloser> fresh(openState(name, world != nullptr ? &world->getRecorder() : nullptr));
     lua_State* L = fresh.get();
     if (script != nullptr)
         if (const char* refused = refusedSource(script->data(), script->size()))
@@ -432,8 +435,8 @@ EnemyCommandLua::EnemyCommandLua(const std::string& chunkName, const std::string
     state = fresh.release();
 }
 
-EnemyCommandLua::EnemyCommandLua(ScriptName&& name, Enemy& enemy_, int argument_)
-    : state(name.owner()), enemy(enemy_), functionName(std::move(name)), argument(argument_) {
+EnemyCommandLua::EnemyCommandLua(World& world_, ScriptName&& name, Enemy& enemy_, int argument_)
+    : world(&world_), state(name.owner()), enemy(enemy_), functionName(std::move(name)), argument(argument_) {
     auto users = stateUsers().find(state);
     raiseErrorUnless(users != stateUsers().end(), "child command on a closed Lua state\n", "enemycommandlua",
                      __LINE__);

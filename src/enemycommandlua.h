@@ -16,6 +16,7 @@
 
 struct lua_State;
 class Enemy;
+class World;
 
 // The name of the function a command calls. A bullet's is held as a string
 // of the script's state: the state keeps one copy of a name however many
@@ -47,14 +48,17 @@ private:
 class EnemyCommandLua : public EnemyCommand {
 public:
     // Loads the file as a chunk; writes the path and " is next" to stdout.
-    EnemyCommandLua(const std::string& path, Enemy& enemy);
+    // world: the field the script plays in; none for a script only loaded
+    // (the lint's), whose functions are never called.
+    EnemyCommandLua(World* world, const std::string& path, Enemy& enemy);
     // Loads the text under the chunk name (a pattern file carrying the
     // script in a "lua" element); writes nothing. firstLine: the file's line
     // the script begins on, so that Lua's messages name the file's lines.
-    EnemyCommandLua(const std::string& chunkName, const std::string& script, Enemy& enemy, int firstLine = 1);
+    EnemyCommandLua(World* world, const std::string& chunkName, const std::string& script, Enemy& enemy,
+                    int firstLine = 1);
     // A child on the state some command already holds, the one the name
     // belongs to; argument -1 means the function is called without one.
-    EnemyCommandLua(ScriptName&& functionName, Enemy& enemy, int argument);
+    EnemyCommandLua(World& world, ScriptName&& functionName, Enemy& enemy, int argument);
     ~EnemyCommandLua() override;
     EnemyCommandLua(const EnemyCommandLua&) = delete;
     EnemyCommandLua& operator=(const EnemyCommandLua&) = delete;
@@ -72,6 +76,8 @@ public:
     const std::string& chunkError() const;
     std::string function() const { return functionName.text(state); }
     int turns() const { return turnCounter; }
+    // The field the script plays in; none for a script only loaded.
+    World* field() const { return world; }
 
     // How many commands hold the state; 0 once it is closed (or never was).
     static int commandsUsing(lua_State* state);
@@ -90,11 +96,13 @@ public:
     static std::vector<std::string> functionNames();
 
 private:
-    EnemyCommandLua(const std::string& chunkName, const std::string* script, Enemy& enemy, int firstLine = 1);
+    EnemyCommandLua(World* world, const std::string& chunkName, const std::string* script, Enemy& enemy,
+                    int firstLine = 1);
 
     // A name, as messages show it: a long one cut.
     std::string shownName() const;
 
+    World* world;            // not owned: owns the enemy; none for a script only loaded
     lua_State* state;        // shared with the other commands of the script
     Enemy& enemy;            // not owned: outlives its command
     ScriptName functionName;

@@ -41,61 +41,6 @@ const char* const kBallImageNames[6] = {
     "/ball_r.bmp", "/ball_g.bmp", "/ball_wg.bmp", "/ball_wr.bmp", "/ball_w.bmp", "/ball_wb.bmp",
 };
 
-// The room a new game's record takes at once: ten minutes of turns at 60 a
-// second, and random draws for a pattern that draws a few every turn.
-// Untouched room costs address space only, not memory.
-constexpr std::size_t kReservedTurns = 10 * 60 * 60;
-constexpr std::size_t kReservedDrawsPerTurn = 8;
-
-// A crowded field does not fit the cache, and every walk over it asks for
-// the object a few places ahead before it works on the current one, so it
-// does not wait on every object in turn. Each walk asks only for the lines
-// it reads: with tens of thousands of objects, the memory system's few
-// outstanding requests are what a turn waits on.
-constexpr std::size_t kAhead = 16;
-
-// Forced inline: GCC takes a function that only prefetches for one without
-// effect and drops every call to it, and with it the prefetch.
-#define TORVEX_PREFETCH_HELPER inline __attribute__((always_inline))
-
-// What the walk over the field reads of an object: its Charactor, one
-// cache line.
-TORVEX_PREFETCH_HELPER void prefetchCharactor(const Charactor* object) { __builtin_prefetch(object); }
-
-// What a script step reads of its enemy beyond the line the walk reads: the
-// line with the command.
-TORVEX_PREFETCH_HELPER void prefetchCommandLine(const Enemy* enemy) { __builtin_prefetch(&enemy->command); }
-
-// What the command's step reads first, as the enemy learnt it at its last
-// step.
-TORVEX_PREFETCH_HELPER void prefetchHotData(const Enemy* enemy) {
-    if (const auto* hot = static_cast<const char*>(enemy->commandHotData)) {
-        __builtin_prefetch(hot);
-        __builtin_prefetch(hot + 64);
-    }
-}
-
-// A cheap integer box first; only objects within 20 pixels on both axes get
-// the exact test, which the ship does in its half of the double dispatch.
-// An object that died this turn can still be far outside the field (or at
-// NaN): truncating such a centre, or subtracting two, would overflow.
-// Truncation moves each value by less than 1, so two values more than 22
-// apart (or not numbers) are never within 20 once truncated.
-bool within20(double a, double b) {
-    if (!(std::fabs(a) < 1e9 && std::fabs(b) < 1e9))
-        return false;
-    return std::abs(static_cast<long long>(a) - static_cast<long long>(b)) <= 20;
-}
-
-// Nearly every object is turned away by the first test, made on both axes
-// at once: one branch the processor predicts well, where a test of one
-// axis alone passes every object of the ship's column.
-bool nearShip(const Vector2& ship, const Vector2& c) {
-    if (!((std::fabs(ship.x - c.x) < 22.0) & (std::fabs(ship.y - c.y) < 22.0)))
-        return false;
-    return within20(ship.x, c.x) && within20(ship.y, c.y);
-}
-
 }  // namespace
 
 Game::Game() = default;
@@ -103,16 +48,8 @@ Game::Game() = default;
 // The view points into the screen's frame buffer and the images and font are
 // drawn with SDL, so they go before the screen and the joysticks.
 Game::~Game() {
-    cpuInput.reset();
-    if (cpuInfo == cpuView.get())
-        cpuInfo = nullptr;
-    cpuView.reset();
+    field.reset();
     selectScreen.reset();  // draws on the screen and holds its logo
-    enemyList.clear();
-    enemyQuietUntil.clear();
-    shotList.clear();
-    objectList.clear();
-    actionSource.reset();
     playfieldView.reset();
     for (auto& image : ballImages)
         image.reset();
@@ -153,7 +90,6 @@ void Game::init() {
     loadImages();
     catalogue = std::make_unique<PatternCatalogue>(*Singleton<Conf>::instance());
 
-    gameOver = false;
     quitProgram = false;
     std::cout << "init done." << std::endl;
 }
@@ -182,7 +118,8 @@ void Game::loadImages() {
 }
 
 void Game::setLayout(bool large) {
-    cpuInput.reset();  // its vote display is a view of the frame buffer about to go
+    if (field != nullptr)
+        field->stopComputerPlayers();  // its vote display is a view of the frame buffer about to go
     playfieldView.reset();
     wholeFrameDue = true;
     const Conf& conf = *Singleton<Conf>::instance();
@@ -231,52 +168,65 @@ bool Game::selectGame() {
     return false;
 }
 
-void Game::newGame() {
-    const Conf& conf = *Singleton<Conf>::instance();
-    // A settings file can only say fps 0 by damage; the default serves then.
-    timer.fps = conf.fps > 0 ? conf.fps : 60;
-    timer.interval = 1000 / timer.fps;
-    timer.restart(clock->ticks());
-    timeStep = 1.0 / timer.fps;
-    if (conf.speedChanged)
-        timeStep *= conf.speed;
+// The one place the run configuration becomes a game's settings.
+PlaySettings playSettingsFrom(const Conf& conf) {
+    PlaySettings settings;
+    settings.mode = static_cast<GameMode>(conf.mode);
+    settings.actionKind = static_cast<ActionKind>(conf.actionKind);
+    settings.actionFile = conf.actionFile;
+    settings.title = conf.title;
+    settings.enemyCount = conf.enemyCount;
+    settings.level = conf.level;
+    settings.speed = conf.speed;
+    settings.speedChanged = conf.speedChanged;
+    settings.bulletDensity = conf.bulletDensity;
+    settings.playerSize = conf.playerSize;
+    settings.playerSpeed = conf.playerSpeed;
+    settings.playerSpeedSlow = conf.playerSpeedSlow;
+    settings.computerPlays = conf.computerPlays;
+    settings.cpuInfluence = conf.cpuInfluence;
+    settings.special = conf.special;
+    settings.announcePatterns = conf.announcePatterns;
+    settings.replayPlayback = conf.replayPlayback;
+    settings.fps = conf.fps;
+    return settings;
+}
 
-    gameOver = false;
-    quitProgram = false;
+void Game::newGame() {
+    const PlaySettings settings = playSettingsFrom(*Singleton<Conf>::instance());
+    // A playback plays the record loaded for it, or plays again the one
+    // the last game played.
+    std::unique_ptr<ReplayRecord> record = std::move(loadedRecord);
+    if (record == nullptr && field != nullptr)
+        record = field->takeRecorder();
+    // A game of one pattern keeps the one the menus chose.
+    BulletDescription* pattern = nullptr;
+    if (settings.mode == GameMode::Select)
+        pattern = field != nullptr ? field->getCurrentPattern() : chosenPattern;
+
     messageUntil = 0;
     score = 0;
-    bossCount = 1;
-    lastCountedStart = -1;
-    lastCountedPattern = nullptr;
-    lastScriptTurn = -1;
-    warnedFieldFull = false;
-    if (conf.mode != 2)  // in mode 2 the menus have chosen it
-        currentPattern = nullptr;
-    rank = conf.level * 0.01;
+    quitProgram = false;
+    field.reset();  // its committee, objects and scripts go before the new ones come
 
-    enemyList.clear();
-    enemyQuietUntil.clear();
-    shotList.clear();
-    objectList.clear();
-    player = nullptr;
+    WorldSetup setup;
+    setup.field = &drawingSurface();
+    for (std::size_t i = 0; i < ballImages.size(); ++i)
+        setup.images[i] = ballImages[i].get();
+    setup.catalogue = catalogue.get();
+    setup.input = input.get();
+    setup.clock = clock;
+    setup.shell = this;
+    setup.cpuConfPath = cpuConfPath;
+    setup.voteScreen = hasPlayfieldView() ? screen.get() : nullptr;
+    setup.maxObjects = maxObjects;
+    setup.record = std::move(record);
+    field = std::make_unique<World>(settings, std::move(setup));
+    field->setCurrentPatternEntry(pattern);
 
-    startComputerPlayers();
-    MSDL::InputBase* steering = cpuInput != nullptr ? static_cast<MSDL::InputBase*>(cpuInput.get()) : input.get();
-    auto ship = std::make_unique<Player>(Vector2(150, 350), ballImages[0].get(), &drawingSurface(), steering);
-    player = ship.get();
-    adopt(std::move(ship));
-
-    actionSource.reset();
-    actionSource = std::make_unique<ActionSource>();
-    for (int i = 0; i < conf.enemyCount; ++i)
-        addBoss(Vector2(150, 100 + 10 * i));
-
-    if (!conf.replayPlayback || recorder == nullptr) {
-        recorder = std::make_unique<ReplayRecord>(builtInCount());
-        // A record grown by doubling would take the heap every few turns of
-        // a game's first minutes; their room is taken at once instead.
-        recorder->reserve(kReservedTurns, kReservedTurns * kReservedDrawsPerTurn);
-    }
+    timer.fps = field->turnsPerSecond();
+    timer.interval = field->turnInterval();
+    timer.restart(clock->ticks());
 
     drawingSurface().fillRect(Colors::black);
     screen->flip();
@@ -284,25 +234,19 @@ void Game::newGame() {
     wholeFrameDue = true;
 }
 
-// Each computer-played game gets a fresh view and committee: voters keep
-// state (shot windows, plans) that must not leak into the next game.
-void Game::startComputerPlayers() {
-    cpuInput.reset();
-    if (!Singleton<Conf>::instance()->computerPlays)
-        return;
-    cpuView = std::make_unique<CpuInfoTorvex>();
-    cpuInfo = cpuView.get();
-    cpuInput = makeChairman(*this, cpuConfPath);
+void Game::choosePattern(BulletDescription* entry) {
+    chosenPattern = entry;
+    if (field != nullptr)
+        field->setCurrentPatternEntry(entry);
 }
 
 bool Game::playGame() {
     timer.restart(clock->ticks());
     playing = true;
-    gameOver = false;
-    while (!gameOver)
+    while (!field->isGameOver())
         turn();
-    if (cpuInput != nullptr)
-        cpuInput->onGameEnd();
+    if (field->getCpuInput() != nullptr)
+        field->getCpuInput()->onGameEnd();
     finishGame();
     if (quitProgram)
         return true;
@@ -342,7 +286,8 @@ void drawRing(Surface& on, const Vector2& centre, double radius, const SDL_Color
 // field is drawn again as it stopped. A hit ship goes on top of the bullet
 // that hit it, inside two rings: a frozen field must not pass for a hang.
 void Game::showStop() {
-    for (const auto& object : objectList)
+    Player* player = field->getPlayer();
+    for (const auto& object : field->objects())
         if (object.get() != player)
             object->draw();
     if (player != nullptr) {
@@ -358,9 +303,9 @@ void Game::showStop() {
 }
 
 void Game::finishGame() {
-    const Conf& conf = *Singleton<Conf>::instance();
+    const PlaySettings& conf = field->settings();
     if (conf.special)
-        score = static_cast<int>((bossCount + rank - 1.0) * 100);
+        score = static_cast<int>((field->getBossCount() + field->getRank() - 1.0) * 100);
     else
         score = static_cast<int>((timer.next - timer.start) / 1000);
 
@@ -368,11 +313,13 @@ void Game::finishGame() {
     // record: the ranking and the pattern records stay as they are.
     if (!personPlays())
         return;
-    if (currentPattern != nullptr) {
+    if (BulletDescription* currentPattern = field->getCurrentPattern()) {
         ++currentPattern->timesEnded;
         if (conf.special) {
-            if (conf.actionKind == 0 && !catalogue->entriesById().empty())
+            if (conf.actionKind == ActionKind::BuiltIns && !catalogue->entriesById().empty()) {
                 currentPattern = catalogue->entriesById().front();
+                field->setCurrentPatternEntry(currentPattern);
+            }
             currentPattern->bestScore = std::max(currentPattern->bestScore, score);
         }
     }
@@ -388,247 +335,61 @@ void Game::finishGame() {
 }
 
 bool Game::showsRanking() const {
-    const Conf& conf = *Singleton<Conf>::instance();
-    return conf.mode == 0 || conf.mode == 1 || (conf.special && conf.actionKind == 0);
-}
-
-bool Game::personPlays() const {
-    const Conf& conf = *Singleton<Conf>::instance();
-    return !conf.replayPlayback && !conf.computerPlays;
+    const PlaySettings& conf = field->settings();
+    return conf.mode == GameMode::Normal || conf.mode == GameMode::Simple ||
+           (conf.special && conf.actionKind == ActionKind::BuiltIns);
 }
 
 int Game::builtInCount() const { return catalogue != nullptr ? catalogue->builtInCount() : 0; }
 
-Charactor& Game::adopt(std::unique_ptr<Charactor> object) {
-    objectList.push_back(std::move(object));
-    return *objectList.back();
-}
-
-Shot& Game::addShot(std::unique_ptr<Shot> shot) {
-    shotList.push_back(shot.get());
-    return static_cast<Shot&>(adopt(std::move(shot)));
-}
-
-Enemy& Game::addEnemy(std::unique_ptr<Enemy> enemy) {
-    enemyList.push_back(enemy.get());
-    enemyQuietUntil.push_back(LLONG_MIN);
-    return static_cast<Enemy&>(adopt(std::move(enemy)));
-}
-
-void Game::addBoss(const Vector2& centre) {
-    addEnemy(std::make_unique<BossEnemy>(centre, ballImages[1].get(), &drawingSurface(), actionSource.get()));
-}
-
-bool Game::roomForBullet() {
-    if (objectList.size() < maxObjects)
-        return true;
-    if (!warnedFieldFull) {
-        warnedFieldFull = true;
-        std::cerr << "warn: " << maxObjects << " objects in the field; no more bullets are made\n" << std::flush;
-    }
-    return false;
-}
-
-// Enemies that can fire get the white-green image, the others white-red.
-void Game::spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique_ptr<BulletMLState> state,
-                      const Enemy& parent) {
-    if (!roomForBullet())
-        return;
-    const StartList& starts = state->getNode();
-    const bool fires = starts.containsKind(NodeKind::fire) || starts.containsKind(NodeKind::fireRef) ||
-                       starts.containsKind(NodeKind::actionRef);
-    auto enemy = std::make_unique<Enemy>(point, velocity, ballImages[fires ? 2 : 3].get(), &drawingSurface(),
-                                         !parent.oddGeneration);
-    enemy->setCommand(std::make_unique<EnemyCommandBulletML>(std::move(state), *enemy));
-    Enemy& made = addEnemy(std::move(enemy));
-    if (cpuInput != nullptr)
-        cpuInput->onEnemyCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
-}
-
+bool Game::personPlays() const { return field->personPlays(); }
+int Game::currentTurn() const { return field->currentTurn(); }
+void Game::setCurrentPattern(int index, bool announce) { field->setCurrentPattern(index, announce); }
+void Game::patternBegan() { field->patternBegan(); }
 void Game::spawnShot(const Vector2& point, const Vector2& velocity, const Enemy& parent) {
-    if (!roomForBullet())
-        return;
-    Shot& made = addShot(std::make_unique<Shot>(point, velocity, ballImages[parent.oddGeneration ? 5 : 4].get(),
-                                                &drawingSurface()));
-    if (cpuInput != nullptr)
-        cpuInput->onShotCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
+    field->spawnShot(point, velocity, parent);
 }
-
-void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, ScriptName&& functionName,
-                         const Enemy& parent, int argument) {
-    if (!roomForBullet())
-        return;
-    auto enemy = std::make_unique<Enemy>(point, velocity, ballImages[2].get(), &drawingSurface(), !parent.oddGeneration);
-    enemy->setCommand(std::make_unique<EnemyCommandLua>(std::move(functionName), *enemy, argument));
-    Enemy& made = addEnemy(std::move(enemy));
-    if (cpuInput != nullptr)
-        cpuInput->onEnemyCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
+Shot& Game::addShot(std::unique_ptr<Shot> shot) { return field->addShot(std::move(shot)); }
+Enemy& Game::addEnemy(std::unique_ptr<Enemy> enemy) { return field->addEnemy(std::move(enemy)); }
+bool Game::isGameOver() const { return field != nullptr && field->isGameOver(); }
+void Game::endGame() {
+    if (field != nullptr)
+        field->endGame();
+}
+double Game::getTimeStep() const { return field->getTimeStep(); }
+double Game::getRank() const { return field->getRank(); }
+void Game::setRank(double r) { field->setRank(r); }
+int Game::getBossCount() const { return field->getBossCount(); }
+BulletDescription* Game::getCurrentPattern() const {
+    return field != nullptr ? field->getCurrentPattern() : chosenPattern;
+}
+// A record loaded for the next game is the one its playback will use.
+ReplayRecord& Game::getRecorder() { return loadedRecord != nullptr ? *loadedRecord : field->getRecorder(); }
+Player* Game::getPlayer() const { return field != nullptr ? field->getPlayer() : nullptr; }
+const std::vector<Enemy*>& Game::enemies() const { return field->enemies(); }
+const std::vector<Shot*>& Game::shots() const { return field->shots(); }
+std::size_t Game::objectCount() const { return field->objectCount(); }
+ChairmanCpu* Game::getCpuInput() const { return field != nullptr ? field->getCpuInput() : nullptr; }
+ActionSource* Game::actionSourceForTesting() const { return field->getActionSource(); }
+void Game::setMaxObjects(std::size_t n) {
+    maxObjects = n;
+    if (field != nullptr)
+        field->setMaxObjects(n);
 }
 
 void Game::turn() {
-    recorder->startTurn();
-    readPlayerInput();
-    runScripts();
+    World& world = *field;
+    world.startTurn();
     const bool draw = !timer.skip;
-    walkField(draw);
-    if (draw)
-        eraseDrawn();
+    world.walkField(draw);
+    if (draw) {
+        presentFrame();
+        world.eraseDrawn();
+    }
     frameStep();
-    EnemyCommandLua::raiseClosingFailure();
+    world.afterFrame();
     handleEvents();
-    specialModeStep();
-    checkReplayEnd();
-}
-
-void Game::readPlayerInput() { player->readInput(); }
-
-namespace {
-
-// One turn's scripts, however the pass ends: the whole field may do a
-// turn's allowance of work, and past the pass nothing is bounded by it.
-class FieldTurn {
-public:
-    FieldTurn() : commands(fieldWork.commands), nodes(fieldWork.nodes) {
-        beginFieldTurn();
-        EnemyCommandLua::beginTurn();
-    }
-    ~FieldTurn() {
-        endFieldTurn();
-        fieldWork.mostCommandsInATurn = std::max(fieldWork.mostCommandsInATurn, fieldWork.commands - commands);
-        fieldWork.mostNodesInATurn = std::max(fieldWork.mostNodesInATurn, fieldWork.nodes - nodes);
-        EnemyCommandLua::endTurn();
-    }
-    FieldTurn(const FieldTurn&) = delete;
-    FieldTurn& operator=(const FieldTurn&) = delete;
-
-private:
-    long long commands, nodes;  // the field's counts as the turn began
-};
-
-}  // namespace
-
-// Enemies spawned during the pass are appended and get their first step
-// later in the same pass, so the loop re-reads the size every time, up to
-// the budget of first steps.
-void Game::runScripts() {
-    int now = currentTurn();
-    if (now == lastScriptTurn)
-        return;
-    FieldTurn fieldTurn;
-    // A command given outside a pass: nothing learnt before it holds.
-    if (Enemy::commandsSet != commandsSetSeen)
-        std::fill(enemyQuietUntil.begin(), enemyQuietUntil.end(), LLONG_MIN);
-    const std::size_t steps = enemyList.size() + kFirstStepsPerPass;
-    // Read again at every step: spawns append to both lists.
-    auto quiet = [&](std::size_t i) { return now < enemyQuietUntil[i]; };
-    for (std::size_t i = 0; i < enemyList.size() && i < steps; ++i) {
-        // What a step reads lives in three places (the enemy, its command
-        // and the command's interpreter): each is asked for once what leads
-        // to it has had time to arrive, and only when it will step.
-        if (i + kAhead < enemyList.size() && !quiet(i + kAhead))
-            prefetchCommandLine(enemyList[i + kAhead]);
-        if (i + 8 < enemyList.size() && !quiet(i + 8))
-            __builtin_prefetch(enemyList[i + 8]->command.get());
-        if (i + 4 < enemyList.size() && !quiet(i + 4))
-            prefetchHotData(enemyList[i + 4]);
-        // A script that only waits would change nothing this turn: its step
-        // is left out.
-        if (quiet(i))
-            continue;
-        Enemy& enemy = *enemyList[i];
-        enemy.scriptStep();
-        enemyQuietUntil[i] = enemy.quietUntilTurn();
-    }
-    commandsSetSeen = Enemy::commandsSet;
-    lastScriptTurn = now;
-    // A script may catch the refusal of a draw and go on; the game does not.
-    if (!recorder->refusal().empty())
-        throw UserError(recorder->refusal());
-}
-
-// A crowded field is larger than the cache, so it is walked once a turn
-// rather than once per phase: each object, in list order, moves, is kept in
-// the field (or vanishes at its border), is tested against the ship, and is
-// dropped when dead; the box of each living one is noted, in one small
-// array. Nothing of one object depends on another and the ship, moved
-// first, decides alone whether it is hit, so this is the same as moving
-// all, keeping all in the field, testing all shots and then all enemies,
-// and dropping the dead. The noted boxes are then drawn in list order, the
-// frame is shown, and the same boxes are erased. What vanished is not
-// drawn: it may lie far outside the field, or nowhere at all.
-//
-// shotList and enemyList hold their objects in objectList's order (both are
-// filled together), so each is rebuilt on the way from the objects kept.
-void Game::walkField(bool draw) {
-    assert(!objectList.empty() && objectList.front().get() == player);
-    // Every object of a game is made for the one drawing surface.
-    const Surface* const field = &drawingSurface();
-    const Vector2 fieldSize = field->getSize();
-    const double step = timeStep;
-    // Room for a box per object, kept from turn to turn: the walk writes
-    // them in place, with no test of the vector's capacity per object.
-    const std::size_t count = objectList.size();
-    if (fieldBoxes.size() < count)
-        fieldBoxes.resize(count);
-    otherBoxes.clear();
-    // Read once: every store through an object could otherwise change them,
-    // for all the compiler knows.
-    std::unique_ptr<Charactor>* const objects = objectList.data();
-    FieldBox* const boxes = fieldBoxes.data();
-    Shot** const shots = shotList.data();
-    Enemy** const enemies = enemyList.data();
-    long long* const quietUntil = enemyQuietUntil.data();
-    std::size_t drawn = 0, shot = 0, enemy = 0, kept = 0;
-    std::size_t enemiesSeen = 0;  // enemyList's index of the next enemy met
-    Vector2 ship;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count)
-            prefetchCharactor(objects[i + kAhead].get());
-        Charactor& object = *objects[i];
-        const bool onField = object.target == field;
-        const Vector2 centre = object.moveInField(step, onField ? fieldSize : object.target->getSize());
-        const Charactor::Kind kind = object.kind;
-        if (kind == Charactor::Kind::other)
-            ship = centre;
-        else if (nearShip(ship, centre)) {
-            object.collide(*player);
-            player->collide(object);
-        }
-        if (!object.alive) {
-            enemiesSeen += kind == Charactor::Kind::enemy;
-            objects[i].reset();
-            continue;
-        }
-        if (draw) {
-            const FieldBox box{object.image, pixelCoordinate(object.position.x), pixelCoordinate(object.position.y)};
-            if (onField)
-                boxes[drawn++] = box;
-            else
-                otherBoxes.push_back({object.target, box});
-        }
-        if (kind == Charactor::Kind::shot) {
-            shots[shot++] = static_cast<Shot*>(&object);
-        } else if (kind == Charactor::Kind::enemy) {
-            quietUntil[enemy] = quietUntil[enemiesSeen++];
-            enemies[enemy++] = static_cast<Enemy*>(&object);
-        }
-        objects[kept++].swap(objects[i]);  // what it leaves behind is empty
-    }
-    // Every enemy was met once, in enemyList's order.
-    assert(enemiesSeen == enemyList.size() && enemiesSeen == enemyQuietUntil.size());
-    drawnCount = drawn;
-    shotList.resize(shot);
-    enemyList.resize(enemy);
-    enemyQuietUntil.resize(enemy);
-    objectList.resize(kept);
-    if (!draw)
-        return;
-    Surface& target = drawingSurface();
-    for (std::size_t i = 0; i < drawn; ++i)
-        target.drawSpriteAt(*boxes[i].image, boxes[i].x, boxes[i].y);
-    for (const DrawnBox& other : otherBoxes)
-        other.target->drawSpriteAt(*other.box.image, other.box.x, other.box.y);
-    presentFrame();
+    world.finishTurn();
 }
 
 // In the large layout the field changes every frame, and what is beside it
@@ -636,22 +397,12 @@ void Game::walkField(bool draw) {
 // presented unless something beside it was drawn since the last whole
 // frame. The committee draws its votes beside the field every turn.
 void Game::presentFrame() {
-    if (playfieldView == nullptr || wholeFrameDue || cpuInput != nullptr) {
+    if (playfieldView == nullptr || wholeFrameDue || field->getCpuInput() != nullptr) {
         screen->flip();
         wholeFrameDue = false;
         return;
     }
     screen->flipArea(playfieldRect);
-}
-
-// The frame is presented: only what was just drawn is cleared, which is far
-// cheaper than clearing the field. Every box goes black, so the order is free.
-void Game::eraseDrawn() {
-    Surface& field = drawingSurface();
-    for (std::size_t i = 0; i < drawnCount; ++i)
-        field.eraseSpriteAt(*fieldBoxes[i].image, fieldBoxes[i].x, fieldBoxes[i].y);
-    for (const DrawnBox& other : otherBoxes)
-        other.target->eraseSpriteAt(*other.box.image, other.box.x, other.box.y);
 }
 
 void FrameTimer::step(Clock& clock) {
@@ -684,8 +435,9 @@ void Game::statusLine() {
         messageUntil = 0;
     if (messageUntil != 0 || !hasPlayfieldView() || selectScreen == nullptr)
         return;
-    const bool special = Singleton<Conf>::instance()->special;
-    const int value = special ? static_cast<int>((bossCount + rank - 1.0) * 100) : static_cast<int>(elapsed / 1000);
+    const bool special = field->settings().special;
+    const int value = special ? static_cast<int>((field->getBossCount() + field->getRank() - 1.0) * 100)
+                              : static_cast<int>(elapsed / 1000);
     if (value == score)
         return;
     score = value;
@@ -693,62 +445,16 @@ void Game::statusLine() {
     wholeFrameDue = true;
 }
 
-int Game::currentTurn() const {
-    double elapsed = static_cast<double>(timer.next - timer.start);
-    const Conf& conf = *Singleton<Conf>::instance();
-    if (conf.speedChanged)
-        elapsed *= conf.speed;
-    return static_cast<int>(elapsed * 0.0625);
-}
-
-// An index the catalogue does not have leaves no pattern to count for.
-void Game::setCurrentPattern(int index, bool announce) {
-    const auto& byId = catalogue->entriesById();
-    currentPattern = index >= 0 && static_cast<std::size_t>(index) < byId.size() ? byId[static_cast<std::size_t>(index)] : nullptr;
-    if (announce) {
-        // The panels are there only in the large layout.
-        if (currentPattern != nullptr && selectScreen != nullptr && hasPlayfieldView()) {
-            selectScreen->showPatternInfo(*currentPattern);
-            // While the computer plays, the panel shows its votes instead.
-            if (cpuInput == nullptr)
-                selectScreen->drawPreview(index);
-            wholeFrameDue = true;
-        }
-        messageUntil = static_cast<int>(timer.next - timer.start) + 3000;
+// The panels are there only in the large layout.
+void Game::patternAnnounced(const BulletDescription* pattern, int index) {
+    if (pattern != nullptr && selectScreen != nullptr && hasPlayfieldView()) {
+        selectScreen->showPatternInfo(*pattern);
+        // While the computer plays, the panel shows its votes instead.
+        if (field->getCpuInput() == nullptr)
+            selectScreen->drawPreview(index);
+        wholeFrameDue = true;
     }
-    patternBegan();
-}
-
-// A pattern's start and a game's end during it give its evasion rate, in
-// whatever mode it came up: several bosses beginning one pattern at once are
-// one start, since the game can end during it only once.
-void Game::patternBegan() {
-    if (currentPattern == nullptr || !personPlays())
-        return;
-    const int now = currentTurn();
-    if (now == lastCountedStart && currentPattern == lastCountedPattern)
-        return;
-    lastCountedStart = now;
-    lastCountedPattern = currentPattern;
-    ++currentPattern->timesStarted;
-}
-
-void Game::specialModeStep() {
-    if (!Singleton<Conf>::instance()->special || currentTurn() % 30 != 29)
-        return;
-    if (rank >= 1.0) {
-        ++bossCount;
-        rank = 0;
-        int x = recorder->randomInt(100) + 100;
-        int y = recorder->randomInt(100) + 50;
-        addBoss(Vector2(x, y));
-    }
-    rank += 0.01;
-}
-
-void Game::checkReplayEnd() {
-    if (Singleton<Conf>::instance()->replayPlayback && recorder->playbackUsedUp())
-        gameOver = true;
+    messageUntil = static_cast<int>(timer.next - timer.start) + 3000;
 }
 
 namespace {
@@ -772,16 +478,16 @@ bool Game::saveReplay(const std::string& name, const ConfMap& settings) {
     if (!makeReplayFolders(name))
         return false;
     const Conf& conf = *Singleton<Conf>::instance();
-    const auto record = recorder->fileContents();
+    const auto record = field->getRecorder().fileContents();
     const std::string line = conf.title + "\n" + std::to_string(score) + (conf.special ? "Rank" : "Sec");
     return writeReplaySlot("replay/" + name, {record[0], record[1], record[2], record[3], line, confMapText(settings)},
-                           playedWith(conf, actionSource != nullptr ? actionSource->patternFiles()
-                                                                    : std::vector<std::string>{}));
+                           playedWith(conf, field->getActionSource() != nullptr ? field->getActionSource()->patternFiles()
+                                                                                : std::vector<std::string>{}));
 }
 
 void Game::loadReplay(const std::string& prefix) {
-    recorder = std::make_unique<ReplayRecord>(builtInCount());
-    recorder->load(prefix + "-input.dat", prefix + "-rnd.dat", prefix + "-rndmax.dat", prefix + "-bullets.dat");
+    loadedRecord = std::make_unique<ReplayRecord>(builtInCount());
+    loadedRecord->load(prefix + "-input.dat", prefix + "-rnd.dat", prefix + "-rndmax.dat", prefix + "-bullets.dat");
 }
 
 void Game::wait(Uint32 ms) { clock->delay(ms); }
@@ -792,11 +498,11 @@ void Game::handleEvents() {
         if (event.type == SDL_QUIT)
             endProgram();
     if (input != nullptr && input->isPressed(MSDL::CANCEL))
-        gameOver = true;
+        endGame();
 }
 
 void Game::endProgram() {
-    gameOver = true;
+    endGame();
     quitProgram = true;
 }
 

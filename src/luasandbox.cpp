@@ -13,7 +13,6 @@
 #include <string>
 
 #include "bulletml/xmlload.h"
-#include "game.h"
 #include "replay.h"
 #include "util/error.h"
 #include "util/workclock.h"
@@ -455,10 +454,9 @@ int loadSourcePieces(lua_State* L) {
 // plain values are alive here, so the argument errors may jump out.
 int recordedRandom(lua_State* L) {
     double r = 0.0;
-    if (Singleton<Game>::exists()) {
-        ReplayRecord& record = Singleton<Game>::instance()->getRecorder();
-        if (!record.drawRandom(r))
-            return luaL_error(L, "%s", record.refusal().c_str());
+    if (ReplayRecord* record = limitsOf(L).record) {
+        if (!record->drawRandom(r))
+            return luaL_error(L, "%s", record->refusal().c_str());
     }
     if (r >= 1.0)
         r = 0.0;
@@ -656,9 +654,10 @@ int loadChunkFile(lua_State* L, const std::string& path) {
     throw UserError(message);
 }
 
-lua_State* openState(const std::string& chunkName) {
+lua_State* openState(const std::string& chunkName, ReplayRecord* record) {
     auto limits = std::make_unique<ScriptLimits>();
     limits->chunkName = chunkName;
+    limits->record = record;
     std::unique_ptr<lua_State, StateCloser> fresh(lua_newstate(limitedAlloc, limits.get()));
     if (fresh == nullptr)
         failScript(chunkName + ": memory error: cannot create a Lua state");

@@ -11,6 +11,7 @@
 #include <string>
 
 struct lua_State;
+class ReplayRecord;
 
 struct ScriptBounds {
     // Each entry into a script (its chunk, one call of a function, the
@@ -74,6 +75,9 @@ struct ScriptLimits {
     std::string chunkName;   // names the script in its failures and its prints
     std::string chunkError;  // why the chunk's first run stopped; empty when it did not
     int printedLines = 0;
+    // Where math.random draws from; none: it always gives 0 (a script only
+    // loaded, never played).
+    ReplayRecord* record = nullptr;  // not owned: the world's
 };
 
 // Writes the message to standard error and throws it as a UserError.
@@ -81,7 +85,7 @@ struct ScriptLimits {
 
 // A new state with the libraries a script may use, its failures named by
 // chunkName; closed by closeState (StateCloser).
-lua_State* openState(const std::string& chunkName);
+lua_State* openState(const std::string& chunkName, ReplayRecord* record);
 void closeState(lua_State* L);
 struct StateCloser {
     void operator()(lua_State* L) const { closeState(L); }

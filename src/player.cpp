@@ -2,16 +2,15 @@
 
 #include <SDL/SDL.h>
 
-#include "conf.h"
 #include "enemy.h"
 #include "shot.h"
-#include "game.h"
+#include "world/world.h"
 #include "input/buttons.h"
 #include "input/input.h"
 #include "replay.h"
 
-Player::Player(const Vector2& centre, Surface* image_, Surface* target_, MSDL::InputBase* input_)
-    : Charactor(centre, image_, target_), input(input_) {
+Player::Player(World& world_, const Vector2& centre, Surface* image_, Surface* target_, MSDL::InputBase* input_)
+    : Charactor(centre, image_, target_), world(world_), input(input_) {
     vanishAtBorder = false;
 }
 
@@ -21,15 +20,15 @@ void Player::hitByShot(Shot& shot) { hitTest(shot); }
 
 void Player::hitTest(const Charactor& other) {
     Vector2 d = center() - other.center();
-    if (d.length() < Singleton<Conf>::instance()->playerSize) {
+    if (d.length() < world.settings().playerSize) {
         hit = true;
-        Singleton<Game>::instance()->endGame();
+        world.endGame();
     }
 }
 
-Vector2 Player::velocityFor(int direction, bool slow) {
-    const Conf& conf = *Singleton<Conf>::instance();
-    double s = slow ? conf.playerSpeedSlow : conf.playerSpeed;
+Vector2 Player::velocityFor(int direction, bool slow) const {
+    const PlaySettings& settings = world.settings();
+    double s = slow ? settings.playerSpeedSlow : settings.playerSpeed;
     double g = s * 0.7071067811865475;
     switch (direction) {
     case 1: return {0, -s};
@@ -47,11 +46,10 @@ Vector2 Player::velocityFor(int direction, bool slow) {
 void Player::readInput() {
     velocity = Vector2(0, 0);
     SDL_PumpEvents();
-    Game& game = *Singleton<Game>::instance();
     int direction;
     bool slow;
-    if (Singleton<Conf>::instance()->replayPlayback) {
-        std::uint8_t byte = game.getRecorder().nextInput();
+    if (world.settings().replayPlayback) {
+        std::uint8_t byte = world.getRecorder().nextInput();
         direction = byte & 0x0F;
         slow = (byte & 0x10) != 0;
     } else {
@@ -60,5 +58,5 @@ void Player::readInput() {
     }
     velocity = velocityFor(direction, slow);
     auto byte = static_cast<std::uint8_t>((direction & 0xFF) | (slow ? 0x10 : 0));
-    game.getRecorder().recordInput(byte);
+    world.getRecorder().recordInput(byte);
 }

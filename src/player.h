@@ -9,10 +9,11 @@
 namespace MSDL {
 class InputBase;
 }
+class World;
 
 class Player : public Charactor {
 public:
-    Player(const Vector2& centre, Surface* image, Surface* target, MSDL::InputBase* input);
+    Player(World& world, const Vector2& centre, Surface* image, Surface* target, MSDL::InputBase* input);
     void collide(Charactor& other) override;
     void hitByEnemy(Enemy& enemy) override;
     void hitByShot(Shot& shot) override;
@@ -21,9 +22,11 @@ public:
     void readInput();
 
     // The velocity a direction byte (bits UP 1, DOWN 2, RIGHT 4, LEFT 8) and
-    // the slow flag ask for; opposite directions together mean standing still.
-    static Vector2 velocityFor(int direction, bool slow);
+    // the slow flag ask for at the world's speeds; opposite directions
+    // together mean standing still.
+    Vector2 velocityFor(int direction, bool slow) const;
 
+    World& world;            // not owned: owns the ship
     MSDL::InputBase* input;  // not owned
     bool hit = false;        // something reached the ship's centre: the game ends
 

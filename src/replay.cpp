@@ -52,7 +52,7 @@ bool ReplayRecord::drawRandom(double& value) {
                   " random numbers in one game";
     if (!refused.empty())
         return false;
-    std::int32_t a = Singleton<Conf>::instance()->replayPlayback ? takeNext(playbackRandoms, randomPosition)
+    std::int32_t a = playback ? takeNext(playbackRandoms, randomPosition)
                                                                   : std::rand();
     randoms.push_back(a);
     // A replay file is outside input: a number above its recorded maximum
@@ -92,6 +92,7 @@ bool ReplayRecord::save(const std::string& inputFile, const std::string& randomF
 
 void ReplayRecord::load(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
                         const std::string& catalogueFile) {
+    playback = true;
     // A file that is no plain file within its bound reads as an absent one
     // (the slot's check has called the replay damaged before); the large two
     // are read straight into their lists, never held twice.

@@ -57,6 +57,7 @@ public:
               const std::string& catalogueFile) const;
     // What save writes into the four files, in the order of its arguments.
     std::array<std::string, 4> fileContents() const;
+    // A loaded record plays back: its draws are the loaded numbers.
     void load(const std::string& inputFile, const std::string& randomFile, const std::string& maxFile,
               const std::string& catalogueFile);
 
@@ -75,5 +76,6 @@ private:
     std::int32_t randomMax;
     int catalogueSize;
     std::size_t drawsThisTurn = 0;
+    bool playback = false;  // loaded: draws hand out the loaded numbers
     std::string refused;
 };

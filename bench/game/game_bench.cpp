@@ -296,7 +296,7 @@ public:
             const Spot& s = spots[static_cast<std::size_t>(i)];
             if (i % 4 == 0) {
                 auto enemy = std::make_unique<Enemy>(s.centre, s.velocity, &game->ballImage(3), field, false);
-                enemy->setCommand(std::make_unique<EnemyCommandBulletML>(*drift, *enemy));
+                enemy->setCommand(std::make_unique<EnemyCommandBulletML>(game->world(), *drift, *enemy));
                 game->addEnemy(std::move(enemy));
             } else {
                 game->addShot(std::make_unique<Shot>(s.centre, s.velocity, &game->ballImage(4), field));
@@ -320,7 +320,7 @@ public:
         Surface* field = &game->drawingSurface();
         for (const Vector2& spot : emitterSpots(objects)) {
             auto enemy = std::make_unique<Enemy>(spot, Vector2(0, 0), &game->ballImage(2), field, false);
-            enemy->setCommand(std::make_unique<EnemyCommandBulletML>(*stream, *enemy));
+            enemy->setCommand(std::make_unique<EnemyCommandBulletML>(game->world(), *stream, *enemy));
             game->addEnemy(std::move(enemy));
         }
         std::size_t drawsBefore = game->getRecorder().recordedRandoms().size();
@@ -549,7 +549,7 @@ void BM_MaskedBoxFloorTurn(benchmark::State& state) {
         });
 }
 
-// A pattern that fills the field to its cap (Game::kMaxObjects, 50,000) must still leave
+// A pattern that fills the field to its cap (World::kMaxObjects, 50,000) must still leave
 // the game its frame rate, a turn well inside 16 ms.
 BENCHMARK(BM_GameTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpanFloorTurn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
@@ -581,14 +581,14 @@ void BM_LuaTurn(benchmark::State& state) {
                  game.setPlaying(true);
                  Surface* field = &game.drawingSurface();
                  auto holder = std::make_unique<Enemy>(Vector2(150, 20), Vector2(0, 0), &game.ballImage(2), field, false);
-                 holder->setCommand(std::make_unique<EnemyCommandLua>("sway.lua", std::string(kLuaSway), *holder));
+                 holder->setCommand(std::make_unique<EnemyCommandLua>(&game.world(), "sway.lua", std::string(kLuaSway), *holder));
                  lua_State* L = static_cast<EnemyCommandLua&>(*holder->command).luaState();
                  game.addEnemy(std::move(holder));
                  std::vector<Spot> spots = spreadOut(count);
                  for (int i = 0; i < count; ++i) {
                      const Spot& s = spots[static_cast<std::size_t>(i)];
                      auto enemy = std::make_unique<Enemy>(s.centre, Vector2(0, 0), &game.ballImage(3), field, false);
-                     enemy->setCommand(std::make_unique<EnemyCommandLua>(ScriptName::of(L, "sway"), *enemy, i % 7));
+                     enemy->setCommand(std::make_unique<EnemyCommandLua>(game.world(), ScriptName::of(L, "sway"), *enemy, i % 7));
                      game.addEnemy(std::move(enemy));
                  }
                  for (int i = 0; i < kWarmUpTurns; ++i)
@@ -611,10 +611,10 @@ void reportPopulation(benchmark::State& state, double objectTurns) {
 // fired references, scripted bullets running, the exact hit test for those
 // passing the ship. Whether the ship is hit does not matter here.
 void BM_RealisticTurn(benchmark::State& state) {
-    // Play caps the field at Game::kMaxObjects; the cap is lifted here so
+    // Play caps the field at World::kMaxObjects; the cap is lifted here so
     // that a larger size times the field its name says.
     Game& game = *g_bench->game;
-    game.setMaxObjects(std::max<std::size_t>(Game::kMaxObjects, 2 * static_cast<std::size_t>(state.range(0))));
+    game.setMaxObjects(std::max<std::size_t>(World::kMaxObjects, 2 * static_cast<std::size_t>(state.range(0))));
     g_bench->buildStream(static_cast<int>(state.range(0)));
     g_bench->reserveRecord(static_cast<std::size_t>(state.max_iterations));
     double objectTurns = 0;
@@ -626,7 +626,7 @@ void BM_RealisticTurn(benchmark::State& state) {
     state.counters["allocs_per_turn"] =
         static_cast<double>(allocationCount() - start) / static_cast<double>(state.iterations());
     reportPopulation(state, objectTurns);
-    game.setMaxObjects(Game::kMaxObjects);
+    game.setMaxObjects(World::kMaxObjects);
 }
 
 // The living field's work with nothing around it: the emitters' streams as

@@ -769,7 +769,7 @@ std::vector<LintFinding> lintLua(const std::string& text, const std::string& nam
     std::unique_ptr<EnemyCommandLua> command;
     try {
         CaptureStreams quiet;
-        command = std::make_unique<EnemyCommandLua>("=" + name, text, holder);
+        command = std::make_unique<EnemyCommandLua>(nullptr, "=" + name, text, holder);
     } catch (const UserError& e) {
         std::string message = e.what();
         const std::string syntax = ": syntax error: ";

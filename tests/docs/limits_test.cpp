@@ -104,8 +104,8 @@ TEST(DocsLimits, EveryBoundOfTheGuideIsTheCodes) {
          std::to_string(ReplayRecord::kMaxTurns)},
         {"size of a player's own file", std::to_string(kMaxSettingsFileBytes >> 20) + " MB",
          fileTooLargeText(kMaxSettingsFileBytes)},
-        {"objects in the field", grouped(static_cast<long long>(Game::kMaxObjects)), "warning"},
-        {"bullets that take their first step", grouped(static_cast<long long>(Game::kFirstStepsPerPass)), "next turn"},
+        {"objects in the field", grouped(static_cast<long long>(World::kMaxObjects)), "warning"},
+        {"bullets that take their first step", grouped(static_cast<long long>(World::kFirstStepsPerPass)), "next turn"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

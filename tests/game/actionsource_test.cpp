@@ -45,7 +45,7 @@ TEST(ActionSource, ListOrderIsSharedAndRewoundByEveryNewBoss) {
 
     // A second boss made now rewinds the cursor the first one is using.
     testing::internal::CaptureStdout();
-    h.game->addEnemy(std::make_unique<BossEnemy>(Vector2(100, 100), &h.game->ballImage(1), &h.game->drawingSurface(),
+    h.game->addEnemy(std::make_unique<BossEnemy>(h.game->world(), Vector2(100, 100), &h.game->ballImage(1), &h.game->drawingSurface(),
                                                  h.game->actionSourceForTesting()));
     h.turns(61);
     std::vector<std::string> after = linesEndingWith(testing::internal::GetCapturedStdout(), " is next");

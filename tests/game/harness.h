@@ -47,7 +47,6 @@ inline void forgetSingletons() {
     Singleton<Conf>::forgetForTesting();
     Singleton<Screen>::forgetForTesting();
     Singleton<MSDL::JoystickMgr>::forgetForTesting();
-    Charactor::forgetFieldLimits();
 }
 
 class GameHarness {

@@ -70,10 +70,10 @@ TEST(HostileField, SplittingPatternMeetsTheObjectCap) {
     Outcome o = play(testName(), "split.xml", split, 40);
     EXPECT_EQ("", o.error);
     // Dying parents still count while their children are made.
-    EXPECT_GE(o.mostObjects, Game::kMaxObjects / 2);
-    EXPECT_LE(o.mostObjects, Game::kMaxObjects);
+    EXPECT_GE(o.mostObjects, World::kMaxObjects / 2);
+    EXPECT_LE(o.mostObjects, World::kMaxObjects);
     const std::string warning =
-        "warn: " + std::to_string(Game::kMaxObjects) + " objects in the field; no more bullets are made\n";
+        "warn: " + std::to_string(World::kMaxObjects) + " objects in the field; no more bullets are made\n";
     EXPECT_NE(std::string::npos, o.log.find(warning)) << o.log;
     EXPECT_EQ(o.log.find(warning), o.log.rfind(warning)) << "warned more than once";
     const double grown = residentMegabytes() - before;
@@ -98,10 +98,10 @@ TEST(HostileField, BulletsThatFireThemselvesLetTheTurnEnd) {
         SCOPED_TRACE(c.name);
         Outcome first = play(testName() + c.name + "1", c.file, c.text, 1);
         EXPECT_EQ("", first.error);
-        EXPECT_LE(first.mostObjects, 2 + 1 + Game::kFirstStepsPerPass);
+        EXPECT_LE(first.mostObjects, 2 + 1 + World::kFirstStepsPerPass);
         Outcome later = play(testName() + c.name, c.file, c.text, 14);
         EXPECT_EQ("", later.error);
-        EXPECT_LE(later.mostObjects, Game::kMaxObjects);
+        EXPECT_LE(later.mostObjects, World::kMaxObjects);
     }
 }
 

@@ -355,10 +355,10 @@ TEST(LuaLimits, BulletsShareTheirFunctionsNameHoweverLong) {
         std::string error;
         std::size_t objects;  // the most the field held
     } cases[] = {
-        {"the reproducer", hostile::regression("longname-fire.lua"), "", Game::kMaxObjects},
+        {"the reproducer", hostile::regression("longname-fire.lua"), "", World::kMaxObjects},
         {"from a coroutine", longName + "_G[s] = function() end\n"
                                         "function top() coroutine.wrap(function() for i = 1, 1000 do fire(0, 0, s) end end)() end\n",
-         "", Game::kMaxObjects},
+         "", World::kMaxObjects},
         // Names that differ are each the state's: its memory cap holds them.
         {"each bullet its own name", longName + "setmetatable(_G, {__index = function() return function() end end})\n"
                                                 "function top() for i = 1, 1000 do fire(0, 0, s .. i) end end\n",
@@ -402,7 +402,7 @@ TEST(LuaLimits, ABulletOfALongNameHoldsNoCopyOfIt) {
     const std::size_t objects = h.game->objectCount();
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Game::kMaxObjects, objects);
+    EXPECT_EQ(World::kMaxObjects, objects);
     // 1,015,808 bytes a name; a bullet's own parts are far below a tenth of it.
     EXPECT_LT(after - std::min(after, before), objects * 100'000) << (after - before) / objects << " bytes a bullet";
     std::printf("%zu bullets: %zu bytes of heap each\n", objects, (after - std::min(after, before)) / objects);
@@ -446,7 +446,7 @@ TEST(ShippedPatterns, StayFarBelowTheLimits) {
                     o.mostObjects, m.peakSteps, m.peakBytes);
         EXPECT_LT(m.peakSteps, ScriptBounds::kInstructionBudget / 100);
         EXPECT_LT(m.peakBytes, ScriptBounds::kMemoryCap / 64);
-        EXPECT_LT(o.mostObjects, Game::kMaxObjects / 10);
+        EXPECT_LT(o.mostObjects, World::kMaxObjects / 10);
         EXPECT_LT(fs::file_size(entry.path()), ScriptBounds::kCompiledBytes / 10);
     }
     EXPECT_GT(played, 0);

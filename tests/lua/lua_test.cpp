@@ -36,7 +36,7 @@ public:
         auto enemy = std::make_unique<Enemy>(Vector2(150, 50), Vector2(0, 0), &h.game->ballImage(3),
                                              &h.game->drawingSurface(), false);
         testing::internal::CaptureStdout();
-        enemy->setCommand(std::make_unique<EnemyCommandLua>(file, *enemy));
+        enemy->setCommand(std::make_unique<EnemyCommandLua>(&h.game->world(), file, *enemy));
         loadOutput = testing::internal::GetCapturedStdout();
         return h.game->addEnemy(std::move(enemy));
     }
@@ -138,9 +138,9 @@ TEST(LuaCommand, LoadFailuresNameTheChunkAndTheKind) {
         std::string message;
         try {
             if (c.script == nullptr)
-                EnemyCommandLua command(c.chunk, boss);
+                EnemyCommandLua command(&g.h.game->world(), c.chunk, boss);
             else
-                EnemyCommandLua command(c.chunk, c.script, boss);
+                EnemyCommandLua command(&g.h.game->world(), c.chunk, c.script, boss);
         } catch (const UserError& e) {
             message = e.what();
         }
@@ -171,7 +171,7 @@ TEST(LuaCommand, ByteOrderMarkIsSkipped) {
         testing::internal::CaptureStderr();
         std::string message;
         try {
-            EnemyCommandLua command(c.file, boss);
+            EnemyCommandLua command(&g.h.game->world(), c.file, boss);
             if (c.script.size() > 3) {
                 EXPECT_EQ("1", global(command.luaState(), "marked"));
             }
@@ -410,8 +410,8 @@ TEST(LuaCommand, StateClosesWithItsLastCommand) {
     lua_State* L = LuaGame::commandOf(boss).luaState();
     std::unique_ptr<EnemyCommand> first = std::move(boss.command);
     Enemy& other = *g.h.game->enemies()[0];
-    auto second = std::make_unique<EnemyCommandLua>(ScriptName::of(L, "child"), other, 7);
-    auto third = std::make_unique<EnemyCommandLua>(ScriptName::of(L, "child"), other, -1);
+    auto second = std::make_unique<EnemyCommandLua>(g.h.game->world(), ScriptName::of(L, "child"), other, 7);
+    auto third = std::make_unique<EnemyCommandLua>(g.h.game->world(), ScriptName::of(L, "child"), other, -1);
     EXPECT_EQ(3, EnemyCommandLua::commandsUsing(L));
     testing::internal::CaptureStderr();
     first.reset();
