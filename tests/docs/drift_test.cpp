@@ -1,14 +1,16 @@
 // The lists the guide (docs/patterns.md) and the README give of what the
 // code offers: the functions a Lua script may call and the computer
-// players' voters; and the two seams between the menus and the game that
-// docs/architecture.md draws. A function, a voter or an operation added
+// players' voters; and the layers and the two seams between the menus and
+// the game that docs/architecture.md draws. A function, a voter or an operation added
 // without its line in the documents fails here, and so does a documented
 // one that is gone.
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,68 @@ TEST(Drift, TheArchitecturesDrawingOfTheSeamsNamesEveryOperationOfBoth) {
     const std::regex camel("\\b[a-z]+[A-Z][A-Za-z0-9]*\\b");
     for (auto w = std::sregex_iterator(drawing.begin(), drawing.end(), camel); w != std::sregex_iterator(); ++w)
         EXPECT_EQ(1u, code.count(w->str())) << w->str() << " is drawn but neither header declares it";
+}
+
+// A layer as a row says it: the layers it sees and the outside libraries it uses.
+struct LayerRow {
+    std::set<std::string> sees;
+    std::set<std::string> uses;
+    bool operator==(const LayerRow& other) const { return sees == other.sees && uses == other.uses; }
+};
+
+std::ostream& operator<<(std::ostream& out, const LayerRow& row) {
+    out << "sees";
+    for (const std::string& name : row.sees)
+        out << " " << name;
+    out << "; uses";
+    for (const std::string& name : row.uses)
+        out << " " << name;
+    return out;
+}
+
+std::set<std::string> words(const std::string& text, const std::regex& word) {
+    std::set<std::string> found;
+    for (auto w = std::sregex_iterator(text.begin(), text.end(), word); w != std::sregex_iterator(); ++w)
+        found.insert((*w)[1]);
+    return found;
+}
+
+TEST(Drift, TheArchitecturesTableOfLayersIsTheOneTheBuildMakes) {
+    // The build's table: one torvex_layer(...) call per line.
+    std::map<std::string, LayerRow> build;
+    std::istringstream cmake(sourceFile("src/layers.cmake"));
+    const std::regex call("^torvex_layer\\(\\s*([a-z]+)((?:\\s+SEES(?:\\s+[a-z]+)+)?)((?:\\s+USES(?:\\s+[A-Za-z0-9_:]+)+)?)\\s*\\)");
+    const std::regex name("\\s([A-Za-z0-9_:]+)");
+    std::string line;
+    while (std::getline(cmake, line)) {
+        std::smatch m;
+        if (line.rfind("torvex_layer(", 0) != 0)
+            continue;
+        ASSERT_TRUE(std::regex_search(line, m, call)) << "a row the test cannot read: " << line;
+        const std::string sees = m[2], uses = m[3];
+        LayerRow row{words(sees, name), words(uses, name)};
+        row.sees.erase("SEES");
+        row.uses.erase("USES");
+        build[m[1]] = row;
+    }
+    ASSERT_GE(build.size(), 4u);
+
+    const std::string architecture = sourceFile("docs/architecture.md");
+    std::string drawn = section(architecture, "### What each layer sees");
+    ASSERT_NE("", drawn);
+    drawn = drawn.substr(0, drawn.find("\n## "));
+    std::map<std::string, LayerRow> documented;
+    const std::regex row("\n\\| `([a-z]+)` \\|([^|\n]*)\\|([^|\n]*)\\|");
+    const std::regex ticked("`([^`]+)`");
+    for (auto r = std::sregex_iterator(drawn.begin(), drawn.end(), row); r != std::sregex_iterator(); ++r)
+        documented[(*r)[1]] = LayerRow{words((*r)[2], ticked), words((*r)[3], ticked)};
+    EXPECT_EQ(build, documented);
+
+    // And each layer has its row among the folders, with its library.
+    for (const auto& [layer, unused] : build)
+        EXPECT_TRUE(std::regex_search(architecture,
+                                      std::regex("\n\\| `src/" + layer + "/` \\|[^\n]*\\| `torvex_" + layer + "` \\|")))
+            << layer;
 }
 
 }  // namespace
