@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzing::enterGameFolder();
-    fuzzing::configuration().actionKind = 0;
+    fuzzing::playWith(fuzzing::configuration(), PlaySettings{});
     return 0;
 }
 

@@ -10,8 +10,10 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzing::enterGameFolder();
-    fuzzing::configuration().actionKind = 2;
-    fuzzing::configuration().actionFile = "fuzz.bml";
+    PlaySettings play;
+    play.actionKind = ActionKind::SinglePattern;
+    play.actionFile = "fuzz.bml";
+    fuzzing::playWith(fuzzing::configuration(), play);
     return 0;
 }
 

@@ -51,6 +51,10 @@ inline void enterGameFolder() {
     writeFile("bosses.d/main.act", "# the boss only rests\n");
 }
 
+// What the objects a harness makes without a game read of the game being
+// played: the settings given, as the game hands them on when a game starts.
+inline void playWith(Conf& conf, const PlaySettings& play) { conf.mirrorPlaySettings(play); }
+
 inline Conf& configuration() {
     static std::unique_ptr<Conf> conf;
     if (conf == nullptr) {
@@ -69,7 +73,7 @@ inline Game& game() {
     if (game == nullptr) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         configuration();
-        game = std::make_unique<Game>();
+        game = std::make_unique<Game>(configuration());
         game->setClock(&clock);
         game->init();
     }

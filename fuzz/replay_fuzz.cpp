@@ -8,7 +8,9 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzing::enterGameFolder();
-    fuzzing::configuration().replayPlayback = true;
+    PlaySettings play;
+    play.replayPlayback = true;
+    fuzzing::playWith(fuzzing::configuration(), play);
     return 0;
 }
 

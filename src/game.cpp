@@ -98,7 +98,7 @@ bool nearShip(const Vector2& ship, const Vector2& c) {
 
 }  // namespace
 
-Game::Game() = default;
+Game::Game(Conf& conf) : conf(conf) {}
 
 // The view points into the screen's frame buffer and the images and font are
 // drawn with SDL, so they go before the screen and the joysticks.
@@ -141,7 +141,7 @@ void Game::init() {
     screen = std::make_unique<Screen>();
     // The saved settings reach Conf (and choose the layout) before anything
     // is drawn.
-    applySavedSettings(*screen, *this);
+    applySavedSettings(*screen, conf, *this);
     screen->printInfo(std::cout);
 
     font = loadFont("fonts/K12-1_6x12.f1b", 12);
@@ -151,7 +151,7 @@ void Game::init() {
     Surface::setTextFont(font.get());
 
     loadImages();
-    catalogue = std::make_unique<PatternCatalogue>(*Singleton<Conf>::instance());
+    catalogue = std::make_unique<PatternCatalogue>(conf);
 
     gameOver = false;
     quitProgram = false;
@@ -169,7 +169,7 @@ std::optional<std::string> Game::skinProblem(const std::string& skin) const {
 }
 
 void Game::loadImages() {
-    const std::string folder = "bmp/" + Singleton<Conf>::instance()->skin;
+    const std::string folder = "bmp/" + conf.skin;
     for (int i = 0; i < 6; ++i)
         ballImages[i] = std::make_unique<Surface>(folder + kBallImageNames[i]);
     for (auto& image : ballImages) {
@@ -185,7 +185,6 @@ void Game::setLayout(bool large) {
     cpuInput.reset();  // its vote display is a view of the frame buffer about to go
     playfieldView.reset();
     wholeFrameDue = true;
-    const Conf& conf = *Singleton<Conf>::instance();
     Uint32 flags = conf.fullScreen ? SDL_FULLSCREEN : 0;
     if (large && !conf.fromCommandLine) {
         screen->setVideoMode(static_cast<int>(conf.largeDisplaySize.x), static_cast<int>(conf.largeDisplaySize.y), flags);
@@ -210,11 +209,11 @@ void Game::renewSelect() {
     if (selectScreen != nullptr)
         unsaid = selectScreen->takeUnsaid();
     selectScreen.reset();
-    selectScreen = makeMenus(*screen, *this, input.get(), std::move(unsaid));
+    selectScreen = makeMenus(*screen, conf, *this, input.get(), std::move(unsaid));
 }
 
 bool Game::selectGame() {
-    if (Singleton<Conf>::instance()->fromCommandLine) {
+    if (conf.fromCommandLine) {
         renewSelect();
         selectScreen->prepareCommandLinePlay();
     } else {
@@ -231,15 +230,19 @@ bool Game::selectGame() {
     return false;
 }
 
+void Game::startGame(const PlaySettings& settings) {
+    play = settings;
+    conf.mirrorPlaySettings(play);
+}
+
 void Game::newGame() {
-    const Conf& conf = *Singleton<Conf>::instance();
     // A settings file can only say fps 0 by damage; the default serves then.
-    timer.fps = conf.fps > 0 ? conf.fps : 60;
+    timer.fps = play.fps > 0 ? play.fps : 60;
     timer.interval = 1000 / timer.fps;
     timer.restart(clock->ticks());
     timeStep = 1.0 / timer.fps;
-    if (conf.speedChanged)
-        timeStep *= conf.speed;
+    if (play.speedChanged)
+        timeStep *= play.speed;
 
     gameOver = false;
     quitProgram = false;
@@ -250,9 +253,9 @@ void Game::newGame() {
     lastCountedPattern = nullptr;
     lastScriptTurn = -1;
     warnedFieldFull = false;
-    if (conf.mode != 2)  // in mode 2 the menus have chosen it
+    if (play.mode != GameMode::Select)  // there the menus have chosen it
         currentPattern = nullptr;
-    rank = conf.level * 0.01;
+    rank = play.level * 0.01;
 
     enemyList.clear();
     enemyQuietUntil.clear();
@@ -268,10 +271,10 @@ void Game::newGame() {
 
     actionSource.reset();
     actionSource = std::make_unique<ActionSource>();
-    for (int i = 0; i < conf.enemyCount; ++i)
+    for (int i = 0; i < play.enemyCount; ++i)
         addBoss(Vector2(150, 100 + 10 * i));
 
-    if (!conf.replayPlayback || recorder == nullptr) {
+    if (!play.replayPlayback || recorder == nullptr) {
         recorder = std::make_unique<ReplayRecord>(builtInCount());
         // A record grown by doubling would take the heap every few turns of
         // a game's first minutes; their room is taken at once instead.
@@ -288,7 +291,7 @@ void Game::newGame() {
 // state (shot windows, plans) that must not leak into the next game.
 void Game::startComputerPlayers() {
     cpuInput.reset();
-    if (!Singleton<Conf>::instance()->computerPlays)
+    if (!play.computerPlays)
         return;
     cpuView = std::make_unique<CpuInfoTorvex>();
     cpuInfo = cpuView.get();
@@ -358,8 +361,7 @@ void Game::showStop() {
 }
 
 void Game::finishGame() {
-    const Conf& conf = *Singleton<Conf>::instance();
-    if (conf.special)
+    if (play.special)
         score = static_cast<int>((bossCount + rank - 1.0) * 100);
     else
         score = static_cast<int>((timer.next - timer.start) / 1000);
@@ -370,8 +372,8 @@ void Game::finishGame() {
         return;
     if (currentPattern != nullptr) {
         ++currentPattern->timesEnded;
-        if (conf.special) {
-            if (conf.actionKind == 0 && !catalogue->entriesById().empty())
+        if (play.special) {
+            if (play.actionKind == ActionKind::BuiltIns && !catalogue->entriesById().empty())
                 currentPattern = catalogue->entriesById().front();
             currentPattern->bestScore = std::max(currentPattern->bestScore, score);
         }
@@ -384,18 +386,15 @@ void Game::finishGame() {
     // Only the list whose page follows the game takes its result: a result
     // entered where the player never sees it would push theirs out unseen.
     if (selectScreen != nullptr && showsRanking())
-        selectScreen->recordScore(score, conf.special);
+        selectScreen->recordScore(score, play.special);
 }
 
 bool Game::showsRanking() const {
-    const Conf& conf = *Singleton<Conf>::instance();
-    return conf.mode == 0 || conf.mode == 1 || (conf.special && conf.actionKind == 0);
+    return play.mode == GameMode::Normal || play.mode == GameMode::Simple ||
+           (play.special && play.actionKind == ActionKind::BuiltIns);
 }
 
-bool Game::personPlays() const {
-    const Conf& conf = *Singleton<Conf>::instance();
-    return !conf.replayPlayback && !conf.computerPlays;
-}
+bool Game::personPlays() const { return !play.replayPlayback && !play.computerPlays; }
 
 int Game::builtInCount() const { return catalogue != nullptr ? catalogue->builtInCount() : 0; }
 
@@ -771,11 +770,10 @@ bool makeReplayFolders(const std::string& name) {
 bool Game::saveReplay(const std::string& name, const ConfMap& settings) {
     if (!makeReplayFolders(name))
         return false;
-    const Conf& conf = *Singleton<Conf>::instance();
     const auto record = recorder->fileContents();
-    const std::string line = conf.title + "\n" + std::to_string(score) + (conf.special ? "Rank" : "Sec");
+    const std::string line = play.title + "\n" + std::to_string(score) + (play.special ? "Rank" : "Sec");
     return writeReplaySlot("replay/" + name, {record[0], record[1], record[2], record[3], line, confMapText(settings)},
-                           playedWith(conf, actionSource != nullptr ? actionSource->patternFiles()
+                           playedWith(play, actionSource != nullptr ? actionSource->patternFiles()
                                                                     : std::vector<std::string>{}));
 }
 

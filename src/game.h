@@ -24,6 +24,7 @@
 #include "util/confmap.h"
 #include "util/singleton.h"
 #include "util/vector2.h"
+#include "world/playsettings.h"
 
 class ActionSource;
 class BulletMLState;
@@ -31,6 +32,7 @@ class PatternCatalogue;
 struct BulletDescription;
 class Charactor;
 class ChairmanCpu;
+class Conf;
 class CpuInfo;
 class Enemy;
 class Player;
@@ -66,7 +68,8 @@ struct FrameTimer {
 
 class Game final : public Singleton<Game>, public GameControl {
 public:
-    Game();
+    // conf is the driver's (not owned), and outlives the game.
+    explicit Game(Conf& conf);
     ~Game() override;
 
     void init();
@@ -82,6 +85,7 @@ public:
     bool hasPlayfieldView() const override { return playfieldView != nullptr; }
     PatternCatalogue* getCatalogue() const override { return catalogue.get(); }  // none before init()
     void choosePattern(BulletDescription* entry) override { currentPattern = entry; }
+    void startGame(const PlaySettings& settings) override;
     void handleEvents() override;
     bool quitRequested() const override { return quitProgram; }
     void endProgram() override;
@@ -101,6 +105,9 @@ public:
     // pattern counts one more start (several bosses beginning it in the same
     // turn count once).
     void patternBegan();
+    // The shell's settings, and those the current game is made with.
+    const Conf& shellSettings() const { return conf; }
+    const PlaySettings& playSettings() const { return play; }
     // A person steers the ship: neither a replay nor the computer plays.
     // Only such a game enters a ranking or a pattern's record.
     bool personPlays() const;
@@ -212,6 +219,9 @@ private:
     // was hit, and what to press next.
     void showStop();
     void startComputerPlayers();
+
+    Conf& conf;         // not owned: the driver's
+    PlaySettings play;  // what the current game is made with (startGame)
 
     std::unique_ptr<MSDL::JoystickMgr> joystickManager;
     std::unique_ptr<MSDL::InputBase> input;
