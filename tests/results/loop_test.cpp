@@ -82,7 +82,7 @@ public:
         h.game->setInputForTesting(std::move(owned));
         clock.input = input;
         h.game->setClock(&clock);
-        h.play.playerSize = 0;  // normal and simple play keep it; the others set it
+        h.play.playerSize = 0;  // for the games a test starts itself; the menus hand their own
     }
 
     int idOf(const std::string& key) const {
