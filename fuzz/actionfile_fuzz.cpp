@@ -3,13 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "actionsource.h"
+#include "game.h"
 #include "common.h"
 #include "util/error.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzing::enterGameFolder();
-    fuzzing::configuration().actionKind = 0;
     return 0;
 }
 
@@ -19,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < 4; ++i)
         fuzzing::writeFile(names[i], i < pieces.size() ? pieces[i] : "");
     try {
-        ActionSource source;
+        fuzzing::startGame(PlaySettings{});
     } catch (const std::runtime_error&) {
     }
     return 0;

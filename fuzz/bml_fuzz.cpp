@@ -4,21 +4,22 @@
 #include <cstdint>
 #include <string>
 
-#include "actionsource.h"
+#include "game.h"
 #include "common.h"
 #include "util/error.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzing::enterGameFolder();
-    fuzzing::configuration().actionKind = 2;
-    fuzzing::configuration().actionFile = "fuzz.bml";
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::writeFile("fuzz.bml", std::string(reinterpret_cast<const char*>(data), size));
+    PlaySettings play;
+    play.actionKind = ActionKind::SinglePattern;
+    play.actionFile = "fuzz.bml";
     try {
-        ActionSource source;
+        fuzzing::startGame(play);
     } catch (const std::runtime_error&) {
     }
     return 0;

@@ -69,11 +69,19 @@ inline Game& game() {
     if (game == nullptr) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         configuration();
-        game = std::make_unique<Game>();
+        game = std::make_unique<Game>(configuration());
         game->setClock(&clock);
         game->init();
     }
     return *game;
+}
+
+// A new game made with play, as the menus start one: its world loads the
+// patterns, and what loading throws is the harness's to catch.
+inline void startGame(const PlaySettings& play) {
+    Game& g = game();
+    g.startGame(play);
+    g.newGame();
 }
 
 }  // namespace fuzzing

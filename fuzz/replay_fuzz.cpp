@@ -8,7 +8,6 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzing::enterGameFolder();
-    fuzzing::configuration().replayPlayback = true;
     return 0;
 }
 

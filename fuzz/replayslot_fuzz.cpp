@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::array<std::string, kReplayPartCount> contents;
         for (std::size_t i = 0; i < kReplayPartCount; ++i)
             contents[i] = pieces[i];
-        ReplayPlayedWith played = playedWith(fuzzing::configuration());
+        ReplayPlayedWith played = playedWith(PlaySettings{});
         played.patternFile = manifest.substr(1);
         writeReplaySlot("replay/f", contents, played);
     } else {
@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ReplaySlotCheck check = checkReplaySlot("replay/f");
     if (check.played) {
         (void)patternFileProblem(*check.played);
-        restorePlayedWith(*check.played, fuzzing::configuration());
+        PlaySettings restored;
+        restorePlayedWith(*check.played, restored);
     }
     return 0;
 }

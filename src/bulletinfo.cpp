@@ -178,8 +178,8 @@ void renameAfterDeclaredName(BulletDescription& entry, const std::string& declar
         std::perror("rename failed in BulletDescription");
         raiseError("rename " + entry.fileKey + " to " + newPath + " failed", "bulletinfo", 156);
     }
-    if (conf.actionFile == entry.fileKey)
-        conf.actionFile = newPath;
+    if (conf.commandLinePattern == entry.fileKey)
+        conf.commandLinePattern = newPath;
     entry.fileKey = newPath;
 }
 
@@ -278,7 +278,6 @@ std::string BulletDescription::patternPath() const {
     return "bosses.d/" + fileKey + (isLua ? ".lua" : ".xml");
 }
 
-PatternCatalogue::PatternCatalogue() : PatternCatalogue(*Singleton<Conf>::instance()) {}
 
 PatternCatalogue::PatternCatalogue(Conf& conf) {
     readGroups();
@@ -396,7 +395,7 @@ void PatternCatalogue::readUserFolder(Conf& conf, int& count) {
             // Read only when played, so what would stop the game then is
             // found now and, as for a ".bml", passed over with a warning.
             FileCheck check;
-            const bool opened = conf.fromCommandLine && conf.actionFile == path;
+            const bool opened = conf.fromCommandLine && conf.commandLinePattern == path;
             if (!opened && openRegularFile(path, kMaxPatternFileBytes, check) == nullptr &&
                 check.refused()) {
                 std::cerr << "warn: " << path << ": " << check.why << "; the file is skipped" << std::endl;
@@ -438,7 +437,7 @@ bool PatternCatalogue::replaceUserEntry(std::size_t firstUser, std::unique_ptr<B
 // passed over with a warning at every start. Only the file the player has
 // just opened stops the game, with its error.
 std::unique_ptr<BulletDescription> PatternCatalogue::readUserBmlOrSkip(const std::string& path, Conf& conf) {
-    const bool opened = conf.fromCommandLine && conf.actionFile == path;
+    const bool opened = conf.fromCommandLine && conf.commandLinePattern == path;
     try {
         return readUserBml(path, conf);
     } catch (const std::runtime_error& e) {

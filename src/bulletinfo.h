@@ -59,10 +59,9 @@ public:
     static constexpr std::size_t kMaxGroupWord = 1007;
 
     // Builds from the files of the current folder. conf gives preloadShots
-    // and has its actionFile follow a user file that is renamed (not owned,
-    // used only while building).
+    // and has its commandLinePattern follow a user file that is renamed (not
+    // owned, used only while building).
     explicit PatternCatalogue(Conf& conf);
-    PatternCatalogue();  // with the run configuration of the game
     ~PatternCatalogue();
     PatternCatalogue(const PatternCatalogue&) = delete;
     PatternCatalogue& operator=(const PatternCatalogue&) = delete;

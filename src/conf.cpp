@@ -117,21 +117,21 @@ Conf::Conf(int argc, char** argv) {
     }
     switch (classifyArgument(argument)) {
     case CommandLineFile::ActionFile:
-        actionFile = argument;
-        actionKind = 1;
+        commandLinePattern = argument;
+        commandLineKind = ActionKind::ActionFile;
         break;
     case CommandLineFile::PatternFile:
-        actionFile = argument;
-        actionKind = 2;
+        commandLinePattern = argument;
+        commandLineKind = ActionKind::SinglePattern;
         break;
     case CommandLineFile::PackedPattern:
         try {
-            actionFile = copyIntoUserFolder(argument);
+            commandLinePattern = copyIntoUserFolder(argument);
         } catch (const UserError& e) {
-            actionFile = argument;
+            commandLinePattern = argument;
             commandLineError = e.what();
         }
-        actionKind = 2;
+        commandLineKind = ActionKind::SinglePattern;
         break;
     case CommandLineFile::Unknown:
         // Said on the error screen, which needs the game this constructor
@@ -140,5 +140,5 @@ Conf::Conf(int argc, char** argv) {
         return;
     }
     fromCommandLine = true;
-    commandLineFile = actionFile;
+    commandLineFile = commandLinePattern;
 }

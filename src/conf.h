@@ -1,44 +1,36 @@
 #pragma once
-// The run configuration: defaults, then the command line, then (before every
-// game) the saved settings. Created once by main and kept until exit.
+// The shell's own settings: the window, the skin, the language and what the
+// command line named. Made once by the driver, before the game, and handed by
+// reference to what reads it (the game, the menus, the catalogue); it
+// outlives the game, which reads it while it is torn down. How a game's turns
+// go is no part of it: that is the PlaySettings the menus hand with the start
+// of each game.
 
 #include <string>
 
 #include "util/singleton.h"
 #include "util/vector2.h"
+#include "world/playsettings.h"
 
 class Conf : public Singleton<Conf> {
 public:
     Conf(int argc, char** argv);
 
-    std::string actionFile = "bosses.act";
-    int actionKind = 0;            // 0 built-in list, 1 action file, 2 single pattern
     bool fromCommandLine = false;
-    // The file this run was started with (its copy, for a ".bml"), kept
-    // while a replay's manifest changes actionFile; empty for none.
+    // The file this run was started with (its copy, for a ".bml"), as given:
+    // a replay may name it though it lies outside the game folder. Empty for
+    // none.
     std::string commandLineFile;
-    int enemyCount = 1;
-    int level = 50;
-    double speed = 1.0;            // factor, used only while speedChanged
-    bool speedChanged = false;
-    int bulletDensity = 100;       // percent of requested bullets really made
-    double playerSize = 2.0;       // hit radius, pixels
-    double playerSpeed = 165.0;    // pixels per second
-    double playerSpeedSlow = 82.5; // pixels per second, button 0 held
-    bool computerPlays = false;
-    bool special = false;
-    int mode = 0;                  // last confirmed mode menu item
-    bool announcePatterns = false;
-    bool replayPlayback = false;
-    std::string title;
-    int fps = 60;
+    // What the command line's game plays: that file, under the name its
+    // declared name gives it once the catalogue has read it, and its kind.
+    std::string commandLinePattern;
+    ActionKind commandLineKind = ActionKind::BuiltIns;
     Vector2 smallDisplaySize{300, 400};
     Vector2 largeDisplaySize{600, 450};
     bool fullScreen = false;
     bool stringDimmed = true;
     bool english = false;
     bool preloadShots = false;
-    int cpuInfluence = 100;
     std::string skin = "default";
     // Why the file named on the command line cannot be played (a ".bml"
     // that could not be copied, a name of no known kind); empty when it can. The driver raises it once the error screen can show it.

@@ -62,7 +62,7 @@ void showErrorScreen(const std::string& message, const std::string& kind) {
     screen->drawText(kind + "エラーが発生しました。", Vector2(0, 50), Colors::white);
     // Below rather than beside: the line with its gloss is wider than the
     // small window.
-    const bool english = Singleton<Conf>::instance()->english;  // there is a screen: the configuration came first
+    const bool english = game.shellSettings().english;
     if (english)
         screen->drawText(errorScreenGloss(kind), Vector2(0, 66), Colors::white);
     for (const ErrorScreenLine& line : errorMessageLines(message))
@@ -84,16 +84,12 @@ namespace {
 const char* const kOutOfMemory = "out of memory";
 constexpr std::size_t kReserveBytes = std::size_t{1} << 20;
 
-// Everything from the configuration to the end of the round loop; any
+// Everything from the start of the game to the end of the round loop; any
 // exception leaving it is the dispatch's business.
-void runRounds(int argc, char** argv, Game& game) {
-    // Everything reads the configuration, even while the game is torn down,
-    // so it lives until the process ends.
-    static std::unique_ptr<Conf> conf;
-    conf = std::make_unique<Conf>(argc, argv);
+void runRounds(const Conf& conf, Game& game) {
     game.init();
-    if (!conf->commandLineError.empty())
-        throw UserError(conf->commandLineError);
+    if (!conf.commandLineError.empty())
+        throw UserError(conf.commandLineError);
     for (;;) {
         if (game.selectGame())
             break;
@@ -124,13 +120,17 @@ int reportError(const char* message, const char* kind) noexcept {
 // build no text: whatever the error, the program ends at the error screen
 // (or, when even that cannot be drawn, with its log lines and status 1).
 int runTorvex(int argc, char** argv) {
+    // The game reads the shell's settings even while it is torn down (and
+    // the error screen after it), so they are made first and go last.
+    std::unique_ptr<Conf> conf;
     std::unique_ptr<Game> game;
     // Given back when memory runs out, so that the error screen can be drawn.
     std::unique_ptr<char[]> reserve;
     try {
         reserve = std::make_unique<char[]>(kReserveBytes);
-        game = std::make_unique<Game>();
-        runRounds(argc, argv, *game);
+        conf = std::make_unique<Conf>(argc, argv);
+        game = std::make_unique<Game>(*conf);
+        runRounds(*conf, *game);
         return 0;
     } catch (const std::bad_alloc&) {
         reserve.reset();

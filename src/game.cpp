@@ -43,7 +43,7 @@ const char* const kBallImageNames[6] = {
 
 }  // namespace
 
-Game::Game() = default;
+Game::Game(Conf& conf) : conf(conf) {}
 
 // The view points into the screen's frame buffer and the images and font are
 // drawn with SDL, so they go before the screen and the joysticks.
@@ -78,7 +78,7 @@ void Game::init() {
     screen = std::make_unique<Screen>();
     // The saved settings reach Conf (and choose the layout) before anything
     // is drawn.
-    applySavedSettings(*screen, *this);
+    applySavedSettings(*screen, conf, *this);
     screen->printInfo(std::cout);
 
     font = loadFont("fonts/K12-1_6x12.f1b", 12);
@@ -88,7 +88,7 @@ void Game::init() {
     Surface::setTextFont(font.get());
 
     loadImages();
-    catalogue = std::make_unique<PatternCatalogue>(*Singleton<Conf>::instance());
+    catalogue = std::make_unique<PatternCatalogue>(conf);
 
     quitProgram = false;
     std::cout << "init done." << std::endl;
@@ -105,7 +105,7 @@ std::optional<std::string> Game::skinProblem(const std::string& skin) const {
 }
 
 void Game::loadImages() {
-    const std::string folder = "bmp/" + Singleton<Conf>::instance()->skin;
+    const std::string folder = "bmp/" + conf.skin;
     for (int i = 0; i < 6; ++i)
         ballImages[i] = std::make_unique<Surface>(folder + kBallImageNames[i]);
     for (auto& image : ballImages) {
@@ -122,7 +122,6 @@ void Game::setLayout(bool large) {
         field->stopComputerPlayers();  // its vote display is a view of the frame buffer about to go
     playfieldView.reset();
     wholeFrameDue = true;
-    const Conf& conf = *Singleton<Conf>::instance();
     Uint32 flags = conf.fullScreen ? SDL_FULLSCREEN : 0;
     if (large && !conf.fromCommandLine) {
         screen->setVideoMode(static_cast<int>(conf.largeDisplaySize.x), static_cast<int>(conf.largeDisplaySize.y), flags);
@@ -147,11 +146,11 @@ void Game::renewSelect() {
     if (selectScreen != nullptr)
         unsaid = selectScreen->takeUnsaid();
     selectScreen.reset();
-    selectScreen = makeMenus(*screen, *this, input.get(), std::move(unsaid));
+    selectScreen = makeMenus(*screen, conf, *this, input.get(), std::move(unsaid));
 }
 
 bool Game::selectGame() {
-    if (Singleton<Conf>::instance()->fromCommandLine) {
+    if (conf.fromCommandLine) {
         renewSelect();
         selectScreen->prepareCommandLinePlay();
     } else {
@@ -168,32 +167,10 @@ bool Game::selectGame() {
     return false;
 }
 
-// The one place the run configuration becomes a game's settings.
-PlaySettings playSettingsFrom(const Conf& conf) {
-    PlaySettings settings;
-    settings.mode = static_cast<GameMode>(conf.mode);
-    settings.actionKind = static_cast<ActionKind>(conf.actionKind);
-    settings.actionFile = conf.actionFile;
-    settings.title = conf.title;
-    settings.enemyCount = conf.enemyCount;
-    settings.level = conf.level;
-    settings.speed = conf.speed;
-    settings.speedChanged = conf.speedChanged;
-    settings.bulletDensity = conf.bulletDensity;
-    settings.playerSize = conf.playerSize;
-    settings.playerSpeed = conf.playerSpeed;
-    settings.playerSpeedSlow = conf.playerSpeedSlow;
-    settings.computerPlays = conf.computerPlays;
-    settings.cpuInfluence = conf.cpuInfluence;
-    settings.special = conf.special;
-    settings.announcePatterns = conf.announcePatterns;
-    settings.replayPlayback = conf.replayPlayback;
-    settings.fps = conf.fps;
-    return settings;
-}
+void Game::startGame(const PlaySettings& settings) { play = settings; }
 
 void Game::newGame() {
-    const PlaySettings settings = playSettingsFrom(*Singleton<Conf>::instance());
+    const PlaySettings& settings = play;
     // A playback plays the record loaded for it, or plays again the one
     // the last game played.
     std::unique_ptr<ReplayRecord> record = std::move(loadedRecord);
@@ -331,7 +308,7 @@ void Game::finishGame() {
     // Only the list whose page follows the game takes its result: a result
     // entered where the player never sees it would push theirs out unseen.
     if (selectScreen != nullptr && showsRanking())
-        selectScreen->recordScore(score, conf.special);
+        selectScreen->recordScore(score, play.special);
 }
 
 bool Game::showsRanking() const {
@@ -477,12 +454,12 @@ bool makeReplayFolders(const std::string& name) {
 bool Game::saveReplay(const std::string& name, const ConfMap& settings) {
     if (!makeReplayFolders(name))
         return false;
-    const Conf& conf = *Singleton<Conf>::instance();
+    const PlaySettings& played = field->settings();
     const auto record = field->getRecorder().fileContents();
-    const std::string line = conf.title + "\n" + std::to_string(score) + (conf.special ? "Rank" : "Sec");
+    const std::string line = played.title + "\n" + std::to_string(score) + (played.special ? "Rank" : "Sec");
     return writeReplaySlot("replay/" + name, {record[0], record[1], record[2], record[3], line, confMapText(settings)},
-                           playedWith(conf, field->getActionSource() != nullptr ? field->getActionSource()->patternFiles()
-                                                                                : std::vector<std::string>{}));
+                           playedWith(played, field->getActionSource() != nullptr ? field->getActionSource()->patternFiles()
+                                                                                  : std::vector<std::string>{}));
 }
 
 void Game::loadReplay(const std::string& prefix) {

@@ -33,6 +33,7 @@ class PatternCatalogue;
 struct BulletDescription;
 class Charactor;
 class ChairmanCpu;
+class Conf;
 class CpuInfo;
 class Enemy;
 class Player;
@@ -66,12 +67,10 @@ struct FrameTimer {
     void step(Clock& clock);
 };
 
-// What the run configuration asks of the next game.
-PlaySettings playSettingsFrom(const Conf& conf);
-
 class Game final : public Singleton<Game>, public GameControl, private WorldShell {
 public:
-    Game();
+    // conf is the driver's (not owned), and outlives the game.
+    explicit Game(Conf& conf);
     ~Game() override;
 
     void init();
@@ -87,6 +86,7 @@ public:
     bool hasPlayfieldView() const override { return playfieldView != nullptr; }
     PatternCatalogue* getCatalogue() const override { return catalogue.get(); }  // none before init()
     void choosePattern(BulletDescription* entry) override;
+    void startGame(const PlaySettings& settings) override;
     void handleEvents() override;
     bool quitRequested() const override { return quitProgram; }
     void endProgram() override;
@@ -107,6 +107,11 @@ public:
     int currentTurn() const;
     void setCurrentPattern(int index, bool announce = true);
     void patternBegan();
+    // The shell's settings, and those the current game is made with.
+    const Conf& shellSettings() const { return conf; }
+    const PlaySettings& playSettings() const { return play; }
+    // A person steers the ship: neither a replay nor the computer plays.
+    // Only such a game enters a ranking or a pattern's record.
     bool personPlays() const;
     void spawnShot(const Vector2& point, const Vector2& velocity, const Enemy& parent);
     Shot& addShot(std::unique_ptr<Shot> shot);
@@ -182,6 +187,9 @@ private:
     // was hit, and what to press next.
     void showStop();
     void startComputerPlayers();
+
+    Conf& conf;         // not owned: the driver's
+    PlaySettings play;  // what the current game is made with (startGame)
 
     std::unique_ptr<MSDL::JoystickMgr> joystickManager;
     std::unique_ptr<MSDL::InputBase> input;

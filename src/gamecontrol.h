@@ -12,6 +12,7 @@
 
 class Clock;
 class PatternCatalogue;
+struct PlaySettings;
 class Surface;
 struct BulletDescription;
 
@@ -33,6 +34,9 @@ public:
     // The entry the next game plays and counts for (not owned: the
     // catalogue's), or none when the bosses draw their patterns in turn.
     virtual void choosePattern(BulletDescription* entry) = 0;
+    // The settings the next game is made with: the game keeps its own copy,
+    // so nothing a screen changes later reaches it.
+    virtual void startGame(const PlaySettings& settings) = 0;
 
     // The last game's replay under "replay/" + name with its settings file;
     // false when it could not be saved.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+class Conf;
 class GameControl;
 class Screen;
 struct BulletDescription;
@@ -26,10 +27,12 @@ class Menus {
 public:
     virtual ~Menus();
 
-    // Between games: 0 start a game, 1 build new menus, -1 end the program.
+    // Between games: 0 start a game (handed to the game by then, through
+    // GameControl::startGame), 1 build new menus, -1 end the program.
     virtual int run() = 0;
     // For a pattern given on the command line, instead of run: the saved
-    // settings are read (not applied) and the game plays in select mode.
+    // settings are read (not applied) and the game is handed over, to play
+    // in select mode.
     virtual void prepareCommandLinePlay() = 0;
     // The failures not yet said, handed to the next round.
     virtual UnsaidFailures takeUnsaid() = 0;
@@ -51,10 +54,11 @@ public:
     virtual std::int32_t afterGame() = 0;
 };
 
-// A round of menus on the game's screen and input (neither owned), saying
-// first what the last round left unsaid.
-std::unique_ptr<Menus> makeMenus(Screen& screen, GameControl& game, MSDL::InputBase* input, UnsaidFailures unsaid);
+// A round of menus on the game's screen, shell settings and input (none
+// owned), saying first what the last round left unsaid.
+std::unique_ptr<Menus> makeMenus(Screen& screen, Conf& conf, GameControl& game, MSDL::InputBase* input,
+                                 UnsaidFailures unsaid);
 
-// At start-up, before anything is drawn: the saved settings reach Conf and
-// choose the layout.
-void applySavedSettings(Screen& screen, GameControl& game);
+// At start-up, before anything is drawn: the saved settings reach the shell's
+// settings and choose the layout.
+void applySavedSettings(Screen& screen, Conf& conf, GameControl& game);

@@ -18,12 +18,12 @@
 
 #include "bulletinfo.h"
 #include "bulletml/xmlload.h"
-#include "conf.h"
 #include "replay.h"
 #include "util/folders.h"
 #include "util/regularfile.h"
 #include "util/replacefile.h"
 #include "util/sjis.h"
+#include "world/playsettings.h"
 #include "util/settingtable.h"
 #include "platform.h"
 
@@ -41,38 +41,41 @@ constexpr std::size_t kIndexOfMax = 2;
 constexpr std::size_t kIndexOfBullets = 3;
 constexpr std::size_t kIndexOfName = 4;
 
-// Every Conf field that can change what a game does or shows, under the
+// Every play setting that can change what a game does or shows, under the
 // name the manifest gives it. One table serves both directions. A number
 // comes back only when it lies in the range of the setting it was made
-// from (its value divided by unit is the setting's).
+// from (its value divided by unit is the setting's). The mode, which the
+// manifest writes first, and the action kind are numbers of enums and
+// have their own lines.
 struct IntField {
     const char* name;
-    int Conf::*field;
+    int PlaySettings::*field;
     const char* setting;
 };
 struct RealField {
     const char* name;
-    double Conf::*field;
+    double PlaySettings::*field;
     const char* setting;
     double unit;
 };
 struct FlagField {
     const char* name;
-    bool Conf::*field;
+    bool PlaySettings::*field;
 };
-const IntField kIntFields[] = {{"mode", &Conf::mode, "mode"},
-                               {"enemies", &Conf::enemyCount, "enemy_num"},
-                               {"level", &Conf::level, "level"},
-                               {"density", &Conf::bulletDensity, "bullet_density"},
-                               {"fps", &Conf::fps, "fps"}};
-const RealField kRealFields[] = {{"speed", &Conf::speed, "speed", 0.01},
-                                 {"player_size", &Conf::playerSize, "player_size", 1},
-                                 {"player_speed", &Conf::playerSpeed, "player_speed", 1.5},
-                                 {"player_speed_slow", &Conf::playerSpeedSlow, "player_speed2", 1.5}};
-const FlagField kFlagFields[] = {{"speed_changed", &Conf::speedChanged},
-                                 {"computer", &Conf::computerPlays},
-                                 {"special", &Conf::special},
-                                 {"announce", &Conf::announcePatterns}};
+constexpr const char* kModeName = "mode";  // the setting's name too
+const IntField kIntFields[] = {{"enemies", &PlaySettings::enemyCount, "enemy_num"},
+                               {"level", &PlaySettings::level, "level"},
+                               {"density", &PlaySettings::bulletDensity, "bullet_density"},
+                               {"fps", &PlaySettings::fps, "fps"}};
+const RealField kRealFields[] = {{"speed", &PlaySettings::speed, "speed", 0.01},
+                                 {"player_size", &PlaySettings::playerSize, "player_size", 1},
+                                 {"player_speed", &PlaySettings::playerSpeed, "player_speed", kPlayerSpeedPerStep},
+                                 {"player_speed_slow", &PlaySettings::playerSpeedSlow, "player_speed2",
+                                  kPlayerSpeedPerStep}};
+const FlagField kFlagFields[] = {{"speed_changed", &PlaySettings::speedChanged},
+                                 {"computer", &PlaySettings::computerPlays},
+                                 {"special", &PlaySettings::special},
+                                 {"announce", &PlaySettings::announcePatterns}};
 
 std::string realText(double value) {
     char text[40];
@@ -312,16 +315,17 @@ ReplayFileStamp stampOf(const std::string& path) {
     return {path, bytes.size(), checksumOf(bytes)};
 }
 
-ReplayPlayedWith playedWith(const Conf& conf, const std::vector<std::string>& patternFiles) {
+ReplayPlayedWith playedWith(const PlaySettings& conf, const std::vector<std::string>& patternFiles) {
     ReplayPlayedWith played;
+    played.values.emplace_back(kModeName, std::to_string(rowOfGameMode(conf.mode)));
     for (const IntField& f : kIntFields)
         played.values.emplace_back(f.name, std::to_string(conf.*f.field));
     for (const RealField& f : kRealFields)
         played.values.emplace_back(f.name, realText(conf.*f.field));
     for (const FlagField& f : kFlagFields)
         played.values.emplace_back(f.name, conf.*f.field ? "1" : "0");
-    played.values.emplace_back("kind", std::to_string(conf.actionKind));
-    if (conf.actionKind != 0) {
+    played.values.emplace_back("kind", std::to_string(static_cast<int>(conf.actionKind)));
+    if (conf.actionKind != ActionKind::BuiltIns) {
         const ReplayFileStamp stamp = stampOf(conf.actionFile);
         played.patternFile = stamp.path;
         played.patternSize = stamp.size;
@@ -333,7 +337,7 @@ ReplayPlayedWith playedWith(const Conf& conf, const std::vector<std::string>& pa
     return played;
 }
 
-std::vector<std::string> restorePlayedWith(const ReplayPlayedWith& played, Conf& conf) {
+std::vector<std::string> restorePlayedWith(const ReplayPlayedWith& played, PlaySettings& conf) {
     std::vector<std::string> refused;
     auto inRange = [&](const std::string& name, const std::string& text, const char* setting, double value) {
         // The division may miss an edge of the range by its last bit.
@@ -343,12 +347,22 @@ std::vector<std::string> restorePlayedWith(const ReplayPlayedWith& played, Conf&
                               ", which " + *problem);
         return !problem;
     };
+    auto wholeInRange = [&](const std::string& name, const std::string& text,
+                            const char* setting) -> std::optional<int> {
+        if (const auto value = wholeNumber(text); value && *value >= INT32_MIN && *value <= INT32_MAX &&
+                                                  inRange(name, text, setting, static_cast<double>(*value)))
+            return static_cast<int>(*value);
+        return std::nullopt;
+    };
     for (const auto& [name, text] : played.values) {
+        // The setting's range holds only the mode menu's rows.
+        if (name == kModeName)
+            if (const auto row = wholeInRange(name, text, kModeName))
+                conf.mode = gameModeOfRow(static_cast<unsigned>(*row));
         for (const IntField& f : kIntFields)
             if (name == f.name)
-                if (const auto value = wholeNumber(text); value && *value >= INT32_MIN && *value <= INT32_MAX &&
-                                                          inRange(name, text, f.setting, static_cast<double>(*value)))
-                    conf.*f.field = static_cast<int>(*value);
+                if (const auto value = wholeInRange(name, text, f.setting))
+                    conf.*f.field = *value;
         for (const RealField& f : kRealFields)
             if (name == f.name) {
                 char* end = nullptr;
@@ -362,9 +376,9 @@ std::vector<std::string> restorePlayedWith(const ReplayPlayedWith& played, Conf&
         if (name == "kind") {
             const auto kind = wholeNumber(text);
             if (kind == 0L) {
-                conf.actionKind = 0;
+                conf.actionKind = ActionKind::BuiltIns;
             } else if ((kind == 1L || kind == 2L) && !played.patternFile.empty()) {
-                conf.actionKind = static_cast<int>(*kind);
+                conf.actionKind = static_cast<ActionKind>(*kind);
                 conf.actionFile = played.patternFile;
             }
         }

@@ -3,7 +3,8 @@
 // record's four, the name line and the settings), which older tools read
 // one by one, and a seventh, "-manifest.dat", that binds them together: the
 // size and checksum of each of the six and what the game was played with
-// beyond its settings file (the pattern file and the run configuration).
+// beyond its settings file (the pattern file and the settings the game was
+// made with).
 //
 // A save must never leave a slot made of two games, yet six files cannot be
 // replaced in one step. So the new files are first written whole into a
@@ -22,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-class Conf;
+struct PlaySettings;
 
 // More than a row of the replay list shows.
 constexpr std::size_t kListedTitleBytes = 200;
@@ -49,15 +50,14 @@ struct ReplayPlayedWith {
     std::vector<ReplayFileStamp> listed;
 };
 
-// The run configuration's values that decide a game, with the pattern files
-// its bosses had (applySettings sets some values only in some modes, so
-// they are kept as they were at the end of the game).
-ReplayPlayedWith playedWith(const Conf& conf, const std::vector<std::string>& patternFiles = {});
+// The values of the settings a game was made with that decide it, with the
+// pattern files its bosses had.
+ReplayPlayedWith playedWith(const PlaySettings& conf, const std::vector<std::string>& patternFiles = {});
 // Puts recorded values back into conf; unknown names and values that do not
 // read are left out, and so are numbers outside the range of the setting
 // they come from (a stranger's manifest could name any), each of which the
 // result describes. The action file and its kind come back only as a pair.
-std::vector<std::string> restorePlayedWith(const ReplayPlayedWith& played, Conf& conf);
+std::vector<std::string> restorePlayedWith(const ReplayPlayedWith& played, PlaySettings& conf);
 
 // CRC-32 of the bytes, as zip files carry it.
 std::uint32_t checksumOf(const std::string& bytes);

@@ -259,7 +259,7 @@ public:
         char program[] = "torvex";
         char* argv[] = {program, nullptr};
         conf = std::make_unique<Conf>(1, argv);
-        game = std::make_unique<Game>();
+        game = std::make_unique<Game>(*conf);
         game->setClock(&clock);
         {
             QuietCout quiet;
@@ -349,7 +349,7 @@ public:
         if (!switchVideo("x11", large))
             return std::string("skipped: no window: ") + SDL_GetError();
         if (large) {
-            auto menus = std::make_unique<Select>(*game->getScreen(), *game, game->getInput());
+            auto menus = std::make_unique<Select>(*game->getScreen(), *conf, *game, game->getInput());
             menus->drawPanels();
             const Rect& field = playfieldRect;
             menus->drawGlowFrame(field.x - 2, field.y - 2, field.w + 4, field.h + 4, Colors::white);
@@ -369,7 +369,9 @@ public:
 
     // The committee flies the ship from the next game on.
     void playByComputer(bool computer) {
-        conf->computerPlays = computer;
+        PlaySettings play = game->playSettings();
+        play.computerPlays = computer;
+        game->startGame(play);
         streamSize = 0;
     }
 

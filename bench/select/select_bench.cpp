@@ -78,12 +78,12 @@ void BM_StartupToTitle(benchmark::State& state) {
         char program[] = "torvex";
         char* argv[] = {program, nullptr};
         auto conf = std::make_unique<Conf>(1, argv);
-        auto game = std::make_unique<Game>();
+        auto game = std::make_unique<Game>(*conf);
         ManualClock clock;
         game->setClock(&clock);
         game->init();
         game->setInputForTesting(std::make_unique<PressAfterFirstWait>(clock));
-        Select menus(*game->getScreen(), *game, game->getInput());
+        Select menus(*game->getScreen(), *conf, *game, game->getInput());
         menus.runScreen();
         if (menus.state != ModeMenu)
             state.SkipWithError("the title screen did not lead to the mode menu");

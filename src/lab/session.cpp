@@ -117,34 +117,16 @@ LabSession::LabSession(const std::string& gameFolder, bool windowed, std::ostrea
     char* argv[] = {program, nullptr};
     conf = std::make_unique<Conf>(1, argv);
     conf->fromCommandLine = true;
-    conf->actionKind = 2;
-    defaultPlayerSize = conf->playerSize;
-    game_ = std::make_unique<Game>();
+    gameSettings.actionKind = ActionKind::SinglePattern;
+    game_ = std::make_unique<Game>(*conf);
     if (!windowed)
         game_->setClock(&manualClock);
-    // Starting applies the saved settings, which the scratch folder does not
-    // have: the run configuration's own defaults are what the lab measures.
-    const PlayDefaults defaults{conf->fps,   conf->playerSpeed,   conf->playerSpeedSlow, conf->speed,
-                                conf->speedChanged, conf->bulletDensity, conf->enemyCount,   conf->special};
     {
         QuietStreams quiet;
         game_->init();
     }
-    restoreDefaults(defaults);
     if (!windowed)
         game_->setInputForTesting(std::make_unique<StillInput>());
-}
-
-// Only what a game's play depends on; the layout and skin stay as started.
-void LabSession::restoreDefaults(const PlayDefaults& defaults) {
-    conf->fps = defaults.fps;
-    conf->playerSpeed = defaults.playerSpeed;
-    conf->playerSpeedSlow = defaults.playerSpeedSlow;
-    conf->speed = defaults.speed;
-    conf->speedChanged = defaults.speedChanged;
-    conf->bulletDensity = defaults.bulletDensity;
-    conf->enemyCount = defaults.enemyCount;
-    conf->special = defaults.special;
 }
 
 LabSession::~LabSession() {
@@ -186,13 +168,14 @@ void LabSession::writeVoterLists(const fs::path& gameList, std::ostream* notes) 
 }
 
 void LabSession::start(const std::string& pattern, double rank, bool untouchable, Pilot pilot, unsigned seed) {
-    conf->actionFile = pattern;
-    conf->computerPlays = pilot != Pilot::Person;
+    gameSettings.actionFile = pattern;
+    gameSettings.computerPlays = pilot != Pilot::Person;
     game_->setCpuConfPath(pilot == Pilot::Still ? stillList : committeeList);
-    conf->playerSize = untouchable ? 0.0 : defaultPlayerSize;
-    conf->level = static_cast<int>(rank * 100);
+    gameSettings.playerSize = untouchable ? 0.0 : PlaySettings{}.playerSize;
+    gameSettings.level = static_cast<int>(rank * 100);
     std::srand(seed);
     QuietStreams quiet;
+    game_->startGame(gameSettings);
     game_->newGame();
     game_->setRank(rank);
     game_->setPlaying(true);
@@ -341,19 +324,19 @@ void LabSession::writeModel(const std::string& prefix, double rank) {
         name << "model\n" << seconds << "Sec";
     ConfMap settings;
     generateConfMap(nullptr, dataFolder + "/save/conf", settings);
-    settings["mode"] = "2";
+    settings["mode"] = std::to_string(rowOfGameMode(GameMode::Select));
     settings["level"] = std::to_string(static_cast<int>(rank * 100 + 0.5));
     settings["sp"] = "off";
     settings["player_input"] = "human";
     // What the lab played with, whatever the game folder's settings say.
-    settings["fps"] = std::to_string(conf->fps);
+    settings["fps"] = std::to_string(gameSettings.fps);
     settings["speed"] = "100";
-    settings["bullet_density"] = std::to_string(conf->bulletDensity);
-    settings["enemy_num"] = std::to_string(conf->enemyCount);
-    settings["player_size"] = conf->playerSize == 0 ? "0" : "2";
-    settings["player_speed"] = std::to_string(static_cast<int>(conf->playerSpeed / 1.5 + 0.5));
-    settings["player_speed2"] = std::to_string(static_cast<int>(conf->playerSpeedSlow / 1.5 + 0.5));
-    if (std::optional<int> entry = game_->getCatalogue()->entryIndexFor(conf->actionFile))
+    settings["bullet_density"] = std::to_string(gameSettings.bulletDensity);
+    settings["enemy_num"] = std::to_string(gameSettings.enemyCount);
+    settings["player_size"] = gameSettings.playerSize == 0 ? "0" : "2";
+    settings["player_speed"] = std::to_string(static_cast<int>(gameSettings.playerSpeed / kPlayerSpeedPerStep + 0.5));
+    settings["player_speed2"] = std::to_string(static_cast<int>(gameSettings.playerSpeedSlow / kPlayerSpeedPerStep + 0.5));
+    if (std::optional<int> entry = game_->getCatalogue()->entryIndexFor(gameSettings.actionFile))
         settings["bullet"] = std::to_string(*entry);
     if (!saveConfMap(nullptr, p + "-conf.dat", settings))
         throw std::runtime_error(p + "-conf.dat: cannot be written");

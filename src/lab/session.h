@@ -15,6 +15,7 @@
 
 #include "clock.h"
 #include "lab/sheet.h"
+#include "world/playsettings.h"
 
 class Conf;
 class Game;
@@ -100,15 +101,6 @@ public:
     const std::string& scratchFolder() const { return scratch; }
 
 private:
-    // The run configuration's defaults of what a game's play depends on.
-    struct PlayDefaults {
-        int fps;
-        double playerSpeed, playerSpeedSlow, speed;
-        bool speedChanged;
-        int bulletDensity, enemyCount;
-        bool special;
-    };
-    void restoreDefaults(const PlayDefaults& defaults);
     void writeVoterLists(const std::filesystem::path& gameList, std::ostream* notes);
     void writeModel(const std::string& prefix, double rank);
 
@@ -116,10 +108,12 @@ private:
     std::string scratch;   // removed with the session
     std::string previousFolder;
     ManualClock manualClock;
-    double defaultPlayerSize = 0;  // the ship's hit radius, pixels
+    // What the lab's games are made with: a new game's settings, whatever
+    // the game folder's say, with the pattern, pilot and rank of each start.
+    PlaySettings gameSettings;
     std::string committeeList;     // the voters' word lists the lab writes: flying and still
     std::string stillList;
-    std::unique_ptr<Conf> conf;
+    std::unique_ptr<Conf> conf;  // the shell's settings of the session's game
     std::unique_ptr<Game> game_;
 };
 

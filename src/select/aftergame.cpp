@@ -48,21 +48,21 @@ void Select::saveReplayUnder(const std::string& name) {
 // a build that reads only that file) plays the same pattern the same way.
 ConfMap Select::replaySettings() const {
     ConfMap saved = settings;
-    const Conf& conf = *Singleton<Conf>::instance();
     if (!conf.fromCommandLine)
         return saved;
-    saved["mode"] = "2";
-    if (const auto entry = game.getCatalogue()->entryIndexOfFile(conf.actionFile))
+    const PlaySettings& played = handed;
+    saved["mode"] = std::to_string(rowOfGameMode(GameMode::Select));
+    if (const auto entry = game.getCatalogue()->entryIndexOfFile(played.actionFile))
         saved["bullet"] = std::to_string(*entry);
-    saved["sp"] = conf.special ? "on" : "off";
-    saved["level"] = std::to_string(conf.level);
-    saved["enemy_num"] = std::to_string(conf.enemyCount);
-    saved["speed"] = std::to_string(conf.speedChanged ? static_cast<int>(conf.speed * 100 + 0.5) : 100);
-    saved["bullet_density"] = std::to_string(conf.bulletDensity);
+    saved["sp"] = played.special ? "on" : "off";
+    saved["level"] = std::to_string(played.level);
+    saved["enemy_num"] = std::to_string(played.enemyCount);
+    saved["speed"] = std::to_string(played.speedChanged ? static_cast<int>(played.speed * 100 + 0.5) : 100);
+    saved["bullet_density"] = std::to_string(played.bulletDensity);
     std::ostringstream size;
-    size << conf.playerSize;
+    size << played.playerSize;
     saved["player_size"] = size.str();
-    saved["player_input"] = conf.computerPlays ? "cpu" : "human";
+    saved["player_input"] = played.computerPlays ? "cpu" : "human";
     return saved;
 }
 
@@ -130,7 +130,7 @@ std::optional<std::string> Select::replayProblem(const ReplaySlotCheck& check, c
     }
     if (check.played)
         if (const auto outside =
-                fileOutside(*check.played, gameFolders(), Singleton<Conf>::instance()->commandLineFile)) {
+                fileOutside(*check.played, gameFolders(), conf.commandLineFile)) {
             std::cerr << "warn: " << *outside << " lies outside the game folder; the replay is not played"
                       << std::endl;
             return *outside + "はゲームのフォルダの外です (outside the game folder)";
@@ -149,7 +149,7 @@ std::optional<std::string> Select::replayProblem(const ReplaySlotCheck& check, c
 void Select::replayMenu() {
     std::vector<std::string> rows;
     std::vector<int> slots;
-    const bool english = Singleton<Conf>::instance()->english;
+    const bool english = conf.english;
     for (int n = 0; n < 10; ++n) {
         const std::string path = "replay/" + std::to_string(n);
         const ReplaySlotCheck check = checkReplaySlot(path);
@@ -199,6 +199,7 @@ bool Select::startReplay(const std::string& path) {
     const ReplaySlotCheck check = checkReplaySlot(path);
     if (replayProblem(check, path)) {
         state = PatternDetails;
+        play = PlaySettings{};  // nothing of a refused replay is there to hand over
         return false;
     }
     settingsFile = path + "-conf.dat";
@@ -210,8 +211,7 @@ bool Select::startReplay(const std::string& path) {
         if (entry)
             settings["bullet"] = std::to_string(*entry);
     }
-    const unsigned mode = readUnsigned("mode");
-    if (mode == 2 || mode == 3) {
+    if (picksPattern(gameModeOfRow(readUnsigned("mode")))) {
         game.setLayout(true);
         drawPanels();
         framePlayfield();
@@ -224,14 +224,13 @@ bool Select::startReplay(const std::string& path) {
     applySettings();
     startingReplay = false;
     if (check.played) {
-        Conf& conf = *Singleton<Conf>::instance();
-        for (const std::string& refused : restorePlayedWith(*check.played, conf))
+        for (const std::string& refused : restorePlayedWith(*check.played, play))
             std::cerr << "warn: " << path << "-manifest.dat: " << refused << "; the settings' value is used"
                       << std::endl;
-        if (conf.actionKind == 2)
+        if (play.actionKind == ActionKind::SinglePattern)
             game.choosePattern(entry ? catalogue.entriesById()[static_cast<std::size_t>(*entry)] : nullptr);
     }
     game.loadReplay(path);
-    Singleton<Conf>::instance()->replayPlayback = true;
+    play.replayPlayback = true;
     return true;
 }

@@ -25,7 +25,7 @@ void Select::showPatternInfo(const BulletDescription& entry) {
     showMessage(entry.title);
     const Rect& r = lowerRightPanelRect;
     screen.fillRect(Rect(r.x + 9, r.y + 9, r.x + r.w - 10, r.y + r.h - 10, false), Colors::black);
-    drawLines(patternRecordLines(entry, Singleton<Conf>::instance()->english), Vector2(r.x + 12, r.y + 12), 20, 99,
+    drawLines(patternRecordLines(entry, conf.english), Vector2(r.x + 12, r.y + 12), 20, 99,
               0);
 }
 

@@ -79,20 +79,14 @@ SDL_Color haloColour(const SDL_Color& colour, int ring) {
     return SDL_Color{scale(colour.r), scale(colour.g), scale(colour.b), 0};
 }
 
-namespace {
-
-const Conf& conf() { return *Singleton<Conf>::instance(); }
-
-}  // namespace
-
-MenuPainter::MenuPainter(Screen& screen, GameControl& game, MSDL::InputBase* input)
-    : screen(screen), game(game), input(input) {
+MenuPainter::MenuPainter(Screen& screen, Conf& conf, GameControl& game, MSDL::InputBase* input)
+    : screen(screen), conf(conf), game(game), input(input) {
     loadLogo();
 }
 
 MenuPainter::~MenuPainter() = default;
 
-void MenuPainter::loadLogo() { logo = std::make_unique<Surface>("bmp/" + conf().skin + "/logo.bmp"); }
+void MenuPainter::loadLogo() { logo = std::make_unique<Surface>("bmp/" + conf.skin + "/logo.bmp"); }
 
 void MenuPainter::drawLogo() { screen.blit(*logo, Vector2(lowerLeftPanelRect.x + 1, lowerLeftPanelRect.y + 3)); }
 
@@ -106,7 +100,7 @@ int MenuPainter::linesWidth(const std::vector<std::string>& texts) {
 }
 
 void MenuPainter::drawGlowFrame(int x, int y, int width, int height, const SDL_Color& colour) {
-    if (conf().stringDimmed)
+    if (conf.stringDimmed)
         for (const HaloCopy& c : haloCopies())
             screen.drawFrame(x + c.dx, y + c.dy, x + c.dx + width - 1, y + c.dy + height - 1,
                              haloColour(colour, c.ring));
@@ -116,9 +110,9 @@ void MenuPainter::drawGlowFrame(int x, int y, int width, int height, const SDL_C
 void MenuPainter::drawGlowText(const std::string& text, const Vector2& position, const SDL_Color& colour,
                                Surface* target) {
     Surface& to = target != nullptr ? *target : screen;
-    const std::string shown = shownText(text, conf().english);
+    const std::string shown = shownText(text, conf.english);
     const int x = static_cast<int>(position.x), y = static_cast<int>(position.y);
-    if (conf().stringDimmed)
+    if (conf.stringDimmed)
         for (const HaloCopy& c : haloCopies())
             to.drawText(shown, Vector2(x + c.dx, y + c.dy), haloColour(colour, c.ring));
     to.drawText(shown, position, colour);
@@ -144,7 +138,7 @@ void MenuPainter::drawPanels() {
 // next line has no "(" there, and would show with English off.
 void MenuPainter::drawTextBox(const Rect& rect, const std::string& text, std::size_t bytesPerLine) {
     screen.fillRect(Rect(rect.x + 9, rect.y + 9, rect.x + rect.w - 10, rect.y + rect.h - 10, false), Colors::black);
-    const std::string shown = conf().english ? text : withoutGloss(text);
+    const std::string shown = conf.english ? text : withoutGloss(text);
     drawLines(splitTextBoxLines(shown, bytesPerLine), Vector2(rect.x + 12, rect.y + 12), 14, 99, 0);
 }
 

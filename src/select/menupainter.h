@@ -15,6 +15,7 @@
 #include "surface.h"
 #include "util/vector2.h"
 
+class Conf;
 class GameControl;
 class Screen;
 namespace MSDL {
@@ -94,9 +95,10 @@ SDL_Color haloColour(const SDL_Color& colour, int ring);
 
 class MenuPainter {
 public:
-    // screen and game are the game's (not owned); input may be null for a
-    // painter that never runs a list (the start-up settings apply).
-    MenuPainter(Screen& screen, GameControl& game, MSDL::InputBase* input);
+    // screen, conf and game are the game's and the driver's (not owned);
+    // input may be null for a painter that never runs a list (the start-up
+    // settings apply).
+    MenuPainter(Screen& screen, Conf& conf, GameControl& game, MSDL::InputBase* input);
     virtual ~MenuPainter();
     MenuPainter(const MenuPainter&) = delete;
     MenuPainter& operator=(const MenuPainter&) = delete;
@@ -140,6 +142,7 @@ protected:
     virtual void abortTo(SelectState state) = 0;
 
     Screen& screen;                 // not owned
+    Conf& conf;                     // not owned: the driver's shell settings
     GameControl& game;              // not owned: the game, as the menus may use it
     MSDL::InputBase* input;         // not owned; the game's
     std::unique_ptr<Surface> logo;

@@ -31,28 +31,30 @@ bool isUsablePlayerName(const std::string& name) {
 
 Menus::~Menus() = default;
 
-Select::Select(Screen& screen, GameControl& game, MSDL::InputBase* input) : MenuPainter(screen, game, input) {
+Select::Select(Screen& screen, Conf& conf, GameControl& game, MSDL::InputBase* input)
+    : MenuPainter(screen, conf, game, input) {
     if (input != nullptr)
         rankings.load();
 }
 
-std::unique_ptr<Select> Select::forStartup(Screen& screen, GameControl& game) {
-    auto made = std::make_unique<Select>(screen, game, nullptr);
+std::unique_ptr<Select> Select::forStartup(Screen& screen, Conf& conf, GameControl& game) {
+    auto made = std::make_unique<Select>(screen, conf, game, nullptr);
     made->startupApply = true;
     return made;
 }
 
 Select::~Select() = default;
 
-std::unique_ptr<Menus> makeMenus(Screen& screen, GameControl& game, MSDL::InputBase* input, UnsaidFailures unsaid) {
-    auto made = std::make_unique<Select>(screen, game, input);
+std::unique_ptr<Menus> makeMenus(Screen& screen, Conf& conf, GameControl& game, MSDL::InputBase* input,
+                                 UnsaidFailures unsaid) {
+    auto made = std::make_unique<Select>(screen, conf, game, input);
     made->unsaved = std::move(unsaid);
     return made;
 }
 
 // The object that applies them is needed for nothing else.
-void applySavedSettings(Screen& screen, GameControl& game) {
-    const auto startup = Select::forStartup(screen, game);
+void applySavedSettings(Screen& screen, Conf& conf, GameControl& game) {
+    const auto startup = Select::forStartup(screen, conf, game);
     startup->loadSettings();
     startup->applySettings();
 }
@@ -70,17 +72,27 @@ void Select::loadSettings() {
 }
 
 // The file is the game's pattern: its entry counts the person's games of it
-// under their name and gives the replay its title.
+// under their name and gives the replay its title. Of the saved settings it
+// plays with only those every mode reads.
 void Select::prepareCommandLinePlay() {
     loadSettings();
-    Conf& conf = *Singleton<Conf>::instance();
-    conf.mode = 2;
+    play = PlaySettings{};
+    readEveryModesSettings(play);
+    play.mode = GameMode::Select;
+    play.actionKind = conf.commandLineKind;
+    play.actionFile = conf.commandLinePattern;
     PatternCatalogue& catalogue = *game.getCatalogue();
-    const std::optional<int> entry = catalogue.entryIndexOfFile(conf.actionFile);
+    const std::optional<int> entry = catalogue.entryIndexOfFile(play.actionFile);
     BulletDescription* pattern = entry ? catalogue.entriesById()[static_cast<std::size_t>(*entry)] : nullptr;
     game.choosePattern(pattern);
-    conf.title = pattern != nullptr ? pattern->title : conf.actionFile;
+    play.title = pattern != nullptr ? pattern->title : play.actionFile;
     catalogue.setPlayer(playerName());
+    handOverGame();
+}
+
+void Select::handOverGame() {
+    handed = play;
+    game.startGame(handed);
 }
 
 void Select::saveFailed(const std::string& file, const char* word, const char* englishWord) {
@@ -130,8 +142,10 @@ int Select::run() {
             if (const auto result = runScreen())
                 return *result;
         applySettings();
-        if (state == StartGame)
+        if (state == StartGame) {
+            handOverGame();
             return 0;
+        }
     }
 }
 
@@ -156,6 +170,7 @@ std::optional<int> Select::runScreen() {
     case ReplayMenu: replayMenu(); break;
     case PlayReplay:
         if (startReplay("replay/" + readText("replay_num"))) {
+            handOverGame();
             game.getCatalogue()->setPlayer(playerName());
             return 0;
         }

@@ -15,6 +15,7 @@
 
 #include "menus.h"
 #include "ranking.h"
+#include "world/playsettings.h"
 #include "select/itemfile.h"
 #include "select/menupainter.h"
 #include "util/confmap.h"
@@ -40,10 +41,10 @@ std::vector<std::string> patternRecordLines(const BulletDescription& entry, bool
 class Select : public MenuPainter, public Menus {
 public:
     // input is the game's (not owned).
-    Select(Screen& screen, GameControl& game, MSDL::InputBase* input);
+    Select(Screen& screen, Conf& conf, GameControl& game, MSDL::InputBase* input);
     // The temporary object the game builds at start-up only to apply the
     // saved settings: no input, no rankings.
-    static std::unique_ptr<Select> forStartup(Screen& screen, GameControl& game);
+    static std::unique_ptr<Select> forStartup(Screen& screen, Conf& conf, GameControl& game);
     ~Select() override;
 
     // 0 start a game, 1 build new menus, -1 end the program.
@@ -56,7 +57,11 @@ public:
     void prepareCommandLinePlay() override;
     UnsaidFailures takeUnsaid() override;
     void loadSettings();
+    // The settings map into the shell's settings and the layout, and into
+    // the settings of the game the menus would start now (nextGame), which
+    // begin from a new game's every time.
     void applySettings();
+    const PlaySettings& nextGame() const { return play; }
 
     // Side panels of the large layout.
     void showPatternInfo(const BulletDescription& entry) override;
@@ -92,9 +97,10 @@ public:
     // menus, -1 end the program.
     std::int32_t afterGame() override;
     // path without suffix ("replay/3", "model/" + key): the replay's
-    // settings, then its playback. A replay whose files do not belong
-    // together, or whose pattern file is gone or changed, is not started:
-    // the state becomes PatternDetails and the result is false.
+    // settings become nextGame, to be handed over, and the game loads its
+    // playback. A replay whose files do not belong together, or whose
+    // pattern file is gone or changed, is not started: the state becomes
+    // PatternDetails and the result is false.
     bool startReplay(const std::string& path);
 
     // The statistics files the game could not write; the after-game screen
@@ -127,6 +133,13 @@ private:
     void configMenu();
     void replayMenu();
 
+    // The game the menus start: the game takes nextGame, and the menus
+    // keep it as what the last game was played with.
+    void handOverGame();
+    // fps, the ship's speeds and the committee's weight, which every mode
+    // reads.
+    void readEveryModesSettings(PlaySettings& into);
+
     void saveReplayUnder(const std::string& name);
     std::string currentPatternKey();
     ConfMap replaySettings() const;
@@ -157,6 +170,8 @@ private:
     std::string readText(const std::string& key);
     Vector2 readSize(const std::string& key);
 
+    PlaySettings play;    // what applySettings read for the next game
+    PlaySettings handed;  // what the last game handed over was made with
     std::string settingsFile = "save/conf";  // where the map was read from, for warnings
     bool startingReplay = false;             // startReplay applies the replay's settings
     bool droppedSettings = false;            // an apply dropped a damaged value

@@ -1,5 +1,6 @@
-// applySettings: the settings map copied into the run configuration before
-// every screen and before a game, and the typed readings of its values.
+// applySettings: the settings map read into the shell's settings and the
+// next game's before every screen and before a game, and the typed readings
+// of its values.
 #include <boost/lexical_cast.hpp>
 
 #include <algorithm>
@@ -61,15 +62,30 @@ Vector2 Select::readSize(const std::string& key) {
     return Vector2(width, height);
 }
 
+namespace {
+
+// The person's vote among the committee's, as "cpu_influence" names it.
+int committeeInfluence(const std::string& word) { return word == "弱" ? 10 : word == "強" ? 1000 : 100; }
+
+}  // namespace
+
+void Select::readEveryModesSettings(PlaySettings& into) {
+    into.fps = readNumber("fps");
+    into.playerSpeed = readNumber("player_speed") * kPlayerSpeedPerStep;
+    into.playerSpeedSlow = readNumber("player_speed2") * kPlayerSpeedPerStep;
+    into.cpuInfluence = committeeInfluence(readText("cpu_influence"));
+}
+
+// A game's settings start from a new game's every time: what an earlier
+// game, another mode or a playback chose must never reach a NORMAL or
+// SIMPLE game, which read none of the SELECT page.
 void Select::applySettings() {
-    Conf& conf = *Singleton<Conf>::instance();
-    conf.announcePatterns = false;
-    conf.replayPlayback = false;
+    play = PlaySettings{};
     const bool modeSet = !startupApply;
-    unsigned mode = 0;
+    GameMode mode = GameMode::Normal;
     if (modeSet) {
-        mode = readUnsigned("mode");
-        conf.mode = static_cast<int>(mode);
+        mode = gameModeOfRow(readUnsigned("mode"));
+        play.mode = mode;
     }
 
     // A skin whose images do not all load would stop the program at every
@@ -88,15 +104,12 @@ void Select::applySettings() {
         }
     }
 
-    if (modeSet && (mode == 0 || mode == 1))
-        conf.actionKind = 0;
-
-    if (modeSet && (mode == 2 || mode == 3) && state != ModeMenu) {
+    if (modeSet && picksPattern(mode) && state != ModeMenu) {
         unsigned n = readUnsigned("bullet");
         if (n == 0) {
-            conf.actionKind = 0;
-            conf.announcePatterns = true;
-            conf.title = "セレクト-メインモード";
+            play.actionKind = ActionKind::BuiltIns;
+            play.announcePatterns = true;
+            play.title = "セレクト-メインモード";
             // Every pattern comes up in turn; none is current until a boss
             // draws one.
             game.choosePattern(nullptr);
@@ -106,58 +119,55 @@ void Select::applySettings() {
                 n = static_cast<unsigned>(byId.size() - 1);
                 settings["bullet"] = std::to_string(n);
             }
-            conf.actionFile = byId[n]->patternPath();
-            conf.actionKind = 2;
-            conf.title = byId[n]->title;
+            play.actionFile = byId[n]->patternPath();
+            play.actionKind = ActionKind::SinglePattern;
+            play.title = byId[n]->title;
             game.choosePattern(byId[n]);
         }
-        conf.special = readFlag("sp");
-        if (!conf.special) {
-            conf.level = readNumber("level");
-            conf.enemyCount = readNumber("enemy_num");
+        play.special = readFlag("sp");
+        if (!play.special) {
+            play.level = readNumber("level");
+            play.enemyCount = readNumber("enemy_num");
             const double speed = readReal("speed");
             if (speed == 100.0) {
-                conf.speedChanged = false;
+                play.speedChanged = false;
             } else {
-                conf.speedChanged = true;
-                conf.speed = speed * 0.01;
+                play.speedChanged = true;
+                play.speed = speed * 0.01;
             }
-            conf.bulletDensity = readNumber("bullet_density");
-            conf.playerSize = readReal("player_size");
-            conf.computerPlays = readText("player_input") == "cpu";
+            play.bulletDensity = readNumber("bullet_density");
+            play.playerSize = readReal("player_size");
+            play.computerPlays = readText("player_input") == "cpu";
         } else {
-            conf.level = 0;
-            conf.enemyCount = 1;
-            conf.speedChanged = false;
-            conf.bulletDensity = 100;
-            conf.playerSize = 2.0;
-            conf.computerPlays = false;
-            conf.title += "SP";
+            // The special mode's own values are a new game's.
+            play.level = 0;
+            play.title += "SP";
         }
     }
 
     conf.smallDisplaySize = readSize("mini_display");
     conf.largeDisplaySize = readSize("normal_display");
-    conf.fps = readNumber("fps");
+    play.fps = readNumber("fps");
     conf.fullScreen = readFlag("full_screen");
     conf.stringDimmed = readFlag("string_dimmed");
     conf.english = readFlag("english");
     conf.preloadShots = readFlag("preload_shots");
-    conf.playerSpeed = readNumber("player_speed") * 1.5;
-    conf.playerSpeedSlow = readNumber("player_speed2") * 1.5;
+    play.playerSpeed = readNumber("player_speed") * kPlayerSpeedPerStep;
+    play.playerSpeedSlow = readNumber("player_speed2") * kPlayerSpeedPerStep;
 
     chooseLayout();
 
-    if (modeSet && mode == 0 && state == StartGame) {
-        conf.announcePatterns = true;
+    if (modeSet && mode == GameMode::Normal && state == StartGame) {
+        play.announcePatterns = true;
         largeLayoutWithPanels();
-        conf.title = "ノーマル()";
-    } else if (modeSet && mode == 1) {
-        conf.title = "シンプル";
+        play.title = "ノーマル()";
+    } else if (modeSet && mode == GameMode::Simple) {
+        play.title = "シンプル";
     }
 
-    const std::string influence = readText("cpu_influence");
-    conf.cpuInfluence = influence == "弱" ? 10 : influence == "強" ? 1000 : 100;
+    // Read here, after the layout, as it always was: a damaged value's
+    // warning keeps its place among the others.
+    play.cpuInfluence = committeeInfluence(readText("cpu_influence"));
 
     // The first menus would read the damaged values again and warn once
     // more, and a pattern played from the command line never gets to the
@@ -170,7 +180,7 @@ void Select::applySettings() {
     // The model replay's own settings are applied from within startReplay;
     // should they ask for a model replay again, starting it once more would
     // never end.
-    if (modeSet && (mode == 2 || mode == 3) && state == StartGame && !startingReplay &&
+    if (modeSet && picksPattern(mode) && state == StartGame && !startingReplay &&
         readText("player_input") == "model") {
         const auto& byId = game.getCatalogue()->entriesById();
         if (!byId.empty())

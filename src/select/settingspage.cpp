@@ -99,7 +99,6 @@ int Select::settingsPage(const std::string& itemFile, const Vector2& labelPos, c
         drawDescription();
     };
     auto applyLook = [&] {
-        Conf& conf = *Singleton<Conf>::instance();
         conf.english = readFlag("english");
         conf.stringDimmed = readFlag("string_dimmed");
         markDimmed();

@@ -9,7 +9,7 @@ void Select::titleScreen() {
         ensureLargeLayout();
     else
         game.setLayout(false);
-    screen.blitFile("bmp/" + Singleton<Conf>::instance()->skin + "/logo.bmp", Vector2(75, 100));
+    screen.blitFile("bmp/" + conf.skin + "/logo.bmp", Vector2(75, 100));
     // The first key a newcomer needs, readable without Japanese.
     drawGlowText("z でスタート (z: start)", Vector2(84, 250), Colors::white);
     screen.flip();

@@ -6,14 +6,29 @@
 
 #include <string>
 
-// The kinds of game the mode menu starts; each has its own settings.
-enum class GameMode { Normal, Simple, Select, Group };
+// The kinds of game the mode menu starts; each has its own settings. They
+// are numbered as the menu's rows, which is how the settings file and a
+// replay's manifest write them; the later rows (4 to 6) start no game, and a
+// game read with one of them is none of these kinds.
+enum class GameMode { Normal = 0, Simple = 1, Select = 2, Group = 3 };
+
+// The mode menu's row as a mode, and back: the files keep the number.
+inline GameMode gameModeOfRow(unsigned row) { return static_cast<GameMode>(row); }
+inline int rowOfGameMode(GameMode mode) { return static_cast<int>(mode); }
+
+// SELECT and GROUP play the pattern the player picked in their lists.
+inline bool picksPattern(GameMode mode) { return mode == GameMode::Select || mode == GameMode::Group; }
+
+// The ship's speed in pixels per second for each step of the "player_speed"
+// and "player_speed2" settings.
+constexpr double kPlayerSpeedPerStep = 1.5;
 
 // Where a game's patterns come from.
+// A replay's manifest writes the number.
 enum class ActionKind {
-    BuiltIns,       // the catalogue's patterns, drawn in turn
-    ActionFile,     // a list of pattern files
-    SinglePattern,  // one pattern file
+    BuiltIns = 0,       // the catalogue's patterns, drawn in turn
+    ActionFile = 1,     // a list of pattern files
+    SinglePattern = 2,  // one pattern file
 };
 
 struct PlaySettings {

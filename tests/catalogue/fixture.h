@@ -54,7 +54,7 @@ public:
     // stop the start, where another bad file in user/ is only skipped.
     CatalogueFolder& opened(const std::string& path) {
         conf->fromCommandLine = true;
-        conf->actionFile = path;
+        conf->commandLinePattern = path;
         return *this;
     }
 

@@ -52,7 +52,7 @@ TEST(GameCatalogue, AGameCountsForItsPatternAndSavesTheStatistics) {
 }
 
 TEST(GameCatalogue, SpecialModeKeepsTheBestRankOnTheAllPatternsEntry) {
-    GameHarness h("special", {}, {kRestingBoss, kGroups, kBosses}, [](Conf& conf) {
+    GameHarness h("special", {}, {kRestingBoss, kGroups, kBosses}, [](PlaySettings& conf) {
         conf.special = true;
         conf.level = 0;
     });
@@ -73,7 +73,8 @@ TEST(GameCatalogue, SpecialModeKeepsTheBestRankOnTheAllPatternsEntry) {
 // A game from the command line counts for its pattern as any other does,
 // and its statistics are saved.
 TEST(GameCatalogue, AGameFromTheCommandLineSavesItsStatistics) {
-    GameHarness h("command_line", {}, {kRestingBoss, kGroups, kBosses}, [](Conf& conf) { conf.fromCommandLine = true; });
+    GameHarness h("command_line", {}, {kRestingBoss, kGroups, kBosses}, {}, {},
+                  [](Conf& conf) { conf.fromCommandLine = true; });
     h.newGame();
     h.game->setCurrentPattern(1);
     h.input->held = {2};
@@ -89,7 +90,7 @@ TEST(GameCatalogue, ACommandLineBmlIsListedAndFollowedThroughItsRename) {
     const std::string xml = "<?xml version=\"1.0\" ?>\n<barrage><barrageInfo><filename>wave</filename>"
                             "<title>Wave</title></barrageInfo><bulletml/></barrage>\n";
     GameHarness h("command_bml", {"user/dl.bml"}, {kRestingBoss, kGroups, kBosses, {"user/dl.bml", xml}});
-    EXPECT_EQ("user/wave.bml", h.conf->actionFile);
+    EXPECT_EQ("user/wave.bml", h.play.actionFile);
     const auto& byId = h.game->getCatalogue()->entriesById();
     ASSERT_EQ(4u, byId.size());
     EXPECT_EQ("user/wave.bml", byId[3]->fileKey);
@@ -104,7 +105,7 @@ TEST(GameCatalogue, ADrawnPatternBecomesTheCurrentEntry) {
     ASSERT_FALSE(fountain.empty());
     GameHarness h("announce", {},
                   {{"bosses.d/main.act", "Commands Random\nbosses.d/fountain.xml\n"}, {"bosses.d/fountain.xml", fountain}},
-                  [](Conf& conf) { conf.announcePatterns = true; });
+                  [](PlaySettings& conf) { conf.announcePatterns = true; });
     h.newGame();
     testing::internal::CaptureStdout();
     for (int i = 0; i < 600 && h.game->getCurrentPattern() == nullptr; ++i)

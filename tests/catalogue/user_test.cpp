@@ -125,7 +125,7 @@ TEST(XmlLayout, DescriptionIsReadAndTheFileRenamedAfterItsDeclaredName) {
                                       "<description>D</description><capture>C</capture><other>x</other>",
                                       "<bulletLanguage name=\"bulletml\"/><bulletLanguage name=\"lua\"/>")},
                               {"user/wave.bml", "basic\nOlder version\nd\nc\n<bulletml/>\n"}});
-    f.conf->actionFile = "user/download.bml";
+    f.conf->commandLinePattern = "user/download.bml";
     auto catalogue = f.build();
     ASSERT_EQ(3u, catalogue->entries().size());
     const BulletDescription& entry = *catalogue->entries()[2];
@@ -138,7 +138,7 @@ TEST(XmlLayout, DescriptionIsReadAndTheFileRenamedAfterItsDeclaredName) {
     EXPECT_NE(std::string::npos, f.out.find("rename user/download.bml to user/wave.bml\n"));
     EXPECT_FALSE(fileExists("user/download.bml"));
     EXPECT_NE(std::string::npos, readFile("user/wave.bml").find("<barrageInfo>"));
-    EXPECT_EQ("user/wave.bml", f.conf->actionFile);
+    EXPECT_EQ("user/wave.bml", f.conf->commandLinePattern);
     EXPECT_NE(std::string::npos, f.out.find("user/download.bml: user defined bullet\n"));
 
     // Whichever the folder listed first, one entry remains for the name.

@@ -27,19 +27,34 @@ std::unique_ptr<Conf> makeConf(std::vector<std::string> args) {
 TEST(Conf, DefaultsWithoutArgument) {
     for (auto args : {std::vector<std::string>{}, std::vector<std::string>{""}}) {
         auto conf = makeConf(args);
-        EXPECT_EQ(0, conf->actionKind);
+        EXPECT_EQ(ActionKind::BuiltIns, conf->commandLineKind);
         EXPECT_FALSE(conf->fromCommandLine);
-        EXPECT_EQ("bosses.act", conf->actionFile);
-        EXPECT_EQ(60, conf->fps);
-        EXPECT_EQ(50, conf->level);
-        EXPECT_DOUBLE_EQ(165.0, conf->playerSpeed);
-        EXPECT_DOUBLE_EQ(82.5, conf->playerSpeedSlow);
+        EXPECT_EQ("", conf->commandLinePattern);
         EXPECT_EQ(Vector2(300, 400), conf->smallDisplaySize);
         EXPECT_EQ(Vector2(600, 450), conf->largeDisplaySize);
         EXPECT_TRUE(conf->stringDimmed);
         EXPECT_EQ("default", conf->skin);
-        EXPECT_EQ(100, conf->cpuInfluence);
     }
+}
+
+// What a game is made with unless the menus say otherwise: NORMAL's own.
+TEST(PlaySettings, DefaultsAreANormalGamesOwn) {
+    const PlaySettings play;
+    EXPECT_EQ(GameMode::Normal, play.mode);
+    EXPECT_EQ(ActionKind::BuiltIns, play.actionKind);
+    EXPECT_EQ("bosses.act", play.actionFile);
+    EXPECT_EQ(60, play.fps);
+    EXPECT_EQ(50, play.level);
+    EXPECT_EQ(1, play.enemyCount);
+    EXPECT_FALSE(play.speedChanged);
+    EXPECT_EQ(100, play.bulletDensity);
+    EXPECT_DOUBLE_EQ(2.0, play.playerSize);
+    EXPECT_DOUBLE_EQ(110 * kPlayerSpeedPerStep, play.playerSpeed);
+    EXPECT_DOUBLE_EQ(55 * kPlayerSpeedPerStep, play.playerSpeedSlow);
+    EXPECT_FALSE(play.computerPlays);
+    EXPECT_FALSE(play.special);
+    EXPECT_FALSE(play.replayPlayback);
+    EXPECT_EQ(100, play.cpuInfluence);
 }
 
 TEST(Conf, ArgumentKinds) {
@@ -49,8 +64,8 @@ TEST(Conf, ArgumentKinds) {
     };
     for (const auto& c : cases) {
         auto conf = makeConf({c.argument, "--help"});  // only the first argument counts
-        EXPECT_EQ(c.kind, conf->actionKind) << c.argument;
-        EXPECT_EQ(c.argument, conf->actionFile);
+        EXPECT_EQ(c.kind, static_cast<int>(conf->commandLineKind)) << c.argument;
+        EXPECT_EQ(c.argument, conf->commandLinePattern);
         EXPECT_TRUE(conf->fromCommandLine);
     }
 }
@@ -65,7 +80,7 @@ TEST(Conf, UnknownExtensionsAreRefused) {
         auto conf = makeConf({argument});
         EXPECT_EQ(std::string(argument) + ": can't understand: a file to play ends in .xml, .lua, .bml or .act",
                   conf->commandLineError);
-        EXPECT_EQ(0, conf->actionKind);
+        EXPECT_EQ(0, static_cast<int>(conf->commandLineKind));
         EXPECT_FALSE(conf->fromCommandLine);
     }
 }
@@ -83,8 +98,8 @@ TEST(Conf, PackedPatternIsCopiedIntoUserFolder) {
     testing::internal::CaptureStdout();
     auto conf = makeConf({"pattern.BML"});
     EXPECT_EQ("copy from 'pattern.BML' to 'user/pattern.BML'\n", testing::internal::GetCapturedStdout());
-    EXPECT_EQ("user/pattern.BML", conf->actionFile);
-    EXPECT_EQ(2, conf->actionKind);
+    EXPECT_EQ("user/pattern.BML", conf->commandLinePattern);
+    EXPECT_EQ(2, static_cast<int>(conf->commandLineKind));
     EXPECT_EQ("new pattern", readFile("user/pattern.BML"));
     EXPECT_FALSE(fileExists("tmp.bml.tmp"));
 
@@ -97,7 +112,7 @@ TEST(Conf, PackedPatternIsCopiedIntoUserFolder) {
     testing::internal::CaptureStdout();
     conf = makeConf({"user/x.bml"});
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
-    EXPECT_EQ("user/x.bml", conf->actionFile);
+    EXPECT_EQ("user/x.bml", conf->commandLinePattern);
 }
 
 // These names hold characters whose second byte is 0x5C, the byte of "\".
@@ -114,7 +129,7 @@ TEST(Conf, ShiftJisNamesKeepTheirCharacters) {
         testing::internal::CaptureStdout();
         auto conf = makeConf({c.argument});
         EXPECT_EQ("copy from '" + c.shown + "' to '" + c.copy + "'\n", testing::internal::GetCapturedStdout());
-        EXPECT_EQ(c.copy, conf->actionFile);
+        EXPECT_EQ(c.copy, conf->commandLinePattern);
         EXPECT_EQ("pattern " + c.copy, readFile(c.copy));
     }
 }
@@ -143,8 +158,8 @@ TEST(Conf, UnreadableSourceIsReportedAndLeavesTheUserFolderAlone) {
         auto conf = makeConf({c.argument});
         EXPECT_EQ("copy from '" + c.shown + "' to '" + copy + "'\n", testing::internal::GetCapturedStdout());
         EXPECT_EQ(c.argument + ": cannot read the pattern file: " + c.reason, conf->commandLineError);
-        EXPECT_EQ(c.argument, conf->actionFile) << "the old copy must not play";
-        EXPECT_EQ(2, conf->actionKind);
+        EXPECT_EQ(c.argument, conf->commandLinePattern) << "the old copy must not play";
+        EXPECT_EQ(2, static_cast<int>(conf->commandLineKind));
         EXPECT_EQ("kept", readFile(copy));
         EXPECT_FALSE(fileExists("tmp.bml.tmp"));
     }

@@ -50,7 +50,7 @@ end
 function idle() end
 )";
 
-void computerPlays(Conf& conf) {
+void computerPlays(PlaySettings& conf) {
     conf.computerPlays = true;
     conf.playerSize = 0;  // nothing can hit the ship: the games run to the test's end
 }
@@ -109,7 +109,7 @@ TEST(ComputerPlay, EveryGameGetsAFreshCommitteeAndAPersonPlaysWithout) {
 
     h.newGame();
     EXPECT_NE(nullptr, h.game->getCpuInput());
-    h.conf->computerPlays = false;
+    h.play.computerPlays = false;
     h.newGame();
     EXPECT_EQ(nullptr, h.game->getCpuInput());
     EXPECT_EQ(h.game->getInput(), h.game->getPlayer()->input);
@@ -121,7 +121,7 @@ TEST(ComputerPlay, TheCommitteeSteersTheShip) {
     for (bool cpu : {false, true}) {
         GameHarness h(cpu ? "steer_cpu" : "steer_still", {"counted.xml"},
                       {{"counted.xml", kCountedPattern}, {"save/cpuconf", "veto reflection position oblivion\n"}},
-                      [cpu](Conf& conf) { conf.computerPlays = cpu; });
+                      [cpu](PlaySettings& conf) { conf.computerPlays = cpu; });
         h.newGame();
         const Vector2 start = h.game->getPlayer()->position;
         testing::internal::CaptureStdout();
@@ -177,7 +177,7 @@ TEST(ComputerPlay, ACommitteeGamePlaysBackExactly) {
         "<wait>1+$rand*3</wait></action></repeat></action></bulletml>\n";
     GameHarness h("cpu_replay", {"spray.xml"},
                   {{"spray.xml", spray}, {"save/cpuconf", "veto reflection position oblivion oblivion\n"}},
-                  [](Conf& conf) { conf.computerPlays = true; });
+                  [](PlaySettings& conf) { conf.computerPlays = true; });
     h.newGame();
     testing::internal::CaptureStdout();
     std::vector<std::vector<Vector2>> recorded;

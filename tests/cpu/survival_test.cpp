@@ -29,7 +29,7 @@ int turnsSurvived(const std::filesystem::path& pattern, bool computer, int cap) 
     GameHarness h("survive_" + file + (computer ? "_cpu" : "_still"), {"bosses.d/" + file},
                   {{"bosses.d/" + file, readFile(pattern.string())},
                    {"save/cpuconf", readFile((kTree / "save/cpuconf").string())}},
-                  [computer](Conf& conf) {
+                  [computer](PlaySettings& conf) {
                       conf.level = 50;
                       conf.computerPlays = computer;
                   });

@@ -46,7 +46,7 @@ std::string scratchName(const std::string& file, int level) {
 struct ExampleGame {
     ExampleGame(const std::string& file, int level)
         : h(scratchName(file, level), {file},
-            {{file, testing_support::readFile((examples / file).string())}}, [level](Conf& conf) {
+            {{file, testing_support::readFile((examples / file).string())}}, [level](PlaySettings& conf) {
                 conf.level = level;
                 conf.playerSize = 0;
             }) {

@@ -194,10 +194,10 @@ TEST(ActionSource, FailuresNameWhatWentWrong) {
     };
     for (const auto& c : cases) {
         GameHarness h(std::string("fail_") + c.name, c.outsideUserFolder ? std::vector<std::string>{} : c.args, c.files,
-                      [&c](Conf& conf) {
+                      {}, {}, [&c](Conf& conf) {
                           if (c.outsideUserFolder) {
-                              conf.actionKind = 2;
-                              conf.actionFile = c.args[0];
+                              conf.commandLineKind = ActionKind::SinglePattern;
+                              conf.commandLinePattern = c.args[0];
                               conf.fromCommandLine = true;
                           }
                       });
@@ -232,7 +232,7 @@ TEST(ShippedPatterns, EveryPatternPlays) {
         for (int level : {0, 50, 100}) {
             std::string file = entry.path().filename().string();
             GameHarness h("shipped_" + file + std::to_string(level), {"bosses.d/" + file},
-                          {{"bosses.d/" + file, testing_support::readFile(entry.path().string())}}, [&](Conf& conf) {
+                          {{"bosses.d/" + file, testing_support::readFile(entry.path().string())}}, [&](PlaySettings& conf) {
                               conf.level = level;
                               conf.playerSize = 0;
                           });

@@ -101,7 +101,7 @@ TEST(EnemyCommand, BulletDensityDrawsOneNumberPerAttemptBelowFullDensity) {
     struct Case { int density; size_t shots; size_t randoms; } cases[] = {{100, 10, 0}, {0, 0, 10}};
     for (const auto& c : cases) {
         GameHarness h("density" + std::to_string(c.density), {}, {kRestingBoss},
-                      [&](Conf& conf) { conf.bulletDensity = c.density; });
+                      [&](PlaySettings& conf) { conf.bulletDensity = c.density; });
         h.newGame();
         auto parser = loadDocument("ten.xml", "<repeat><times>10</times><action><fire><bullet/></fire></action></repeat>"
                                               "<wait>1000</wait>");

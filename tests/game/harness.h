@@ -53,9 +53,12 @@ class GameHarness {
 public:
     // Files are written into the scratch folder before the game starts;
     // prepare, when given, runs after them, before the command line is read.
+    // tweak changes the settings newGame hands the game, tweakShell the
+    // shell's before the game starts.
     GameHarness(const std::string& folderName, std::vector<std::string> args,
                 const std::vector<std::pair<std::string, std::string>>& files = {},
-                const std::function<void(Conf&)>& tweak = {}, const std::function<void()>& prepare = {})
+                const std::function<void(PlaySettings&)>& tweak = {}, const std::function<void()>& prepare = {},
+                const std::function<void(Conf&)>& tweakShell = {})
         : folder(folderName) {
         std::string gameDir = TORVEX_GAME_DIR;
         for (const char* data : {"fonts", "bmp"})
@@ -77,17 +80,21 @@ public:
         for (auto& a : args)
             argv.push_back(a.data());
         conf = std::make_unique<Conf>(static_cast<int>(argv.size()), argv.data());
-        if (tweak)
-            tweak(*conf);
-        game = std::make_unique<Game>();
+        if (tweakShell)
+            tweakShell(*conf);
+        game = std::make_unique<Game>(*conf);
         game->setClock(&clock);
         testing::internal::CaptureStdout();
         game->init();
         initOutput = testing::internal::GetCapturedStdout();
-        // init() applies the saved settings over Conf; what the test asked
-        // for wins over them.
+        // The file the command line names is what the games play (under the
+        // name the catalogue may have given it).
+        if (conf->fromCommandLine) {
+            play.actionKind = conf->commandLineKind;
+            play.actionFile = conf->commandLinePattern;
+        }
         if (tweak)
-            tweak(*conf);
+            tweak(play);
         auto scripted = std::make_unique<ScriptedInput>();
         input = scripted.get();
         game->setInputForTesting(std::move(scripted));
@@ -97,8 +104,10 @@ public:
         forgetSingletons();
     }
 
-    // A new game whose turns the test runs itself, as playGame would.
+    // A new game made with play, whose turns the test runs itself, as
+    // playGame would.
     void newGame() {
+        game->startGame(play);
         game->newGame();
         game->setPlaying(true);
     }
@@ -110,7 +119,8 @@ public:
 
     ScratchFolder folder;
     ManualClock clock;
-    std::unique_ptr<Conf> conf;
+    std::unique_ptr<Conf> conf;  // the shell's settings
+    PlaySettings play;           // what newGame hands the game
     std::unique_ptr<Game> game;
     ScriptedInput* input = nullptr;  // owned by the game
     std::string initOutput;
@@ -128,7 +138,7 @@ inline std::vector<Vector2> field(const Game& game) {
 
 // Plays the replay saved under prefix to its end; the field after every turn.
 inline std::vector<std::vector<Vector2>> playBack(GameHarness& h, const std::string& prefix) {
-    h.conf->replayPlayback = true;
+    h.play.replayPlayback = true;
     h.game->loadReplay(prefix);
     h.newGame();
     h.input->axis = MSDL::RIGHT;  // ignored while playing back

@@ -19,7 +19,7 @@ namespace {
 const std::pair<std::string, std::string> kRestingBoss{"bosses.d/main.act", "# no patterns\n"};
 
 
-void noHits(Conf& conf) {
+void noHits(PlaySettings& conf) {
     conf.bulletDensity = 50;
     conf.playerSize = 0;
 }
@@ -32,7 +32,7 @@ std::string littleEndian(std::int32_t v) {
 
 TEST(Replay, RecordedGamePlaysBackExactlyAndOneTurnLonger) {
     GameHarness h("replay_game", {"spray.xml"}, {kSpray}, noHits);
-    h.conf->title = "テスト";
+    h.play.title = "テスト";
     h.newGame();
     const MSDL::Axis moves[] = {MSDL::LEFT, MSDL::UP, MSDL::UPRIGHT, MSDL::DOWN, MSDL::NONE, MSDL::DOWNLEFT};
     std::vector<std::vector<Vector2>> recorded;
@@ -69,7 +69,9 @@ TEST(Replay, RecordedGamePlaysBackExactlyAndOneTurnLonger) {
     ASSERT_GE(redrawn.size(), randoms.size());
     EXPECT_TRUE(std::equal(randoms.begin(), randoms.end(), redrawn.begin()));
 
-    h.conf->special = true;
+    // A replay is named by the game it records, a special one by its rank.
+    h.play.special = true;
+    h.newGame();
     h.game->setScoreForTesting(57);
     h.game->saveReplay("r2");
     EXPECT_EQ("テスト\n57Rank", readFile("replay/r2-name.dat"));
@@ -101,7 +103,8 @@ TEST(Replay, FractionsComeFromTheRecordedMaximum) {
 
 TEST(Replay, LoadingDamagedOrMissingFiles) {
     GameHarness h("replay_files", {}, {kRestingBoss});
-    h.conf->replayPlayback = true;
+    h.play.replayPlayback = true;
+    h.game->startGame(h.play);
     {
         // The recorded maximum gives the fractions, whatever RAND_MAX is here.
         writeFile("max-input.dat", "\x05");

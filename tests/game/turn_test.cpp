@@ -35,7 +35,7 @@ TEST(TurnLoop, TurnNumbersFollowScheduledTime) {
         {"speed200", 60, 2.0, 2.0 / 60, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34}},
     };
     for (const auto& c : cases) {
-        GameHarness h(c.name, {}, {kRestingBoss}, [&](Conf& conf) {
+        GameHarness h(c.name, {}, {kRestingBoss}, [&](PlaySettings& conf) {
             conf.fps = c.fps;
             conf.speed = c.speed;
             conf.speedChanged = c.speed != 1.0;
@@ -79,7 +79,7 @@ TEST(TurnLoop, LateFramesThinDrawingButNeverTheSchedule) {
 }
 
 TEST(TurnLoop, ScriptsRunOncePerTurnNumberEvenWhenFramesAreFaster) {
-    GameHarness h("fast", {}, {kRestingBoss}, [](Conf& conf) { conf.fps = 120; });  // 8 ms frames
+    GameHarness h("fast", {}, {kRestingBoss}, [](PlaySettings& conf) { conf.fps = 120; });  // 8 ms frames
     h.newGame();
     int steps = 0;
     auto enemy = std::make_unique<Enemy>(Vector2(150, 50), Vector2(0, 0), &h.game->ballImage(2),
@@ -129,7 +129,7 @@ TEST(TurnLoop, QuietEnemiesArePassedByUntilTheyAreGivenAnotherCommand) {
 }
 
 TEST(TurnLoop, SpecialModeAddsABossWhenTheRankComesRound) {
-    GameHarness h("special", {}, {kRestingBoss}, [](Conf& conf) {
+    GameHarness h("special", {}, {kRestingBoss}, [](PlaySettings& conf) {
         conf.special = true;
         conf.level = 0;
     });

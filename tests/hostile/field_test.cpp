@@ -121,7 +121,7 @@ TEST(HostileReplay, RecordedRandomsOutOfRangeStayInRange) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::GameHarness h(testName() + std::to_string(&c - cases), {}, {},
-                                       [](Conf& conf) { conf.replayPlayback = true; });
+                                       [](PlaySettings& conf) { conf.replayPlayback = true; });
         std::string pieces[4];
         if (std::string(c.name) == "fuzzed") {
             const std::string joined = regression("replay-1.bin");

@@ -50,7 +50,7 @@ constexpr int kRest = 61;
 
 inline Outcome play(const std::string& folder, const std::string& file, const std::string& text, int turns,
                     const std::vector<std::pair<std::string, std::string>>& more = {},
-                    const std::function<void(Conf&)>& tweak = {}) {
+                    const std::function<void(PlaySettings&)>& tweak = {}) {
     std::vector<std::pair<std::string, std::string>> files = more;
     files.push_back({file, text});
     Outcome o;

@@ -160,7 +160,7 @@ TEST(LuaLimits, MemoryIsCappedAcrossStates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bosses);
         Outcome o = play(testName() + std::to_string(c.bosses), "pattern.lua", hoard, 2, {},
-                         [&](Conf& conf) { conf.enemyCount = c.bosses; });
+                         [&](PlaySettings& conf) { conf.enemyCount = c.bosses; });
         EXPECT_EQ(c.error, o.error);
     }
     static_assert(2 * 40 < (ScriptBounds::kAllStatesCap >> 20) && 3 * 40 > (ScriptBounds::kAllStatesCap >> 20));

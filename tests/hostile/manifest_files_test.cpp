@@ -113,7 +113,7 @@ TEST(ManifestFiles, AStrangersReplayOfASystemFileIsNotPlayed) {
         EXPECT_FALSE(h.select->startReplay("replay/0"));
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ("warn: " + named + " lies outside the game folder; the replay is not played\n", log);
-        EXPECT_FALSE(h.game.conf->replayPlayback);
+        EXPECT_FALSE(h.select->nextGame().replayPlayback);
     }
 }
 

@@ -201,13 +201,13 @@ Start startWith(const std::string& folderName, const std::vector<std::string>& a
     testing::internal::CaptureStderr();
     std::unique_ptr<testing_support::GameHarness> h;
     // Made once, before the game reads anything, over what the harness
-    // copied in; the harness asks again after the start.
+    // copied in.
     bool made = false;
     std::vector<std::pair<std::string, std::string>> all = files;
     all.push_back({"bosses.d/main.act", "bosses.d/p0.xml\n"});
     all.push_back({"bosses.d/p0.xml", kPattern});
     try {
-        h = std::make_unique<testing_support::GameHarness>(folderName, args, all, [&](Conf&) {
+        h = std::make_unique<testing_support::GameHarness>(folderName, args, all, nullptr, nullptr, [&](Conf&) {
             if (!made)
                 clear(odd), kind.make(odd);
             made = true;

@@ -55,7 +55,7 @@ void playSession(GameHarness& h) {
     h.turns(120);
     h.game->getCatalogue()->saveStatistics();
     h.game->saveReplay("3", {{"mode", "2"}});
-    h.game->saveReplay(h.conf->actionFile, {{"mode", "2"}});
+    h.game->saveReplay(h.play.actionFile, {{"mode", "2"}});
     saveConfMap(nullptr, "save/conf", {{"name", "ABC"}});
     Rankings ranking;
     ranking.load();

@@ -50,10 +50,11 @@ TEST(HostileReplay, TheReplaySpeedSetPlaysInRange) {
     ASSERT_TRUE(started) << log;
     EXPECT_EQ("warn: replay/0-conf.dat: \"speed\" = \"1e308\" lies outside 50 to 200; its default \"100\" is used\n",
               log);
-    const Conf& conf = *h.game.conf;
+    const PlaySettings& conf = h.select->nextGame();
     EXPECT_FALSE(conf.speedChanged);
     EXPECT_EQ(3, conf.enemyCount);
     EXPECT_TRUE(conf.replayPlayback);
+    h.game.play = conf;
 
     // The built-in pattern the replay names.
     ASSERT_EQ(0, std::system(("cp '" + std::string(TORVEX_GAME_DIR) + "/bosses.d/'* bosses.d/").c_str()));
@@ -83,7 +84,7 @@ TEST(HostileReplay, TheReplaySpeedSetAsFoundIsRefused) {
     EXPECT_FALSE(h.select->startReplay("replay/0"));
     EXPECT_EQ("warn: replay/0-rndmax.dat: cannot be read; the replay is not played\n",
               testing::internal::GetCapturedStderr());
-    EXPECT_FALSE(h.game.conf->replayPlayback);
+    EXPECT_FALSE(h.select->nextGame().replayPlayback);
 }
 
 // Other values of the same kind of file: each key that could make a game
@@ -100,23 +101,23 @@ TEST(HostileReplay, EveryDamagedSettingOfAReplayPlaysItsDefault) {
     const struct {
         const char* key;
         const char* value;
-        std::function<void(const Conf&)> check;
+        std::function<void(const Conf&, const PlaySettings&)> check;
     } cases[] = {
-        {"speed", "-1e308", [](const Conf& c) { EXPECT_FALSE(c.speedChanged); }},
-        {"speed", "nan", [](const Conf& c) { EXPECT_FALSE(c.speedChanged); }},
-        {"enemy_num", "1000000", [](const Conf& c) { EXPECT_EQ(1, c.enemyCount); }},
-        {"fps", "0", [](const Conf& c) { EXPECT_EQ(60, c.fps); }},
-        {"fps", "100000", [](const Conf& c) { EXPECT_EQ(60, c.fps); }},
-        {"bullet_density", "1e9", [](const Conf& c) { EXPECT_EQ(100, c.bulletDensity); }},
-        {"player_size", "-5", [](const Conf& c) { EXPECT_DOUBLE_EQ(2.0, c.playerSize); }},
-        {"player_size", "inf", [](const Conf& c) { EXPECT_DOUBLE_EQ(2.0, c.playerSize); }},
-        {"level", "99999999", [](const Conf& c) { EXPECT_EQ(50, c.level); }},
-        {"player_speed", "fast", [](const Conf& c) { EXPECT_DOUBLE_EQ(165.0, c.playerSpeed); }},
-        {"player_speed2", "-55", [](const Conf& c) { EXPECT_DOUBLE_EQ(82.5, c.playerSpeedSlow); }},
-        {"mini_display", "30000x30000", [](const Conf& c) { EXPECT_EQ(Vector2(300, 400), c.smallDisplaySize); }},
-        {"normal_display", "0x0", [](const Conf& c) { EXPECT_EQ(Vector2(600, 450), c.largeDisplaySize); }},
-        {"skin", "../../..", [](const Conf& c) { EXPECT_EQ("default", c.skin); }},
-        {"player_input", "cpu; rm", [](const Conf& c) { EXPECT_FALSE(c.computerPlays); }},
+        {"speed", "-1e308", [](const Conf&, const PlaySettings& c) { EXPECT_FALSE(c.speedChanged); }},
+        {"speed", "nan", [](const Conf&, const PlaySettings& c) { EXPECT_FALSE(c.speedChanged); }},
+        {"enemy_num", "1000000", [](const Conf&, const PlaySettings& c) { EXPECT_EQ(1, c.enemyCount); }},
+        {"fps", "0", [](const Conf&, const PlaySettings& c) { EXPECT_EQ(60, c.fps); }},
+        {"fps", "100000", [](const Conf&, const PlaySettings& c) { EXPECT_EQ(60, c.fps); }},
+        {"bullet_density", "1e9", [](const Conf&, const PlaySettings& c) { EXPECT_EQ(100, c.bulletDensity); }},
+        {"player_size", "-5", [](const Conf&, const PlaySettings& c) { EXPECT_DOUBLE_EQ(2.0, c.playerSize); }},
+        {"player_size", "inf", [](const Conf&, const PlaySettings& c) { EXPECT_DOUBLE_EQ(2.0, c.playerSize); }},
+        {"level", "99999999", [](const Conf&, const PlaySettings& c) { EXPECT_EQ(50, c.level); }},
+        {"player_speed", "fast", [](const Conf&, const PlaySettings& c) { EXPECT_DOUBLE_EQ(165.0, c.playerSpeed); }},
+        {"player_speed2", "-55", [](const Conf&, const PlaySettings& c) { EXPECT_DOUBLE_EQ(82.5, c.playerSpeedSlow); }},
+        {"mini_display", "30000x30000", [](const Conf& s, const PlaySettings&) { EXPECT_EQ(Vector2(300, 400), s.smallDisplaySize); }},
+        {"normal_display", "0x0", [](const Conf& s, const PlaySettings&) { EXPECT_EQ(Vector2(600, 450), s.largeDisplaySize); }},
+        {"skin", "../../..", [](const Conf& s, const PlaySettings&) { EXPECT_EQ("default", s.skin); }},
+        {"player_input", "cpu; rm", [](const Conf&, const PlaySettings& c) { EXPECT_FALSE(c.computerPlays); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.value);
@@ -130,7 +131,7 @@ TEST(HostileReplay, EveryDamagedSettingOfAReplayPlaysItsDefault) {
         EXPECT_EQ(0u, log.find(std::string("warn: replay/0-conf.dat: \"") + c.key + "\" = \"" + c.value + "\" "))
             << log;
         EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n')) << log;
-        c.check(*h.game.conf);
+        c.check(*h.game.conf, h.select->nextGame());
     }
 }
 
@@ -141,7 +142,7 @@ TEST(HostileReplay, AManifestsNumbersOutsideTheirSettingsAreNotUsed) {
     MenuHarness h("replay_manifest", {{"bosses.d/main.act", "Commands Random\nspray.xml\n"},
                                       testing_support::kSpray});
     h.select->loadSettings();
-    h.game.conf->replayPlayback = false;
+    h.game.play.replayPlayback = false;
     h.game.game->setClock(&h.game.clock);
     h.game.newGame();
     h.game.turns(120);
@@ -171,7 +172,7 @@ TEST(HostileReplay, AManifestsNumbersOutsideTheirSettingsAreNotUsed) {
     for (const char* name : {"speed", "fps", "enemies", "density", "player_size", "player_speed"})
         EXPECT_NE(std::string::npos, log.find("warn: replay/3-manifest.dat: \"" + std::string(name) + "\" = "))
             << name << ": " << log;
-    const Conf& conf = *h.game.conf;
+    const PlaySettings& conf = h.select->nextGame();
     EXPECT_TRUE(conf.speedChanged) << "a flag is in range whatever it says";
     EXPECT_DOUBLE_EQ(1.0, conf.speed);
     EXPECT_EQ(60, conf.fps);

@@ -372,12 +372,15 @@ TEST(BuiltFiles, AModelReplayPlaysTheCommitteesGameBack) {
         "model_playback", {},
         {{"bosses.d/" + key + ".xml",
           testing_support::readFile(std::string(TORVEX_SOURCE_DIR) + "/gamedata/tree/bosses.d/" + key + ".xml")}},
-        [&](Conf& conf) {
-            conf.actionKind = 2;
+        [&](PlaySettings& conf) {
+            conf.actionKind = ActionKind::SinglePattern;
             conf.actionFile = "bosses.d/" + key + ".xml";
-            conf.fromCommandLine = true;
             conf.level = 50;
             conf.replayPlayback = true;
+        },
+        {}, [&](Conf& conf) {
+            conf.fromCommandLine = true;
+            conf.commandLinePattern = "bosses.d/" + key + ".xml";
         });
     h.game->loadReplay(model);
     h.newGame();

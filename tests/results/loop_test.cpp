@@ -82,7 +82,7 @@ public:
         h.game->setInputForTesting(std::move(owned));
         clock.input = input;
         h.game->setClock(&clock);
-        h.conf->playerSize = 0;  // normal and simple play keep it; the others set it
+        h.play.playerSize = 0;  // for the games a test starts itself; the menus hand their own
     }
 
     int idOf(const std::string& key) const {
@@ -230,7 +230,7 @@ TEST(ReplayLoop, TheComputersGameAndAModelReplayCountForNobody) {
     loop.h.game->newGame();
     loop.round("z z z z z z");
     EXPECT_GT(loop.clock.fields.size(), 30u);
-    EXPECT_TRUE(loop.h.conf->replayPlayback);
+    EXPECT_TRUE(loop.h.game->playSettings().replayPlayback);
     EXPECT_EQ(before, Loop::savedRecords());
 }
 
@@ -270,12 +270,11 @@ TEST(ReplayLoop, AReplayWhosePatternsChangedIsRefused) {
     ASSERT_TRUE(static_cast<Select*>(loop.h.game->getSelect())->startReplay("replay/3"));
     const std::string changed = loop.h.game->actionSourceForTesting()->patternFiles().back();
     writeFile(changed, readFile(changed) + "<!-- changed -->\n");
-    loop.h.conf->replayPlayback = false;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(static_cast<Select*>(loop.h.game->getSelect())->startReplay("replay/3"));
     EXPECT_EQ("warn: " + changed + " has changed since the recording; the replay is not played\n",
               testing::internal::GetCapturedStderr());
-    EXPECT_FALSE(loop.h.conf->replayPlayback);
+    EXPECT_FALSE(loop.h.game->playSettings().replayPlayback);
 }
 
 const char* const kWaveBml =
@@ -305,7 +304,7 @@ TEST(ReplayLoop, ACommandLinePatternPlaysAgainFromItsReplay) {
         Loop loop(testName() + "_record", {{"wave.bml", kWaveBml}}, {"wave.bml"});
         // A ship a player can have: a replay plays with no size its settings
         // could not hold, so an untouchable one would be hit in the playback.
-        loop.h.conf->playerSize = 2;
+        loop.h.play.playerSize = 2;
         // Leftovers of the menus that the command-line game does not use.
         writeFile("save/conf", settings("mode = 2\nbullet = 2\nlevel = 90\nenemy_num = 3\n"));
         loop.plan(400);
@@ -356,7 +355,7 @@ TEST(ReplayLoop, ACommandLinePatternPlaysAgainFromItsReplay) {
         EXPECT_EQ(std::nullopt, h.screen(ReplayMenu, "z x"));
         EXPECT_EQ(ModeMenu, h.select->state);
         EXPECT_TRUE(noteReads(h, c.note));
-        EXPECT_FALSE(h.game.conf->replayPlayback);
+        EXPECT_FALSE(h.select->nextGame().replayPlayback);
     }
 }
 

@@ -27,7 +27,7 @@ const std::pair<std::string, std::string> kSprayAction{"bosses.d/main.act", "Com
 
 // A game of the given length (the ship stays put), saved under slot.
 void playAndSave(MenuHarness& h, int turns, const std::string& slot) {
-    h.game.conf->replayPlayback = false;
+    h.game.play.replayPlayback = false;
     h.game.game->setClock(&h.game.clock);  // a game's waits are no menu presses
     h.game.newGame();
     h.game.turns(turns);
@@ -117,7 +117,7 @@ TEST(ReplayCheck, EveryDamagedOrMismatchedSlotIsRefused) {
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(std::string::npos, log.find("warn: " + check.problem)) << log;
         EXPECT_EQ(PatternDetails, h.select->state);
-        EXPECT_FALSE(h.game.conf->replayPlayback);
+        EXPECT_FALSE(h.select->nextGame().replayPlayback);
     }
 }
 
@@ -154,7 +154,7 @@ TEST(ReplayCheck, ASlotWithoutAManifestIsCheckedForWhatItsFilesSay) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(whole, h.select->startReplay("replay/3"));
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(whole, h.game.conf->replayPlayback);
+        EXPECT_EQ(whole, h.select->nextGame().replayPlayback);
     }
 }
 

@@ -15,7 +15,7 @@ using testing_support::playBack;
 
 namespace {
 
-void untouchable(Conf& conf) { conf.playerSize = 0; }
+void untouchable(PlaySettings& conf) { conf.playerSize = 0; }
 
 // Records turns with a steering pattern that never stops, saves them under
 // "replay/" + name and plays them back; the two runs must agree turn by turn.
@@ -47,8 +47,8 @@ TEST(ReplayPromise, BuiltInActionFile) {
     GameHarness h("promise_builtin", {}, {}, untouchable);
     const std::string copy = std::string("cp '") + TORVEX_GAME_DIR + "'/bosses.d/* bosses.d/";
     ASSERT_EQ(0, std::system(copy.c_str()));
-    h.conf->bulletDensity = 30;
-    h.conf->enemyCount = 3;
+    h.play.bulletDensity = 30;
+    h.play.enemyCount = 3;
     testing::internal::CaptureStdout();
     recordAndReplay(h, "0", 2400);
     const std::string out = testing::internal::GetCapturedStdout();

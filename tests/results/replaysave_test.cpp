@@ -44,7 +44,7 @@ TEST(ReplaySaving, UnderAFileKeyMakesItsFoldersAndLoadsBack) {
     ReplayRecord loaded(0);
     loaded.load("replay/user/deep/x.bml-input.dat", "replay/user/deep/x.bml-rnd.dat",
                 "replay/user/deep/x.bml-rndmax.dat", "replay/user/deep/x.bml-bullets.dat");
-    h.conf->replayPlayback = true;
+    h.play.replayPlayback = true;
     for (std::uint8_t byte : inputs)
         EXPECT_EQ(byte, loaded.nextInput());
     for (std::int32_t raw : randoms)

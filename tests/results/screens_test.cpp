@@ -203,7 +203,7 @@ TEST(AfterGameScreen, XSavesUnderThePatternsFileKey) {
     // What the REPLAY mechanism loads back is the game just played.
     const auto recorded = h.game.game->getRecorder().recordedInputs();
     h.select->startReplay("replay/user/dice.xml");
-    EXPECT_TRUE(h.game.conf->replayPlayback);
+    EXPECT_TRUE(h.select->nextGame().replayPlayback);
     EXPECT_EQ(StartGame, h.select->state);
     for (std::uint8_t byte : recorded)
         ASSERT_EQ(byte, h.game.game->getRecorder().nextInput());
@@ -276,7 +276,7 @@ TEST(ModelReplay, WithoutItsSettingsTheDetailsPageComes) {
     h.select->state = StartGame;
     h.select->applySettings();
     EXPECT_EQ(PatternDetails, h.select->state);
-    EXPECT_FALSE(h.game.conf->replayPlayback);
+    EXPECT_FALSE(h.select->nextGame().replayPlayback);
 
     // With the files beside it, the model plays; its settings may ask for
     // the model again without starting it twice.
@@ -290,8 +290,8 @@ TEST(ModelReplay, WithoutItsSettingsTheDetailsPageComes) {
     h.select->state = StartGame;
     h.select->applySettings();
     EXPECT_EQ(StartGame, h.select->state);
-    EXPECT_TRUE(h.game.conf->replayPlayback);
-    EXPECT_EQ(70, h.game.conf->level);
+    EXPECT_TRUE(h.select->nextGame().replayPlayback);
+    EXPECT_EQ(70, h.select->nextGame().level);
 }
 
 TEST(PatternPanel, EvasionRateAndInspectionLines) {

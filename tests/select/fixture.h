@@ -120,7 +120,7 @@ public:
         game.game->setInputForTesting(std::move(owned));
         clock.script = script;
         game.game->setClock(&clock);
-        select = std::make_unique<Select>(*game.game->getScreen(), *game.game, script);
+        select = std::make_unique<Select>(*game.game->getScreen(), *game.conf, *game.game, script);
     }
     ~MenuHarness() { select.reset(); }
 

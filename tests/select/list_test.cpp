@@ -167,7 +167,7 @@ TEST(ListMenu, ATapMovesOneRowAndAHoldRepeats) {
         for (Uint32 phase = 0; phase < 50; phase += 7) {
             SCOPED_TRACE("held " + std::to_string(c.length) + " ms, " + std::to_string(phase) + " ms into a poll");
             TimedTap tap(clock, clock.now + 400 + phase, c.length);
-            Select select(*h.game.game->getScreen(), *h.game.game, &tap);
+            Select select(*h.game.game->getScreen(), *h.game.conf, *h.game.game, &tap);
             int cursor = 0;
             unsigned top = 0;
             int moves = 0;

@@ -103,8 +103,8 @@ TEST(SelectStates, NormalPlayStartsInTheLargeLayout) {
     MenuHarness h("normal_start");
     h.script->add("z z");
     ASSERT_EQ(0, h.select->run());
-    const Conf& conf = *h.game.conf;
-    EXPECT_EQ(0, conf.mode);
+    const PlaySettings& conf = h.game.game->playSettings();
+    EXPECT_EQ(GameMode::Normal, conf.mode);
     EXPECT_EQ("ノーマル()", conf.title);
     EXPECT_TRUE(conf.announcePatterns);
     EXPECT_TRUE(h.game.game->hasPlayfieldView());
@@ -163,7 +163,7 @@ TEST(SelectLayout, FixLargeDrawsThePanelsOnlyWhenTheLayoutChanges) {
 TEST(SelectLayout, StartUpFollowsOnlyFixLarge) {
     for (bool fixLarge : {false, true}) {
         MenuHarness h("startup_layout", {{"save/conf", fixLarge ? "fix_large = on\n" : ""}});
-        auto startup = Select::forStartup(*h.game.game->getScreen(), *h.game.game);
+        auto startup = Select::forStartup(*h.game.game->getScreen(), *h.game.conf, *h.game.game);
         startup->loadSettings();
         startup->state = PatternMenu;  // the state plays no part at start-up
         h.game.game->setLayout(!fixLarge);
@@ -283,8 +283,8 @@ TEST(PatternDetails, ShowsTheChosenPatternInThePanels) {
 TEST(SelectStates, CommandLinePlayReadsTheSettingsWithoutApplyingThem) {
     MenuHarness h("command_line", {{"save/conf", "mode = 3\nbullet = 2\nlevel = 70\n"}});
     h.select->prepareCommandLinePlay();
-    EXPECT_EQ(2, h.game.conf->mode);
+    EXPECT_EQ(GameMode::Select, h.select->nextGame().mode);
     EXPECT_EQ("70", h.select->settings.at("level"));
-    EXPECT_EQ(50, h.game.conf->level);
+    EXPECT_EQ(50, h.select->nextGame().level);
     EXPECT_EQ(nullptr, h.game.game->getCurrentPattern());
 }

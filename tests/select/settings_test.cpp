@@ -32,47 +32,47 @@ TEST(ApplySettings, ReadsEveryKindOfValue) {
     struct Case {
         const char* name;
         ConfMap settings;
-        std::function<void(const Conf&)> check;
+        std::function<void(const Conf&, const PlaySettings&)> check;
     };
     const Case cases[] = {
         {"sizes with x, a blank, or one number",
          {{"mini_display", "450x600"}, {"normal_display", "640 480"}},
-         [](const Conf& c) {
+         [](const Conf& c, const PlaySettings&) {
              EXPECT_EQ(Vector2(450, 600), c.smallDisplaySize);
              EXPECT_EQ(Vector2(640, 480), c.largeDisplaySize);
          }},
         {"one number is both sides", {{"normal_display", "640"}},
-         [](const Conf& c) {
+         [](const Conf& c, const PlaySettings&) {
              EXPECT_EQ(Vector2(640, 640), c.largeDisplaySize);
              EXPECT_EQ(Vector2(300, 400), c.smallDisplaySize);
          }},
         {"player speeds", {{"player_speed", "110"}, {"player_speed2", "55"}},
-         [](const Conf& c) {
-             EXPECT_DOUBLE_EQ(165.0, c.playerSpeed);
-             EXPECT_DOUBLE_EQ(82.5, c.playerSpeedSlow);
+         [](const Conf&, const PlaySettings& p) {
+             EXPECT_DOUBLE_EQ(165.0, p.playerSpeed);
+             EXPECT_DOUBLE_EQ(82.5, p.playerSpeedSlow);
          }},
         {"flags", {{"full_screen", "no"}, {"string_dimmed", "off"}, {"english", "0"}, {"preload_shots", ""}},
-         [](const Conf& c) {
+         [](const Conf& c, const PlaySettings&) {
              EXPECT_TRUE(c.fullScreen);
              EXPECT_FALSE(c.stringDimmed);
              EXPECT_FALSE(c.english);
              EXPECT_FALSE(c.preloadShots);
          }},
-        {"influence weak", {{"cpu_influence", "弱"}}, [](const Conf& c) { EXPECT_EQ(10, c.cpuInfluence); }},
-        {"influence strong", {{"cpu_influence", "強"}}, [](const Conf& c) { EXPECT_EQ(1000, c.cpuInfluence); }},
-        {"influence other", {{"cpu_influence", "中"}}, [](const Conf& c) { EXPECT_EQ(100, c.cpuInfluence); }},
+        {"influence weak", {{"cpu_influence", "弱"}}, [](const Conf&, const PlaySettings& p) { EXPECT_EQ(10, p.cpuInfluence); }},
+        {"influence strong", {{"cpu_influence", "強"}}, [](const Conf&, const PlaySettings& p) { EXPECT_EQ(1000, p.cpuInfluence); }},
+        {"influence other", {{"cpu_influence", "中"}}, [](const Conf&, const PlaySettings& p) { EXPECT_EQ(100, p.cpuInfluence); }},
         {"simple mode title", {{"mode", "1"}, {"fps", "30"}},
-         [](const Conf& c) {
-             EXPECT_EQ("シンプル", c.title);
-             EXPECT_EQ(30, c.fps);
-             EXPECT_EQ(0, c.actionKind);
+         [](const Conf&, const PlaySettings& p) {
+             EXPECT_EQ("シンプル", p.title);
+             EXPECT_EQ(30, p.fps);
+             EXPECT_EQ(ActionKind::BuiltIns, p.actionKind);
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MenuHarness h("apply_kinds");
         apply(h, c.settings, Title);
-        c.check(*h.game.conf);
+        c.check(*h.game.conf, h.select->nextGame());
     }
 }
 
@@ -81,7 +81,7 @@ TEST(ApplySettings, SelectModeKeysApplyOnlyOutsideTheModeMenu) {
                             {"enemy_num", "2"}, {"speed", "50"},         {"bullet_density", "40"},
                             {"player_size", "3.5"}, {"player_input", "cpu"}};
     MenuHarness h("select_keys");
-    const Conf& conf = *h.game.conf;
+    const PlaySettings& conf = h.select->nextGame();
     apply(h, select, ModeMenu);
     EXPECT_EQ(50, conf.level) << "the mode menu applies none of them";
     EXPECT_FALSE(conf.computerPlays);
@@ -94,7 +94,7 @@ TEST(ApplySettings, SelectModeKeysApplyOnlyOutsideTheModeMenu) {
     EXPECT_EQ(40, conf.bulletDensity);
     EXPECT_DOUBLE_EQ(3.5, conf.playerSize);
     EXPECT_TRUE(conf.computerPlays);
-    EXPECT_EQ(2, conf.actionKind);
+    EXPECT_EQ(ActionKind::SinglePattern, conf.actionKind);
     const BulletDescription* third = h.game.game->getCatalogue()->entriesById()[3];
     EXPECT_EQ(third->patternPath(), conf.actionFile);
     EXPECT_EQ(third->title, conf.title);
@@ -106,7 +106,7 @@ TEST(ApplySettings, SelectModeKeysApplyOnlyOutsideTheModeMenu) {
     EXPECT_FALSE(conf.speedChanged);
 
     // Special mode plays fixed values and says so in the title; a normal game
-    // afterwards keeps them until select mode applies its own again.
+    // afterwards plays its own.
     ConfMap special = select;
     special["sp"] = "on";
     apply(h, special, PatternDetails);
@@ -117,16 +117,16 @@ TEST(ApplySettings, SelectModeKeysApplyOnlyOutsideTheModeMenu) {
     EXPECT_FALSE(conf.computerPlays);
     EXPECT_EQ(third->title + "SP", conf.title);
     apply(h, {{"mode", "0"}}, StartGame);
-    EXPECT_TRUE(conf.special);
-    EXPECT_EQ(0, conf.actionKind);
+    EXPECT_FALSE(conf.special);
+    EXPECT_EQ(ActionKind::BuiltIns, conf.actionKind);
 }
 
 TEST(ApplySettings, SelectModeWithoutAPatternPlaysThemAll) {
     MenuHarness h("select_all");
     apply(h, {{"mode", "2"}, {"bullet", "0"}}, StartGame);
-    EXPECT_EQ(0, h.game.conf->actionKind);
-    EXPECT_TRUE(h.game.conf->announcePatterns);
-    EXPECT_EQ("セレクト-メインモード", h.game.conf->title);
+    EXPECT_EQ(ActionKind::BuiltIns, h.select->nextGame().actionKind);
+    EXPECT_TRUE(h.select->nextGame().announcePatterns);
+    EXPECT_EQ("セレクト-メインモード", h.select->nextGame().title);
 }
 
 TEST(ApplySettings, APatternPastTheCatalogueIsCorrectedToTheLast) {
@@ -152,7 +152,7 @@ TEST(ApplySettings, AValueThatDoesNotConvertFallsBackToItsDefault) {
     EXPECT_NE(std::string::npos, warnings.find("\"fps\"")) << warnings;
     EXPECT_NE(std::string::npos, warnings.find("\"mini_display\"")) << warnings;
     EXPECT_EQ(3, std::count(warnings.begin(), warnings.end(), '\n')) << warnings;
-    EXPECT_EQ(0, h.game.conf->mode);
+    EXPECT_EQ(GameMode::Normal, h.select->nextGame().mode);
     EXPECT_EQ(Vector2(300, 400), h.game.conf->smallDisplaySize);
     EXPECT_EQ(Restart, h.select->state);
     const ConfMap saved = h.saved();
@@ -202,13 +202,17 @@ TEST(DamagedSettings, TheGameStartsAsTheDefaultsWouldAndSaysWhy) {
 
     const Conf& conf = *h.conf;
     EXPECT_EQ("default", conf.skin);
-    EXPECT_EQ(60, conf.fps);
     EXPECT_EQ(Vector2(600, 450), conf.largeDisplaySize);
     SDL_Surface* display = h.game->getScreen()->sdl();
     EXPECT_EQ(300, display->w);
     EXPECT_EQ(400, display->h);
 
-    // The ship moves at the default speed: 165 pixels a second.
+    // The pattern's game, made from the mended file, plays the defaults:
+    // the ship moves at 165 pixels a second.
+    Select menus(*h.game->getScreen(), *h.conf, *h.game, nullptr);
+    menus.prepareCommandLinePlay();
+    EXPECT_EQ(60, menus.nextGame().fps);
+    h.play = menus.nextGame();
     h.newGame();
     const double startX = h.game->getPlayer()->position.x;
     h.input->axis = MSDL::RIGHT;
@@ -292,7 +296,7 @@ TEST(DamagedSettings, NoiseInTheSettingsFileKeepsTheLinesThatRead) {
         EXPECT_EQ("Tester", h.select->playerName()) << "the name is not asked again";
         EXPECT_EQ("70", h.select->settings.at("level"));
         EXPECT_EQ("70", h.saved().at("level"));
-        EXPECT_EQ(60, h.game.conf->fps);
+        EXPECT_EQ(60, h.select->nextGame().fps);
     }
 }
 
@@ -307,25 +311,25 @@ TEST(ApplySettings, NoSettingsPlayAsTheRunConfigurationsDefaults) {
         Vector2 small, large;
         std::string skin;
     };
-    auto fieldsOf = [](const Conf& c) {
-        return Fields{c.level,        c.enemyCount,    c.bulletDensity, c.fps,         c.cpuInfluence,
-                      c.speedChanged, c.computerPlays, c.fullScreen,    c.stringDimmed, c.english,
-                      c.preloadShots, c.playerSize,    c.playerSpeed,   c.playerSpeedSlow, c.smallDisplaySize,
+    auto fieldsOf = [](const Conf& c, const PlaySettings& p) {
+        return Fields{p.level,        p.enemyCount,    p.bulletDensity, p.fps,         p.cpuInfluence,
+                      p.speedChanged, p.computerPlays, c.fullScreen,    c.stringDimmed, c.english,
+                      c.preloadShots, p.playerSize,    p.playerSpeed,   p.playerSpeedSlow, c.smallDisplaySize,
                       c.largeDisplaySize, c.skin};
     };
     std::optional<Fields> defaults;
-    testing_support::GameHarness h("no_settings", {}, {{"save/conf", "name = Tester\n"}}, [&](Conf& c) {
+    testing_support::GameHarness h("no_settings", {}, {{"save/conf", "name = Tester\n"}}, {}, {}, [&](Conf& c) {
         if (!defaults)
-            defaults = fieldsOf(c);
+            defaults = fieldsOf(c, PlaySettings{});
     });
     ASSERT_TRUE(defaults.has_value());
-    Select select(*h.game->getScreen(), *h.game, nullptr);
+    Select select(*h.game->getScreen(), *h.conf, *h.game, nullptr);
     select.settings = {{"mode", "2"}, {"bullet", "1"}};
     select.state = PatternDetails;
     testing::internal::CaptureStderr();
     select.applySettings();
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
-    const Fields now = fieldsOf(*h.conf);
+    const Fields now = fieldsOf(*h.conf, select.nextGame());
     const Fields& d = *defaults;
     EXPECT_EQ(d.level, now.level);
     EXPECT_EQ(d.enemyCount, now.enemyCount);
