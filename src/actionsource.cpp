@@ -188,7 +188,7 @@ std::unique_ptr<EnemyCommand> ActionSource::nextInList(Enemy& enemy) {
 
 std::unique_ptr<EnemyCommand> ActionSource::commandFor(std::size_t index, Enemy& enemy) const {
     if (patterns[index] == nullptr)
-        return std::make_unique<EnemyCommandLua>(&world, files[index], enemy);
+        return std::make_unique<EnemyCommandLua>(world, files[index], enemy);
     return std::make_unique<EnemyCommandBulletML>(world, *patterns[index], enemy);
 }
 
@@ -197,9 +197,9 @@ std::unique_ptr<EnemyCommand> ActionSource::commandFor(std::size_t index, Enemy&
 // exceed what is loaded: an index past the list builds nothing.
 std::unique_ptr<EnemyCommand> ActionSource::drawRandom(Enemy& enemy) {
     if (isLua && luaSource.empty())
-        return std::make_unique<EnemyCommandLua>(&world, luaFile, enemy);
+        return std::make_unique<EnemyCommandLua>(world, luaFile, enemy);
     if (isLua)
-        return std::make_unique<EnemyCommandLua>(&world, luaFile, luaSource, enemy, luaFirstLine);
+        return std::make_unique<EnemyCommandLua>(world, luaFile, luaSource, enemy, luaFirstLine);
     int n = static_cast<int>(patterns.size());
     if (world.settings().replayPlayback && n != 1)
         n = world.getRecorder().getCatalogueSize();

@@ -21,29 +21,19 @@
 // Lua raises its errors with longjmp, which skips C++ destructors. So every
 // Lua call that can raise runs under lua_pcall, and the functions Lua calls
 // back fetch their arguments into plain values before they make any C++
-// object; what goes wrong in them is kept aside in `current` and turned into
-// a C++ exception only after the protected call has returned.
+// object; what goes wrong in them is kept aside in their room's `current`
+// and turned into a C++ exception only after the protected call has
+// returned.
 
 using namespace sandbox;
 
 namespace {
 
-// How many commands hold each open state.
-std::map<lua_State*, int>& stateUsers() {
-    static std::map<lua_State*, int> users;
-    return users;
-}
+using Call = ScriptRoom::Call;
 
-// The command whose function runs, and what stopped it. Valid during
-// runTurn() only: the registered functions act on it.
-struct CurrentCall {
-    EnemyCommandLua* command = nullptr;  // not owned
-    Enemy* enemy = nullptr;              // not owned
-    bool failed = false;
-    std::string failure;                 // a registered function's own failure text
-    std::exception_ptr foreign;          // or what the game threw at it
-};
-CurrentCall current;
+// Every state a command opens is opened in a ScriptRoom, and the state's
+// coroutines share its allocator's data, so this holds from any of them.
+ScriptRoom& roomOf(lua_State* L) { return static_cast<ScriptRoom&>(*limitsOf(L).room); }
 
 const char* const kIncorrectArgument = "incorrect argument";
 constexpr int kFailed = -1;  // a registered function's "stop the script"
@@ -82,7 +72,7 @@ std::string placedFirst(const std::string& file, const std::string& what, const 
 //
 // The failure names the script and the line of the call that failed, as
 // the lint does, so that the author finds the call.
-int stopWith(lua_State* L, const char* message) {
+int stopWith(lua_State* L, Call& current, const char* message) {
     if (!current.failed) {
         current.failed = true;
         current.failure = placeOfCaller(L) + message;
@@ -93,13 +83,14 @@ int stopWith(lua_State* L, const char* message) {
 // Wraps every registered function. Called outside a turn (from a finalizer
 // while the state closes) they do nothing. Once the try block has left,
 // nothing with a destructor is alive here, so lua_error may jump over it.
-template <int (*body)(lua_State*)>
+template <int (*body)(lua_State*, Call&)>
 int guarded(lua_State* L) {
+    Call& current = roomOf(L).current;
     if (current.command == nullptr)
         return 0;
     int results = kFailed;
     try {
-        results = body(L);
+        results = body(L, current);
     } catch (...) {
         if (!current.failed) {
             current.failed = true;
@@ -115,26 +106,26 @@ int guarded(lua_State* L) {
 
 bool fitsInt(double v) { return v > -2147483649.0 && v < 2147483648.0; }
 
-int fire(lua_State* L) {
+int fire(lua_State* L, Call& current) {
     const int count = lua_gettop(L);
     if (count < 2 || count > 4)
-        return stopWith(L, "fire must have 2 or 3 or 4 arguments");
+        return stopWith(L, current, "fire must have 2 or 3 or 4 arguments");
     if (!lua_isnumber(L, 1))
-        return stopWith(L, kIncorrectArgument);
+        return stopWith(L, current, kIncorrectArgument);
     const double sx = lua_tonumber(L, 1);
     if (!lua_isnumber(L, 2))
-        return stopWith(L, kIncorrectArgument);
+        return stopWith(L, current, kIncorrectArgument);
     const double sy = lua_tonumber(L, 2);
     if (count >= 3 && !lua_isstring(L, 3))
-        return stopWith(L, kIncorrectArgument);
+        return stopWith(L, current, kIncorrectArgument);
     int argument = -1;
     if (count == 4) {
         if (!lua_isnumber(L, 4))
-            return stopWith(L, kIncorrectArgument);
+            return stopWith(L, current, kIncorrectArgument);
         const double n = lua_tonumber(L, 4);
         // Truncating a value no int holds would be undefined.
         if (!fitsInt(n))
-            return stopWith(L, kIncorrectArgument);
+            return stopWith(L, current, kIncorrectArgument);
         argument = static_cast<int>(n);
     }
     Enemy& enemy = *current.enemy;
@@ -154,78 +145,78 @@ int fire(lua_State* L) {
     return 0;
 }
 
-int quit(lua_State*) {
+int quit(lua_State*, Call& current) {
     current.command->quit();
     return 0;
 }
 
-int vanish(lua_State*) {
+int vanish(lua_State*, Call& current) {
     current.enemy->vanishByScript();
     return 0;
 }
 
 // Both take the second argument before the first.
-bool twoNumbers(lua_State* L, const char* countMessage, Vector2& out) {
+bool twoNumbers(lua_State* L, Call& current, const char* countMessage, Vector2& out) {
     if (lua_gettop(L) != 2) {
-        stopWith(L, countMessage);
+        stopWith(L, current, countMessage);
         return false;
     }
     if (!lua_isnumber(L, 2)) {
-        stopWith(L, kIncorrectArgument);
+        stopWith(L, current, kIncorrectArgument);
         return false;
     }
     out.y = lua_tonumber(L, 2);
     if (!lua_isnumber(L, 1)) {
-        stopWith(L, kIncorrectArgument);
+        stopWith(L, current, kIncorrectArgument);
         return false;
     }
     out.x = lua_tonumber(L, 1);
     return true;
 }
 
-int setPos(lua_State* L) {
+int setPos(lua_State* L, Call& current) {
     Vector2 point;
-    if (!twoNumbers(L, "setPos must have 2 arguments", point))
+    if (!twoNumbers(L, current, "setPos must have 2 arguments", point))
         return kFailed;
     current.enemy->setCenter(point);
     return 0;
 }
 
-int setSpeed(lua_State* L) {
+int setSpeed(lua_State* L, Call& current) {
     Vector2 speed;
-    if (!twoNumbers(L, "setSpeed must have 2 arguments", speed))
+    if (!twoNumbers(L, current, "setSpeed must have 2 arguments", speed))
         return kFailed;
     current.enemy->velocity = speed * 100;
     return 0;
 }
 
 // A command runs its turns only in a field.
-World& game() { return *current.command->field(); }
-const Enemy& self() { return *current.enemy; }
-const Player& player() {
-    const Player* p = game().getPlayer();
+World& game(const Call& c) { return *c.command->field(); }
+const Enemy& self(const Call& c) { return *c.enemy; }
+const Player& player(const Call& c) {
+    const Player* p = game(c).getPlayer();
     raiseErrorUnless(p != nullptr, "no player to aim at\n", "enemycommandlua", __LINE__);
     return *p;
 }
 
-double getRank() { return game().getRank(); }
-double getTurn() { return current.command->turns(); }
-double getX() { return self().center().x; }
-double getY() { return self().center().y; }
-double getSpeedX() { return self().velocity.x * 0.01; }
-double getSpeedY() { return self().velocity.y * 0.01; }
-double getPlayerAngle() { return angleOf(player().center() - self().center()); }
-double getPlayerX() { return player().center().x; }
-double getPlayerY() { return player().center().y; }
-double getPlayerSpeedX() { return player().velocity.x * 0.01; }
-double getPlayerSpeedY() { return player().velocity.y * 0.01; }
-double getMaxX() { return game().drawingSurface().getSize().x; }
-double getMaxY() { return game().drawingSurface().getSize().y; }
+double getRank(const Call& c) { return game(c).getRank(); }
+double getTurn(const Call& c) { return c.command->turns(); }
+double getX(const Call& c) { return self(c).center().x; }
+double getY(const Call& c) { return self(c).center().y; }
+double getSpeedX(const Call& c) { return self(c).velocity.x * 0.01; }
+double getSpeedY(const Call& c) { return self(c).velocity.y * 0.01; }
+double getPlayerAngle(const Call& c) { return angleOf(player(c).center() - self(c).center()); }
+double getPlayerX(const Call& c) { return player(c).center().x; }
+double getPlayerY(const Call& c) { return player(c).center().y; }
+double getPlayerSpeedX(const Call& c) { return player(c).velocity.x * 0.01; }
+double getPlayerSpeedY(const Call& c) { return player(c).velocity.y * 0.01; }
+double getMaxX(const Call& c) { return game(c).drawingSurface().getSize().x; }
+double getMaxY(const Call& c) { return game(c).drawingSurface().getSize().y; }
 
 // Getters ignore their arguments and answer one number.
-template <double (*value)()>
-int getter(lua_State* L) {
-    lua_pushnumber(L, value());
+template <double (*value)(const Call&)>
+int getter(lua_State* L, Call& current) {
+    lua_pushnumber(L, value(current));
     return 1;
 }
 
@@ -279,8 +270,9 @@ const char* loadFailure(int status) {
 // forgets it however the turn ends.
 class CurrentScope {
 public:
-    CurrentScope(EnemyCommandLua& command, Enemy& enemy) : saved(std::move(current)) {
-        current = CurrentCall{};
+    CurrentScope(ScriptRoom& room, EnemyCommandLua& command, Enemy& enemy)
+        : current(room.current), saved(std::move(room.current)) {
+        current = Call{};
         current.command = &command;
         current.enemy = &enemy;
     }
@@ -299,7 +291,8 @@ public:
     }
 
 private:
-    CurrentCall saved;
+    Call& current;  // not owned: the room's
+    Call saved;
 };
 
 // Other commands use the same stack between their turns: leave it as found.
@@ -376,17 +369,21 @@ std::string ScriptName::text(lua_State* L) const {
     return out;
 }
 
-EnemyCommandLua::EnemyCommandLua(World* world_, const std::string& path, Enemy& enemy_)
-    : EnemyCommandLua(world_, path, nullptr, enemy_) {}
+EnemyCommandLua::EnemyCommandLua(World& world_, const std::string& path, Enemy& enemy_)
+    : EnemyCommandLua(&world_, world_.scripts(), path, nullptr, enemy_) {}
 
-EnemyCommandLua::EnemyCommandLua(World* world_, const std::string& chunkName, const std::string& script,
+EnemyCommandLua::EnemyCommandLua(World& world_, const std::string& chunkName, const std::string& script,
                                  Enemy& enemy_, int firstLine)
-    : EnemyCommandLua(world_, chunkName, &script, enemy_, firstLine) {}
+    : EnemyCommandLua(&world_, world_.scripts(), chunkName, &script, enemy_, firstLine) {}
+
+EnemyCommandLua::EnemyCommandLua(ScriptRoom& room, const std::string& chunkName, const std::string& script,
+                                 Enemy& enemy_)
+    : EnemyCommandLua(nullptr, room, chunkName, &script, enemy_) {}
 
 // Functions are registered after the chunk's first run, which therefore
 // cannot call them; an error in that run only stops the rest of the chunk.
-EnemyCommandLua::EnemyCommandLua(World* world_, const std::string& chunkName, const std::string* script,
-                                 Enemy& enemy_, int firstLine)
+EnemyCommandLua::EnemyCommandLua(World* world_, ScriptRoom& room, const std::string& chunkName,
+                                 const std::string* script, Enemy& enemy_, int firstLine)
     : world(world_), state(nullptr), enemy(enemy_) {
     if (script == nullptr)
         std::cout << chunkName << " is next\n";
@@ -394,7 +391,8 @@ EnemyCommandLua::EnemyCommandLua(World* world_, const std::string& chunkName, co
     const bool marked = !chunkName.empty() && (chunkName[0] == '=' || chunkName[0] == '@');
     const std::string name = marked ? chunkName.substr(1) : chunkName;
     const std::string loadName = marked ? chunkName : "=" + chunkName;
-    std::unique_ptr<lua_State, StateCloser> fresh(openState(name, world != nullptr ? &world->getRecorder() : nullptr));
+    std::unique_ptr<lua_State, StateCloser> fresh(
+        openState(room, name, world != nullptr ? &world->getRecorder() : nullptr));
     lua_State* L = fresh.get();
     if (script != nullptr)
         if (const char* refused = refusedSource(script->data(), script->size()))
@@ -431,23 +429,25 @@ EnemyCommandLua::EnemyCommandLua(World* world_, const std::string& chunkName, co
             std::fprintf(stderr, "warn: %s\n", limitsOf(L).chunkError.c_str());
         lua_pop(L, 1);
     }
-    stateUsers()[L] = 1;
+    room.users[L] = 1;
     state = fresh.release();
 }
 
 EnemyCommandLua::EnemyCommandLua(World& world_, ScriptName&& name, Enemy& enemy_, int argument_)
     : world(&world_), state(name.owner()), enemy(enemy_), functionName(std::move(name)), argument(argument_) {
-    auto users = stateUsers().find(state);
-    raiseErrorUnless(users != stateUsers().end(), "child command on a closed Lua state\n", "enemycommandlua",
-                     __LINE__);
+    // The state was opened in the room of the world that holds its commands.
+    std::map<lua_State*, int>& held = world_.scripts().users;
+    auto users = held.find(state);
+    raiseErrorUnless(users != held.end(), "child command on a closed Lua state\n", "enemycommandlua", __LINE__);
     ++users->second;
 }
 
 EnemyCommandLua::~EnemyCommandLua() {
-    auto users = stateUsers().find(state);
-    if (users == stateUsers().end() || --users->second > 0)
+    std::map<lua_State*, int>& held = roomOf(state).users;
+    auto users = held.find(state);
+    if (users == held.end() || --users->second > 0)
         return;
-    stateUsers().erase(users);
+    held.erase(users);
     functionName.forget();
     closeState(state);
 }
@@ -459,13 +459,11 @@ std::string EnemyCommandLua::shownName() const {
     return name.size() <= kShown ? name : name.substr(0, kShown) + "...";
 }
 
-void EnemyCommandLua::raiseClosingFailure() {
+void ScriptRoom::raiseClosingFailure() {
     const std::string message = takeClosingFailure();
     if (!message.empty())
         failScript(message);
 }
-
-ScriptMeasures& EnemyCommandLua::measured() { return sandbox::measured(); }
 
 std::vector<std::string> EnemyCommandLua::functionNames() {
     std::vector<std::string> names;
@@ -476,16 +474,16 @@ std::vector<std::string> EnemyCommandLua::functionNames() {
 
 const std::string& EnemyCommandLua::chunkError() const { return limitsOf(state).chunkError; }
 
-int EnemyCommandLua::commandsUsing(lua_State* L) {
-    auto users = stateUsers().find(L);
-    return users == stateUsers().end() ? 0 : users->second;
+int ScriptRoom::commandsUsing(lua_State* L) const {
+    auto found = users.find(L);
+    return found == users.end() ? 0 : found->second;
 }
 
 // The function is called afresh every turn, never resumed.
 void EnemyCommandLua::runTurn() {
     if (ended)
         return;
-    CurrentScope scope(*this, enemy);
+    CurrentScope scope(roomOf(state), *this, enemy);
     StackMark mark(state);
     startEntry(state);
     functionName.push(state);
@@ -508,7 +506,3 @@ void EnemyCommandLua::runTurn() {
         failScript(placedFirst(limitsOf(state).chunkName, shownName() + ": function errored: ", messageOf(state)));
     ++turnCounter;
 }
-
-void EnemyCommandLua::beginTurn() { sandbox::beginTurn(); }
-
-void EnemyCommandLua::endTurn() { sandbox::endTurn(); }

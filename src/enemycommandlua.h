@@ -8,6 +8,8 @@
 // outlives the boss's command while any of its bullets still runs.
 
 #include <cstddef>
+#include <exception>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,39 @@
 
 struct lua_State;
 class Enemy;
+class EnemyCommandLua;
 class World;
+
+// The room one world's scripts run in (the sandbox's share is
+// sandbox::Room), with what the commands keep beside it: how many of them
+// hold each of its states, and whose function runs. Every state a command
+// opens is opened in one, which outlives it.
+class ScriptRoom : public sandbox::Room {
+public:
+    ScriptRoom() = default;
+    ScriptRoom(const ScriptRoom&) = delete;
+    ScriptRoom& operator=(const ScriptRoom&) = delete;
+
+    // How many commands hold the state; 0 once it is closed (or never was).
+    int commandsUsing(lua_State* state) const;
+    // A state closes in a destructor, which cannot throw: a finaliser that
+    // ran too long there is raised by this call (the world makes it at the
+    // end of every turn) as a UserError.
+    void raiseClosingFailure();
+
+    // The command whose function runs, and what stopped it. Valid during
+    // its runTurn() only: the functions registered in the script act on it.
+    struct Call {
+        EnemyCommandLua* command = nullptr;  // not owned
+        Enemy* enemy = nullptr;              // not owned
+        bool failed = false;
+        std::string failure;                 // a registered function's own failure text
+        std::exception_ptr foreign;          // or what the game threw at it
+    };
+    // Kept by the commands (enemycommandlua.cpp) alone.
+    Call current;
+    std::map<lua_State*, int> users;  // of each open state
+};
 
 // The name of the function a command calls. A bullet's is held as a string
 // of the script's state: the state keeps one copy of a name however many
@@ -47,15 +81,17 @@ private:
 
 class EnemyCommandLua : public EnemyCommand {
 public:
-    // Loads the file as a chunk; writes the path and " is next" to stdout.
-    // world: the field the script plays in; none for a script only loaded
-    // (the lint's), whose functions are never called.
-    EnemyCommandLua(World* world, const std::string& path, Enemy& enemy);
+    // Loads the file as a chunk, in the world's room; writes the path and
+    // " is next" to stdout. world: the field the script plays in.
+    EnemyCommandLua(World& world, const std::string& path, Enemy& enemy);
     // Loads the text under the chunk name (a pattern file carrying the
     // script in a "lua" element); writes nothing. firstLine: the file's line
     // the script begins on, so that Lua's messages name the file's lines.
-    EnemyCommandLua(World* world, const std::string& chunkName, const std::string& script, Enemy& enemy,
+    EnemyCommandLua(World& world, const std::string& chunkName, const std::string& script, Enemy& enemy,
                     int firstLine = 1);
+    // A script only loaded, in no field (the lint's): its functions are
+    // never called.
+    EnemyCommandLua(ScriptRoom& room, const std::string& chunkName, const std::string& script, Enemy& enemy);
     // A child on the state some command already holds, the one the name
     // belongs to; argument -1 means the function is called without one.
     EnemyCommandLua(World& world, ScriptName&& functionName, Enemy& enemy, int argument);
@@ -79,25 +115,12 @@ public:
     // The field the script plays in; none for a script only loaded.
     World* field() const { return world; }
 
-    // How many commands hold the state; 0 once it is closed (or never was).
-    static int commandsUsing(lua_State* state);
-
-    // The game brackets every turn's scripts with these, so that the turn's
-    // instruction budget and clock cover the whole field.
-    static void beginTurn();
-    static void endTurn();
-
-    // A state closes in a destructor, which cannot throw: a finaliser that
-    // ran too long there is raised by this call (the game makes it at the
-    // end of every turn) as a UserError.
-    static void raiseClosingFailure();
-    static ScriptMeasures& measured();  // tests reset it
     // The names of the functions the game gives a script, in table order.
     static std::vector<std::string> functionNames();
 
 private:
-    EnemyCommandLua(World* world, const std::string& chunkName, const std::string* script, Enemy& enemy,
-                    int firstLine = 1);
+    EnemyCommandLua(World* world, ScriptRoom& room, const std::string& chunkName, const std::string* script,
+                    Enemy& enemy, int firstLine = 1);
 
     // A name, as messages show it: a long one cut.
     std::string shownName() const;

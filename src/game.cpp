@@ -43,7 +43,7 @@ const char* const kBallImageNames[6] = {
 
 }  // namespace
 
-Game::Game(Conf& conf) : conf(conf) {}
+Game::Game(Conf& conf) : conf(conf), scripts(std::make_unique<ScriptRoom>()) {}
 
 // The view points into the screen's frame buffer and the images and font are
 // drawn with SDL, so they go before the screen and the joysticks.
@@ -198,6 +198,7 @@ void Game::newGame() {
     setup.voteScreen = hasPlayfieldView() ? screen.get() : nullptr;
     setup.maxObjects = maxObjects;
     setup.record = std::move(record);
+    setup.scripts = scripts.get();
     field = std::make_unique<World>(settings, std::move(setup));
     field->setCurrentPatternEntry(pattern);
 

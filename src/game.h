@@ -44,6 +44,7 @@ class Shot;
 class Surface;
 struct BitmapFont;
 class ScriptName;
+class ScriptRoom;
 namespace MSDL {
 class InputBase;
 class JoystickMgr;
@@ -200,6 +201,10 @@ private:
     std::unique_ptr<ReplayRecord> loadedRecord;  // a playback's, until its game starts
     std::unique_ptr<PatternCatalogue> catalogue;
     std::unique_ptr<Menus> selectScreen;   // a new one each time play returns to the menus
+    // Where every game's scripts run: what one game's states found past their
+    // bounds as they closed is raised in the next game's first turn. Goes
+    // after the worlds, whose states it keeps.
+    std::unique_ptr<ScriptRoom> scripts;
     // The game being played: its committee holds views of input and screen,
     // so it goes before them.
     std::unique_ptr<World> field;

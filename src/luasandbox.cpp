@@ -20,28 +20,15 @@
 namespace sandbox {
 namespace {
 
-// The work of all entries in one turn of the game. The instruction count is
-// the limit a replay can rely on; the clock is the guard against single
-// instructions that cost milliseconds (a compare of long strings, a full
-// collection), far beyond any honest script. Outside a turn each entry
-// has the clock to itself.
-struct TurnWork {
-    bool open = false;
-    long steps = 0;
-    WorkClock clock{ScriptBounds::kCpuSecondsLimit};
-};
-TurnWork turnWork;
-
-ScriptMeasures measures;
 constexpr std::size_t kHeadroom = std::size_t{1} << 20;
-std::size_t allStatesBytes = 0;  // of every open state
 
 void* limitedAlloc(void* ud, void* block, std::size_t oldSize, std::size_t newSize) {
     auto& limits = *static_cast<ScriptLimits*>(ud);
+    Room& room = *limits.room;
     if (newSize == 0) {
         std::free(block);
         limits.bytes -= oldSize;
-        allStatesBytes -= oldSize;
+        room.allStatesBytes -= oldSize;
         return nullptr;
     }
     // Lua counts on a shrink never failing, so only growth is refused. One
@@ -49,16 +36,16 @@ void* limitedAlloc(void* ud, void* block, std::size_t oldSize, std::size_t newSi
     // block cap would make a single "..", "<" or tonumber cost milliseconds.
     const std::size_t headroom = limits.scriptRuns ? 0 : kHeadroom;
     if (newSize > oldSize && (limits.bytes - oldSize + newSize > ScriptBounds::kMemoryCap + headroom ||
-                              allStatesBytes - oldSize + newSize > ScriptBounds::kAllStatesCap + headroom ||
+                              room.allStatesBytes - oldSize + newSize > ScriptBounds::kAllStatesCap + headroom ||
                               newSize > ScriptBounds::kLargestBlock))
         return nullptr;
     void* moved = std::realloc(block, newSize);
     if (moved == nullptr)
         return nullptr;
     limits.bytes = limits.bytes - oldSize + newSize;
-    allStatesBytes = allStatesBytes - oldSize + newSize;
+    room.allStatesBytes = room.allStatesBytes - oldSize + newSize;
     limits.peakBytes = std::max(limits.peakBytes, limits.bytes);
-    measures.peakBytes = std::max(measures.peakBytes, limits.bytes);
+    room.measures.peakBytes = std::max(room.measures.peakBytes, limits.bytes);
     return moved;
 }
 
@@ -93,6 +80,7 @@ void countSteps(lua_State* L, lua_Debug*);
 bool reachedLimit(ScriptLimits& limits) {
     if (!limits.stopped.empty())
         return true;
+    TurnWork& turnWork = limits.room->turnWork;
     if (limits.steps > ScriptBounds::kInstructionBudget || turnWork.clock.spent())
         limits.stopped = limits.chunkName + ": script ran too long";
     else if (turnWork.open && turnWork.steps > ScriptBounds::kTurnInstructionBudget)
@@ -101,13 +89,19 @@ bool reachedLimit(ScriptLimits& limits) {
     return !limits.stopped.empty();
 }
 
+// Instructions run (or charged) count against the entry and its room's turn.
+void charge(ScriptLimits& limits, long steps) {
+    Room& room = *limits.room;
+    limits.steps += steps;
+    room.turnWork.steps += steps;
+    room.measures.peakSteps = std::max(room.measures.peakSteps, limits.steps);
+}
+
 void countSteps(lua_State* L, lua_Debug*) {
     ScriptLimits& limits = limitsOf(L);
     if (limits.stopped.empty()) {
         const int counted = lua_gethookcount(L);
-        limits.steps += counted;
-        turnWork.steps += counted;
-        measures.peakSteps = std::max(measures.peakSteps, limits.steps);
+        charge(limits, counted);
         if (!reachedLimit(limits)) {
             if (counted != kHookInterval)
                 lua_sethook(L, countSteps, LUA_MASKCOUNT, kHookInterval);
@@ -126,6 +120,7 @@ void startEntry(lua_State* L) {
     ScriptLimits& limits = limitsOf(L);
     limits.steps = 0;
     limits.stopped.clear();
+    TurnWork& turnWork = limits.room->turnWork;
     if (!turnWork.open)
         turnWork.clock.start();
     lua_sethook(L, countSteps, LUA_MASKCOUNT, kHookInterval);
@@ -237,10 +232,6 @@ int dropFinalisers(lua_State* L) {
     return 0;
 }
 
-// A failure found while a state closes, where no exception may leave; the
-// game raises it at the end of the turn.
-std::string closingFailure;
-
 }  // namespace
 
 void closeState(lua_State* L) {
@@ -252,6 +243,7 @@ void closeState(lua_State* L) {
             lua_pop(L, 1);
     }
     lua_close(L);
+    std::string& closingFailure = limits->room->closingFailure;
     if (!limits->stopped.empty() && closingFailure.empty())
         closingFailure = limits->stopped;
     delete limits;
@@ -328,12 +320,10 @@ const char* const kBinaryRefused = "precompiled chunks are not accepted";
 
 namespace {
 
-const std::string& sourceTooLarge() {
-    static const std::string message =
-        "the script is larger than " + std::to_string(ScriptBounds::kCompiledBytes >> 10) +
-        " KB, more than the game compiles at once";
-    return message;
-}
+// A constant, so that no state of the process is made when it is first
+// needed: its number is held to the bound by the assertion.
+const char* const kSourceTooLarge = "the script is larger than 16 KB, more than the game compiles at once";
+static_assert(ScriptBounds::kCompiledBytes == std::size_t{16} << 10, "kSourceTooLarge names the bound");
 
 // A compile's time is the running entry's, as an instruction's is; the
 // hook cannot see it, as no instruction runs while Lua compiles. So the
@@ -342,10 +332,7 @@ const std::string& sourceTooLarge() {
 void countCompile(lua_State* L, std::size_t bytes) {
     ScriptLimits& limits = limitsOf(L);
     const auto length = static_cast<long>(bytes);
-    const long charge = length * length / ScriptBounds::kCompiledBytesSquaredPerInstruction;
-    limits.steps += charge;
-    turnWork.steps += charge;
-    measures.peakSteps = std::max(measures.peakSteps, limits.steps);
+    charge(limits, length * length / ScriptBounds::kCompiledBytesSquaredPerInstruction);
     reachedLimit(limits);
 }
 
@@ -354,7 +341,7 @@ void countCompile(lua_State* L, std::size_t bytes) {
 const char* refusedSource(const char* text, std::size_t size) {
     if (isBinaryChunk(text, size))
         return kBinaryRefused;
-    return size > ScriptBounds::kCompiledBytes ? sourceTooLarge().c_str() : nullptr;
+    return size > ScriptBounds::kCompiledBytes ? kSourceTooLarge : nullptr;
 }
 
 int compileSource(lua_State* L, const char* text, std::size_t size, const char* name) {
@@ -416,7 +403,7 @@ const char* readPiece(lua_State* L, void* data, std::size_t* size) {
     }
     reader.total += *size;
     if (reader.total > ScriptBounds::kCompiledBytes)
-        reader.refused = sourceTooLarge().c_str();
+        reader.refused = kSourceTooLarge;
     if (reader.refused != nullptr) {
         *size = 0;
         return nullptr;
@@ -654,10 +641,11 @@ int loadChunkFile(lua_State* L, const std::string& path) {
     throw UserError(message);
 }
 
-lua_State* openState(const std::string& chunkName, ReplayRecord* record) {
+lua_State* openState(Room& room, const std::string& chunkName, ReplayRecord* record) {
     auto limits = std::make_unique<ScriptLimits>();
     limits->chunkName = chunkName;
     limits->record = record;
+    limits->room = &room;
     std::unique_ptr<lua_State, StateCloser> fresh(lua_newstate(limitedAlloc, limits.get()));
     if (fresh == nullptr)
         failScript(chunkName + ": memory error: cannot create a Lua state");
@@ -667,23 +655,21 @@ lua_State* openState(const std::string& chunkName, ReplayRecord* record) {
     return fresh.release();
 }
 
-void beginTurn() {
+void Room::beginTurn() {
     turnWork.open = true;
     turnWork.steps = 0;
     turnWork.clock.start();
 }
 
-void endTurn() {
+void Room::endTurn() {
     turnWork.open = false;
     measures.peakTurnSteps = std::max(measures.peakTurnSteps, turnWork.steps);
 }
 
-std::string takeClosingFailure() {
+std::string Room::takeClosingFailure() {
     std::string message;
     message.swap(closingFailure);
     return message;
 }
-
-ScriptMeasures& measured() { return measures; }
 
 }  // namespace sandbox

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "util/workclock.h"
+
 struct lua_State;
 class ReplayRecord;
 
@@ -28,9 +30,13 @@ struct ScriptBounds {
     // (one string, one part of a table: 65,536 array slots).
     static constexpr std::size_t kMemoryCap = std::size_t{64} << 20;
     static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
-    // What every state open at once may hold together. Each boss of a Lua
-    // pattern has a state of its own, and in SPECIAL play bosses keep
-    // joining: without this, five hoarding bosses would hold 320 MB.
+    // What every state of one room (one world's scripts) open at once may
+    // hold together. Each boss of a Lua pattern has a state of its own, and
+    // in SPECIAL play bosses keep joining: without this, five hoarding
+    // bosses would hold 320 MB. It is a room's, not the process's, so that
+    // one world's scripts never take another's memory; the process then
+    // holds at most this times the worlds playing at once: the game plays
+    // one, and the lab as many as its threads.
     static constexpr std::size_t kAllStatesCap = std::size_t{96} << 20;
     // The most source compiled at once (a chunk file, a "lua" element, one
     // loadstring or load). Lua's compiler runs no instruction the budget
@@ -49,9 +55,9 @@ struct ScriptBounds {
     static constexpr std::size_t kPrintedLineBytes = 1000;
 };
 
-// The most any one entry into a script has used so far in this process, and
-// the most memory any one state has held: the shipped patterns are measured
-// against the limits with these.
+// The most any one entry into a script of a room has used so far, and the
+// most memory any one of its states has held: the shipped patterns are
+// measured against the limits with these.
 struct ScriptMeasures {
     long peakSteps = 0;
     std::size_t peakBytes = 0;
@@ -59,6 +65,41 @@ struct ScriptMeasures {
 };
 
 namespace sandbox {
+
+// The work of all entries in one turn of a room's scripts. The instruction
+// count is the limit a replay can rely on; the clock is the guard against
+// single instructions that cost milliseconds (a compare of long strings, a
+// full collection), far beyond any honest script. Outside a turn each entry
+// has the clock to itself.
+struct TurnWork {
+    bool open = false;
+    long steps = 0;
+    WorkClock clock{ScriptBounds::kCpuSecondsLimit};
+};
+
+// What every state opened in one room shares: the turn its scripts run in,
+// the memory all of them hold, the failure found as one of them closed, and
+// the measures. A world's scripts run in a room of their own, so two worlds
+// side by side (on two threads, or stepped in turn) count nothing against
+// each other and see none of each other's failures; the lint, which plays
+// no world, opens its scripts in a room of its own. The counts are kept by
+// the sandbox (luasandbox.cpp) alone. A room outlives its states.
+struct Room {
+    // Bracket one turn's scripts, so that the turn's budget covers them all.
+    void beginTurn();
+    void endTurn();
+    // What a state's close found past its bounds (empty if nothing), once.
+    std::string takeClosingFailure();
+    ScriptMeasures& measured() { return measures; }
+    std::size_t heldBytes() const { return allStatesBytes; }  // by every open state
+
+    TurnWork turnWork;
+    ScriptMeasures measures;
+    std::size_t allStatesBytes = 0;
+    // A failure found while a state closes, where no exception may leave;
+    // the game raises it at the end of the turn.
+    std::string closingFailure;
+};
 
 // Both limits live with the state (as its allocator's data), so coroutines
 // and child commands share them.
@@ -78,14 +119,15 @@ struct ScriptLimits {
     // Where math.random draws from; none: it always gives 0 (a script only
     // loaded, never played).
     ReplayRecord* record = nullptr;  // not owned: the world's
+    Room* room = nullptr;            // not owned: outlives the state
 };
 
 // Writes the message to standard error and throws it as a UserError.
 [[noreturn]] void failScript(const std::string& message);
 
-// A new state with the libraries a script may use, its failures named by
-// chunkName; closed by closeState (StateCloser).
-lua_State* openState(const std::string& chunkName, ReplayRecord* record);
+// A new state in room with the libraries a script may use, its failures
+// named by chunkName; closed by closeState (StateCloser).
+lua_State* openState(Room& room, const std::string& chunkName, ReplayRecord* record);
 void closeState(lua_State* L);
 struct StateCloser {
     void operator()(lua_State* L) const { closeState(L); }
@@ -116,12 +158,5 @@ int compileSource(lua_State* L, const char* text, std::size_t size, const char* 
 // The file as a chunk on the stack, as luaL_loadfile does, but never a
 // precompiled one; a file larger than a pattern may be throws.
 int loadChunkFile(lua_State* L, const std::string& path);
-
-// Bracket one turn's scripts, so that the turn's budget covers them all.
-void beginTurn();
-void endTurn();
-// What a state's close found past its bounds (empty if nothing), once.
-std::string takeClosingFailure();
-ScriptMeasures& measured();
 
 }  // namespace sandbox

@@ -583,7 +583,7 @@ void BM_LuaTurn(benchmark::State& state) {
                  game.setPlaying(true);
                  Surface* field = &game.drawingSurface();
                  auto holder = std::make_unique<Enemy>(Vector2(150, 20), Vector2(0, 0), &game.ballImage(2), field, false);
-                 holder->setCommand(std::make_unique<EnemyCommandLua>(&game.world(), "sway.lua", std::string(kLuaSway), *holder));
+                 holder->setCommand(std::make_unique<EnemyCommandLua>(game.world(), "sway.lua", std::string(kLuaSway), *holder));
                  lua_State* L = static_cast<EnemyCommandLua&>(*holder->command).luaState();
                  game.addEnemy(std::move(holder));
                  std::vector<Spot> spots = spreadOut(count);

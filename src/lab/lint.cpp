@@ -761,15 +761,17 @@ std::vector<LintFinding> lintBulletML(const std::string& text, const std::string
 }
 
 // Loaded by the game's own Lua command, so that the lint sees exactly the
-// libraries, the limits and the loader a boss would.
+// libraries, the limits and the loader a boss would; in a room of its own,
+// which no game's scripts share and which goes with the command.
 std::vector<LintFinding> lintLua(const std::string& text, const std::string& name, int lineOffset) {
     std::vector<LintFinding> findings;
+    ScriptRoom room;
     Surface dot(Vector2(1, 1), 16, 0);
     Enemy holder(Vector2(0, 0), Vector2(0, 0), &dot, &dot, false);
     std::unique_ptr<EnemyCommandLua> command;
     try {
         CaptureStreams quiet;
-        command = std::make_unique<EnemyCommandLua>(nullptr, "=" + name, text, holder);
+        command = std::make_unique<EnemyCommandLua>(room, "=" + name, text, holder);
     } catch (const UserError& e) {
         std::string message = e.what();
         const std::string syntax = ": syntax error: ";

@@ -84,7 +84,9 @@ bool nearShip(const Vector2& ship, const Vector2& c) {
 
 World::World(PlaySettings settings, WorldSetup setup)
     : settings_(std::move(settings)), field(setup.field), images(setup.images), catalogue(setup.catalogue),
-      clock(setup.clock), shell(setup.shell) {
+      clock(setup.clock), shell(setup.shell),
+      ownScripts(setup.scripts == nullptr ? std::make_unique<ScriptRoom>() : nullptr),
+      scriptRoom(setup.scripts != nullptr ? setup.scripts : ownScripts.get()) {
     // A settings file can only say fps 0 by damage; the default serves then.
     fps = settings_.fps > 0 ? settings_.fps : 60;
     interval = 1000 / fps;
@@ -217,7 +219,7 @@ void World::startTurn() {
 void World::afterFrame() {
     elapsed += interval;
     ++frames;
-    EnemyCommandLua::raiseClosingFailure();
+    scriptRoom->raiseClosingFailure();
 }
 
 void World::finishTurn() {
@@ -241,20 +243,21 @@ namespace {
 // turn's allowance of work, and past the pass nothing is bounded by it.
 class FieldTurn {
 public:
-    FieldTurn() : commands(fieldWork.commands), nodes(fieldWork.nodes) {
+    explicit FieldTurn(ScriptRoom& room) : scripts(room), commands(fieldWork.commands), nodes(fieldWork.nodes) {
         beginFieldTurn();
-        EnemyCommandLua::beginTurn();
+        scripts.beginTurn();
     }
     ~FieldTurn() {
         endFieldTurn();
         fieldWork.mostCommandsInATurn = std::max(fieldWork.mostCommandsInATurn, fieldWork.commands - commands);
         fieldWork.mostNodesInATurn = std::max(fieldWork.mostNodesInATurn, fieldWork.nodes - nodes);
-        EnemyCommandLua::endTurn();
+        scripts.endTurn();
     }
     FieldTurn(const FieldTurn&) = delete;
     FieldTurn& operator=(const FieldTurn&) = delete;
 
 private:
+    ScriptRoom& scripts;        // not owned: the world's
     long long commands, nodes;  // the field's counts as the turn began
 };
 
@@ -267,7 +270,7 @@ void World::runScripts() {
     int now = currentTurn();
     if (now == lastScriptTurn)
         return;
-    FieldTurn fieldTurn;
+    FieldTurn fieldTurn(*scriptRoom);
     // A command given outside a pass: nothing learnt before it holds.
     if (Enemy::commandsSet != commandsSetSeen)
         std::fill(enemyQuietUntil.begin(), enemyQuietUntil.end(), LLONG_MIN);

@@ -34,6 +34,7 @@ class Player;
 class Shot;
 class Surface;
 class ScriptName;
+class ScriptRoom;
 namespace MSDL {
 class InputBase;
 }  // namespace MSDL
@@ -62,6 +63,11 @@ struct WorldSetup {
     std::size_t maxObjects = 0;                // 0: kMaxObjects
     // A playback's record, loaded before the world is made; none: a new one.
     std::unique_ptr<ReplayRecord> record;
+    // The room the world's scripts run in, when it is to outlive the world
+    // (a game's, so that what one game's states found as they closed is
+    // raised in the next, and the measures span its games); none: one of
+    // the world's own.
+    ScriptRoom* scripts = nullptr;
 };
 
 class World {
@@ -159,6 +165,9 @@ public:
     // The committee flying the game; none while a person plays.
     ChairmanCpu* getCpuInput() const { return cpuInput.get(); }
     CpuInfo* cpuView() const { return view.get(); }
+    // Where the world's Lua scripts run: their turn's work, their memory,
+    // their failures, no other world's.
+    ScriptRoom& scripts() const { return *scriptRoom; }
     // The committee's vote display is a view of a frame buffer about to
     // go: it stops flying.
     void stopComputerPlayers();
@@ -180,6 +189,8 @@ private:
     Clock* clock;                     // not owned
     WorldShell* shell;                // not owned; may be none
 
+    std::unique_ptr<ScriptRoom> ownScripts;  // when the setup hands none
+    ScriptRoom* scriptRoom;                  // not owned unless ownScripts; outlives the objects
     std::unique_ptr<ReplayRecord> recorder;
     std::unique_ptr<CpuInfo> view;           // what the committee reads of this world
     std::unique_ptr<ChairmanCpu> cpuInput;   // reads view: goes before it

@@ -43,6 +43,7 @@ struct Outcome {
     std::string error;
     std::size_t mostObjects = 0;
     std::string log;  // standard error
+    ScriptMeasures lua;  // of the game's scripts, over both its games
 };
 
 // The boss rests 60 turns before the pattern starts.
@@ -77,12 +78,9 @@ inline Outcome play(const std::string& folder, const std::string& file, const st
     } catch (const std::exception& e) {
         o.error = e.what();
     }
-    // A state closed with the harness must not leave its failure to the next.
+    if (h->game->hasWorld())
+        o.lua = h->game->world().scripts().measured();
     h.reset();
-    try {
-        EnemyCommandLua::raiseClosingFailure();
-    } catch (const UserError&) {
-    }
     o.log = testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     return o;

@@ -142,7 +142,7 @@ TEST(LuaLimits, MemoryIsCappedPerScript) {
         SCOPED_TRACE(c.name);
         Outcome o = play(testName() + std::to_string(&c - cases), "pattern.lua", c.script, 2);
         EXPECT_EQ(c.error, o.error);
-        EXPECT_LE(EnemyCommandLua::measured().peakBytes, ScriptBounds::kMemoryCap);
+        EXPECT_LE(o.lua.peakBytes, ScriptBounds::kMemoryCap);
     }
 }
 
@@ -371,13 +371,12 @@ TEST(LuaLimits, BulletsShareTheirFunctionsNameHoweverLong) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EnemyCommandLua::measured() = ScriptMeasures{};
         Outcome o = play(testName() + std::to_string(&c - cases), "pattern.lua", c.script, 60);
         EXPECT_EQ(c.error, o.error);
         if (c.objects != 0) {
             EXPECT_EQ(c.objects, o.mostObjects);
         }
-        EXPECT_LE(EnemyCommandLua::measured().peakBytes, ScriptBounds::kMemoryCap);
+        EXPECT_LE(o.lua.peakBytes, ScriptBounds::kMemoryCap);
     }
 }
 
@@ -438,10 +437,9 @@ TEST(ShippedPatterns, StayFarBelowTheLimits) {
             continue;
         const std::string name = entry.path().filename().string();
         SCOPED_TRACE(name);
-        EnemyCommandLua::measured() = ScriptMeasures{};
         Outcome o = play(testName() + std::to_string(played++), name, testing_support::readFile(entry.path()), 700);
         EXPECT_EQ("", o.error);
-        const ScriptMeasures& m = EnemyCommandLua::measured();
+        const ScriptMeasures& m = o.lua;
         std::printf("%-28s objects %6zu  instructions per entry %9ld  script memory %8zu bytes\n", name.c_str(),
                     o.mostObjects, m.peakSteps, m.peakBytes);
         EXPECT_LT(m.peakSteps, ScriptBounds::kInstructionBudget / 100);

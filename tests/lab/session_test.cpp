@@ -162,14 +162,14 @@ TEST_F(LabFixture, NoShippedPatternComesNearTheWorkBounds) {
     fieldWork.mostCommandsInATurn = fieldWork.mostNodesInATurn = 0;
     fieldStacks.mostHeldBytes = fieldStacks.heldBytes;
     fieldStacks.deepestReferences = fieldStacks.deepestRepeats = 0;
-    EnemyCommandLua::measured() = ScriptMeasures{};
     ReplayRecord::mostDrawsInATurn = 0;
     for (const CatalogueEntry& p : patterns) {
         const LabResult r = session->play(p.path, options);
         EXPECT_EQ(r.error, "") << p.key;
         EXPECT_EQ(r.survived, options.turns) << p.key;
     }
-    const ScriptMeasures& lua = EnemyCommandLua::measured();
+    // The session's game runs every pattern's scripts in one room.
+    const ScriptMeasures& lua = session->game().world().scripts().measured();
     std::cout << "most in one turn: " << fieldWork.mostCommandsInATurn << " commands, " << fieldWork.mostNodesInATurn
               << " nodes, " << lua.peakTurnSteps << " Lua instructions, " << ReplayRecord::mostDrawsInATurn
               << " draws; most in one Lua entry: " << lua.peakSteps << " instructions, " << lua.peakBytes

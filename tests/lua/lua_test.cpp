@@ -36,10 +36,13 @@ public:
         auto enemy = std::make_unique<Enemy>(Vector2(150, 50), Vector2(0, 0), &h.game->ballImage(3),
                                              &h.game->drawingSurface(), false);
         testing::internal::CaptureStdout();
-        enemy->setCommand(std::make_unique<EnemyCommandLua>(&h.game->world(), file, *enemy));
+        enemy->setCommand(std::make_unique<EnemyCommandLua>(h.game->world(), file, *enemy));
         loadOutput = testing::internal::GetCapturedStdout();
         return h.game->addEnemy(std::move(enemy));
     }
+
+    // How many commands hold the state, in the room of the game's scripts.
+    int commandsUsing(lua_State* L) const { return h.game->world().scripts().commandsUsing(L); }
 
     static EnemyCommandLua& commandOf(const Enemy& enemy) {
         return dynamic_cast<EnemyCommandLua&>(*enemy.command);
@@ -99,7 +102,7 @@ TEST(LuaCommand, LoadsFileAndCallsTopEveryTurnAfresh) {
     EXPECT_EQ("pattern.lua is next\n", g.loadOutput);
     EnemyCommandLua& command = LuaGame::commandOf(boss);
     EXPECT_EQ("top", command.function());
-    EXPECT_EQ(1, EnemyCommandLua::commandsUsing(command.luaState()));
+    EXPECT_EQ(1, g.commandsUsing(command.luaState()));
     g.h.turns(3);
     EXPECT_EQ("3", global(command.luaState(), "calls"));
     EXPECT_EQ("1", global(command.luaState(), "last"));
@@ -138,9 +141,9 @@ TEST(LuaCommand, LoadFailuresNameTheChunkAndTheKind) {
         std::string message;
         try {
             if (c.script == nullptr)
-                EnemyCommandLua command(&g.h.game->world(), c.chunk, boss);
+                EnemyCommandLua command(g.h.game->world(), c.chunk, boss);
             else
-                EnemyCommandLua command(&g.h.game->world(), c.chunk, c.script, boss);
+                EnemyCommandLua command(g.h.game->world(), c.chunk, c.script, boss);
         } catch (const UserError& e) {
             message = e.what();
         }
@@ -171,7 +174,7 @@ TEST(LuaCommand, ByteOrderMarkIsSkipped) {
         testing::internal::CaptureStderr();
         std::string message;
         try {
-            EnemyCommandLua command(&g.h.game->world(), c.file, boss);
+            EnemyCommandLua command(g.h.game->world(), c.file, boss);
             if (c.script.size() > 3) {
                 EXPECT_EQ("1", global(command.luaState(), "marked"));
             }
@@ -330,7 +333,7 @@ TEST(LuaCommand, FireMakesShotsAndChildBullets) {
     EnemyCommandLua& childCommand = LuaGame::commandOf(child);
     EXPECT_EQ("child", childCommand.function());
     EXPECT_EQ(LuaGame::commandOf(boss).luaState(), childCommand.luaState());
-    EXPECT_EQ(2, EnemyCommandLua::commandsUsing(childCommand.luaState()));
+    EXPECT_EQ(2, g.commandsUsing(childCommand.luaState()));
 }
 
 TEST(LuaCommand, FourthFireArgumentIsTruncatedAndMinusOneMeansNone) {
@@ -361,7 +364,7 @@ TEST(LuaCommand, QuitEndsOnlyTheBulletsCommand) {
     EXPECT_EQ(3, LuaGame::commandOf(boss).turns());
     lua_State* L = LuaGame::commandOf(boss).luaState();
     EXPECT_EQ("0", global(L, "afterQuit"));  // the call went on to its end
-    EXPECT_EQ(1, EnemyCommandLua::commandsUsing(L));
+    EXPECT_EQ(1, g.commandsUsing(L));
     double y = child.center().y;
     g.h.turns(1);
     EXPECT_GT(child.center().y, y);
@@ -390,13 +393,13 @@ TEST(LuaCommand, BulletsGoOnAfterTheBossCommandEnded) {
     lua_State* L = LuaGame::commandOf(boss).luaState();
     g.h.turns(1);
     EXPECT_FALSE(boss.hasCommand());
-    ASSERT_EQ(1, EnemyCommandLua::commandsUsing(L));  // the child holds the state
+    ASSERT_EQ(1, g.commandsUsing(L));  // the child holds the state
     g.h.turns(3);
     EXPECT_EQ("4", global(L, "calls"));
     ASSERT_EQ(1u, g.bullets().size());
     g.h.turns(1);
     EXPECT_TRUE(g.bullets().empty());  // vanished and removed in the same turn
-    EXPECT_EQ(0, EnemyCommandLua::commandsUsing(L));
+    EXPECT_EQ(0, g.commandsUsing(L));
 }
 
 TEST(LuaCommand, StateClosesWithItsLastCommand) {
@@ -412,19 +415,19 @@ TEST(LuaCommand, StateClosesWithItsLastCommand) {
     Enemy& other = *g.h.game->enemies()[0];
     auto second = std::make_unique<EnemyCommandLua>(g.h.game->world(), ScriptName::of(L, "child"), other, 7);
     auto third = std::make_unique<EnemyCommandLua>(g.h.game->world(), ScriptName::of(L, "child"), other, -1);
-    EXPECT_EQ(3, EnemyCommandLua::commandsUsing(L));
+    EXPECT_EQ(3, g.commandsUsing(L));
     testing::internal::CaptureStderr();
     first.reset();
     second->runTurn();
     EXPECT_EQ("7", global(L, "seen"));
     second.reset();
-    EXPECT_EQ(1, EnemyCommandLua::commandsUsing(L));
+    EXPECT_EQ(1, g.commandsUsing(L));
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
     testing::internal::CaptureStderr();
     third.reset();
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(": state closed\n", printed.substr(printed.find(':'))) << printed;
-    EXPECT_EQ(0, EnemyCommandLua::commandsUsing(L));
+    EXPECT_EQ(0, g.commandsUsing(L));
 }
 
 TEST(LuaCommand, Getters) {
