@@ -18,12 +18,19 @@ namespace {
 
 constexpr std::size_t kMostRunners = 5000;
 
+class FieldRunner;
+
+// The runners of one input and the meter they charge, as a world's.
+struct Field {
+    std::vector<std::unique_ptr<FieldRunner>> runners;
+    FieldMeter meter;
+};
+
 class FieldRunner : public BulletMLRunner {
 public:
-    FieldRunner(std::vector<std::unique_ptr<FieldRunner>>& field, const BulletMLParser& parser)
-        : BulletMLRunner(parser), field(field) {}
-    FieldRunner(std::vector<std::unique_ptr<FieldRunner>>& field, std::unique_ptr<BulletMLState> state)
-        : BulletMLRunner(std::move(state)), field(field) {}
+    FieldRunner(Field& field, const BulletMLParser& parser) : BulletMLRunner(parser, field.meter), field(field) {}
+    FieldRunner(Field& field, std::unique_ptr<BulletMLState> state)
+        : BulletMLRunner(std::move(state), field.meter), field(field) {}
 
     double headingDegrees() override { return heading; }
     double bearingToPlayer() override { return 180.0; }
@@ -32,8 +39,8 @@ public:
     double rankValue() override { return 0.5; }
     void spawnPlainBullet(double, double) override {}
     void spawnScriptedBullet(std::unique_ptr<BulletMLState> state, double, double) override {
-        if (field.size() < kMostRunners)
-            field.push_back(std::make_unique<FieldRunner>(field, std::move(state)));
+        if (field.runners.size() < kMostRunners)
+            field.runners.push_back(std::make_unique<FieldRunner>(field, std::move(state)));
     }
     int turnNow() override { return turn; }
     void vanishSelf() override { vanished = true; }
@@ -46,7 +53,7 @@ public:
     bool failed = false;
 
 private:
-    std::vector<std::unique_ptr<FieldRunner>>& field;  // not owned: the harness's
+    Field& field;  // not owned: the harness's
     double heading = 0.0;
     double speed = 1.0;
 };
@@ -67,17 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::runtime_error&) {
         return 0;
     }
-    std::vector<std::unique_ptr<FieldRunner>> field;
-    field.push_back(std::make_unique<FieldRunner>(field, *parser));
+    Field field;
+    field.runners.push_back(std::make_unique<FieldRunner>(field, *parser));
     bool tooBusy = false;
     for (int turn = 0; turn < 200 && !tooBusy; ++turn) {
         // As the game bounds a turn's work across the field, and ends when a
         // turn would pass it; at a fortieth of the game's allowance, since
         // the harness plays two hundred turns under the sanitizers.
-        beginFieldTurn(kFieldCommandsPerTurn / 40, kFieldNodesPerTurn / 40);
+        beginFieldTurn(field.meter.work, kFieldCommandsPerTurn / 40, kFieldNodesPerTurn / 40);
         // Runners made during the pass take their first step in it.
-        for (std::size_t i = 0; i < field.size() && !tooBusy; ++i) {
-            FieldRunner& runner = *field[i];
+        for (std::size_t i = 0; i < field.runners.size() && !tooBusy; ++i) {
+            FieldRunner& runner = *field.runners[i];
             if (runner.failed || runner.vanished || runner.finished())
                 continue;
             runner.turn = turn;
@@ -85,10 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 runner.step();
             } catch (const std::runtime_error&) {
                 runner.failed = true;
-                tooBusy = fieldTurnSpent();
+                tooBusy = fieldTurnSpent(field.meter.work);
             }
         }
     }
-    endFieldTurn();
+    endFieldTurn(field.meter.work);
     return 0;
 }

@@ -22,12 +22,12 @@ bool densityAllowsBullet(World& world) {
 }
 
 EnemyCommandBulletML::EnemyCommandBulletML(World& world_, const BulletMLParser& parser, Enemy& enemy_)
-    : BulletMLRunner(parser), world(world_), enemy(enemy_) {
+    : BulletMLRunner(parser, world_.fieldMeter()), world(world_), enemy(enemy_) {
     std::cout << parser.sourceName() << " is next\n";
 }
 
 EnemyCommandBulletML::EnemyCommandBulletML(World& world_, std::unique_ptr<BulletMLState> state, Enemy& enemy_)
-    : BulletMLRunner(std::move(state)), world(world_), enemy(enemy_) {}
+    : BulletMLRunner(std::move(state), world_.fieldMeter()), world(world_), enemy(enemy_) {}
 
 double EnemyCommandBulletML::headingDegrees() { return angleOf(enemy.velocity) * kRadToDeg; }
 

@@ -43,7 +43,8 @@ const char* const kBallImageNames[6] = {
 
 }  // namespace
 
-Game::Game(Conf& conf) : conf(conf), scripts(std::make_unique<ScriptRoom>()) {}
+Game::Game(Conf& conf)
+    : conf(conf), scripts(std::make_unique<ScriptRoom>()), meter(std::make_unique<FieldMeter>()) {}
 
 // The view points into the screen's frame buffer and the images and font are
 // drawn with SDL, so they go before the screen and the joysticks.
@@ -199,6 +200,7 @@ void Game::newGame() {
     setup.maxObjects = maxObjects;
     setup.record = std::move(record);
     setup.scripts = scripts.get();
+    setup.meter = meter.get();
     field = std::make_unique<World>(settings, std::move(setup));
     field->setCurrentPatternEntry(pattern);
 

@@ -102,6 +102,8 @@ public:
     // first game.
     World& world() const { return *field; }
     bool hasWorld() const { return field != nullptr; }
+    // What every game's BulletML runners have spent and still hold.
+    const FieldMeter& fieldMeter() const { return *meter; }
 
     // What the field answers, for the shell's own readers and the tools
     // that steer a game: each reads the current world.
@@ -205,6 +207,7 @@ private:
     // bounds as they closed is raised in the next game's first turn. Goes
     // after the worlds, whose states it keeps.
     std::unique_ptr<ScriptRoom> scripts;
+    std::unique_ptr<FieldMeter> meter;  // every game's BulletML runners', for the same reasons
     // The game being played: its committee holds views of input and screen,
     // so it goes before them.
     std::unique_ptr<World> field;

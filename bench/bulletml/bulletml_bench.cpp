@@ -20,6 +20,7 @@
 
 #include "bulletml/parser_tinyxml.h"
 #include "bulletml/runner.h"
+#include "bulletml/workmeter.h"
 #include "allocation_count.h"
 #include "util/pool.h"
 
@@ -68,16 +69,19 @@ void BM_LoadLargeDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLargeDocument)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// The benchmarks' runners make one field, run one at a time.
+FieldMeter benchMeter;
+
 // A world of plain fields, as cheap as callbacks can be. Scripted bullets
 // fired are kept for the world to start (when it asks for them), and runners
 // are pooled as the game's commands are.
 class BenchRunner : public BulletMLRunner, public Pooled<BenchRunner> {
 public:
     BenchRunner(const BulletMLParser& parser, const int* turn, double bearing)
-        : BulletMLRunner(parser), turn_(turn), bearing_(bearing) {}
+        : BulletMLRunner(parser, benchMeter), turn_(turn), bearing_(bearing) {}
     BenchRunner(std::unique_ptr<BulletMLState> state, const int* turn, double bearing,
                 std::vector<std::unique_ptr<BulletMLState>>* fired)
-        : BulletMLRunner(std::move(state)), turn_(turn), bearing_(bearing), firedStates_(fired) {}
+        : BulletMLRunner(std::move(state), benchMeter), turn_(turn), bearing_(bearing), firedStates_(fired) {}
 
     double headingDegrees() override { return heading_; }
     double bearingToPlayer() override { return bearing_; }

@@ -64,7 +64,7 @@ const std::array<BulletMLRunnerImpl::Command, kNodeKindCount> BulletMLRunnerImpl
 };
 
 BulletMLRunnerImpl::BulletMLRunnerImpl(std::unique_ptr<BulletMLState> state, BulletMLRunner* runner)
-    : runner_(runner), parser_(state->getParser()), startElements_(state->getNode()),
+    : runner_(runner), parser_(state->getParser()), meter_(&runner->fieldMeter()), startElements_(state->getNode()),
       parameters_(state->getParameters()) {
     state.reset();
     random_.runner = runner_;
@@ -73,7 +73,7 @@ BulletMLRunnerImpl::BulletMLRunnerImpl(std::unique_ptr<BulletMLState> state, Bul
         current_ = startElements_.front();
 }
 
-BulletMLRunnerImpl::~BulletMLRunnerImpl() { fieldStacks.heldBytes -= heldBytes_; }
+BulletMLRunnerImpl::~BulletMLRunnerImpl() { meter_->stacks.heldBytes -= heldBytes_; }
 
 void BulletMLRunnerImpl::step() {
     if (ended_)
@@ -147,7 +147,7 @@ void BulletMLRunnerImpl::runCommandsFrom(const BulletMLNode*& executed) {
         if (++commands > kMaxCommandsPerStep)
             throw BulletMLError("BulletML runner: more than " + std::to_string(kMaxCommandsPerStep) +
                                 " commands in one step; a loop lacks a wait.");
-        if (++fieldWork.commands > fieldWork.commandCeiling)
+        if (++meter_->work.commands > meter_->work.commandCeiling)
             throw BulletMLError("BulletML runner: more than " + std::to_string(kFieldCommandsPerTurn) +
                                 " commands in one turn across the field; the pattern does too much work in one turn.");
         countNodes(static_cast<long long>(executed->children().size()));
@@ -231,11 +231,11 @@ double BulletMLRunnerImpl::valueOf(const BulletMLNode* element) {
 
 void BulletMLRunnerImpl::countNodes(long long nodes) {
     stepNodes_ += nodes;
-    fieldWork.nodes += nodes;
+    meter_->work.nodes += nodes;
     if (stepNodes_ > kMaxNodesPerStep)
         throw BulletMLError("BulletML runner: more than " + std::to_string(kMaxNodesPerStep) +
                             " expression nodes and elements read in one step; the pattern does too much work in one step.");
-    if (fieldWork.nodes > fieldWork.nodeCeiling)
+    if (meter_->work.nodes > meter_->work.nodeCeiling)
         throw BulletMLError("BulletML runner: more than " + std::to_string(kFieldNodesPerTurn) +
                             " expression nodes and elements read in one turn across the field; the pattern does too "
                             "much work in one turn.");
@@ -410,16 +410,16 @@ long long heapBytes(const Stack& stack, std::size_t inPlace) {
 // Counted by capacity, not by size: a stack that has grown keeps its room
 // after it shrinks, and the room is what the memory holds.
 void BulletMLRunnerImpl::accountStacks() {
-    fieldStacks.deepestReferences = std::max(fieldStacks.deepestReferences, references_.size());
-    fieldStacks.deepestRepeats = std::max(fieldStacks.deepestRepeats, repeats_.size());
+    meter_->stacks.deepestReferences = std::max(meter_->stacks.deepestReferences, references_.size());
+    meter_->stacks.deepestRepeats = std::max(meter_->stacks.deepestRepeats, repeats_.size());
     const long long held = heapBytes(repeats_, kFramesInPlace) + heapBytes(references_, kFramesInPlace);
     if (held == heldBytes_)
         return;
-    fieldStacks.heldBytes += held - heldBytes_;
+    meter_->stacks.heldBytes += held - heldBytes_;
     heldBytes_ = held;
-    if (fieldStacks.heldBytes > fieldStacks.mostHeldBytes)
-        fieldStacks.mostHeldBytes = fieldStacks.heldBytes;
-    if (fieldStacks.heldBytes > kMaxFieldStackBytes)
+    if (meter_->stacks.heldBytes > meter_->stacks.mostHeldBytes)
+        meter_->stacks.mostHeldBytes = meter_->stacks.heldBytes;
+    if (meter_->stacks.heldBytes > kMaxFieldStackBytes)
         throw BulletMLError(fieldStacksRefusal());
 }
 

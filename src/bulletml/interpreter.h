@@ -138,6 +138,7 @@ private:
     std::array<LinearChange, slotCount> changes_;  // those whose bit is set
 
     const BulletMLParser* parser_;    // not owned
+    FieldMeter* meter_;               // not owned: the runner's field's
     RunnerRandom random_;
     StartList startElements_;
     std::optional<double> fireSpeed_, fireDirection_;  // cleared at every "fire"

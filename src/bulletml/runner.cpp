@@ -15,7 +15,7 @@ StartList::StartList(const BulletMLNode& bullet)
 
 // The base's own newInterpreter on purpose: a subclass's version is not in
 // effect while the base is being built.
-BulletMLRunner::BulletMLRunner(const BulletMLParser& parser) {
+BulletMLRunner::BulletMLRunner(const BulletMLParser& parser, FieldMeter& meter) : meter_(&meter) {
     const std::vector<const BulletMLNode*>& actions = parser.topLevelActions();
     for (std::size_t i = 0; i < actions.size(); ++i) {
         auto state = std::make_unique<BulletMLState>(&parser, StartList(actions, i), ParameterList());
@@ -23,7 +23,7 @@ BulletMLRunner::BulletMLRunner(const BulletMLParser& parser) {
     }
 }
 
-BulletMLRunner::BulletMLRunner(std::unique_ptr<BulletMLState> state) {
+BulletMLRunner::BulletMLRunner(std::unique_ptr<BulletMLState> state, FieldMeter& meter) : meter_(&meter) {
     interpreters_.push_back(BulletMLRunner::newInterpreter(std::move(state)));
 }
 

@@ -16,6 +16,7 @@
 
 class BulletMLParser;
 class BulletMLRunnerImpl;
+struct FieldMeter;
 
 // Start elements of a runner: a run of a list the parser keeps (a bullet
 // element's start actions, the top-level actions), not owned and never
@@ -68,9 +69,11 @@ private:
 class BulletMLRunner {
 public:
     // One interpreter per start action of the document, in document order.
-    explicit BulletMLRunner(const BulletMLParser& parser);
+    // Every runner charges its work to the meter of its field, which
+    // outlives it.
+    BulletMLRunner(const BulletMLParser& parser, FieldMeter& meter);
     // One interpreter for the state.
-    explicit BulletMLRunner(std::unique_ptr<BulletMLState> state);
+    BulletMLRunner(std::unique_ptr<BulletMLState> state, FieldMeter& meter);
     BulletMLRunner(const BulletMLRunner&) = delete;
     BulletMLRunner& operator=(const BulletMLRunner&) = delete;
     virtual ~BulletMLRunner();
@@ -105,8 +108,10 @@ public:
     long long quietUntil() const;
     // Where step() reads first: the first interpreter; none when there is none.
     const BulletMLRunnerImpl* firstInterpreter() const;
+    FieldMeter& fieldMeter() const { return *meter_; }
 
 private:
+    FieldMeter* meter_;  // not owned: the field's
     // A bullet's runner has one; only a boss's pattern has several.
     boost::container::small_vector<std::unique_ptr<BulletMLRunnerImpl>, 1> interpreters_;
 };

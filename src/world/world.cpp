@@ -86,7 +86,9 @@ World::World(PlaySettings settings, WorldSetup setup)
     : settings_(std::move(settings)), field(setup.field), images(setup.images), catalogue(setup.catalogue),
       clock(setup.clock), shell(setup.shell),
       ownScripts(setup.scripts == nullptr ? std::make_unique<ScriptRoom>() : nullptr),
-      scriptRoom(setup.scripts != nullptr ? setup.scripts : ownScripts.get()) {
+      scriptRoom(setup.scripts != nullptr ? setup.scripts : ownScripts.get()),
+      ownMeter(setup.meter == nullptr ? std::make_unique<FieldMeter>() : nullptr),
+      meter(setup.meter != nullptr ? setup.meter : ownMeter.get()) {
     // A settings file can only say fps 0 by damage; the default serves then.
     fps = settings_.fps > 0 ? settings_.fps : 60;
     interval = 1000 / fps;
@@ -243,14 +245,15 @@ namespace {
 // turn's allowance of work, and past the pass nothing is bounded by it.
 class FieldTurn {
 public:
-    explicit FieldTurn(ScriptRoom& room) : scripts(room), commands(fieldWork.commands), nodes(fieldWork.nodes) {
-        beginFieldTurn();
+    FieldTurn(ScriptRoom& room, FieldWork& meter)
+        : scripts(room), work(meter), commands(meter.commands), nodes(meter.nodes) {
+        beginFieldTurn(work);
         scripts.beginTurn();
     }
     ~FieldTurn() {
-        endFieldTurn();
-        fieldWork.mostCommandsInATurn = std::max(fieldWork.mostCommandsInATurn, fieldWork.commands - commands);
-        fieldWork.mostNodesInATurn = std::max(fieldWork.mostNodesInATurn, fieldWork.nodes - nodes);
+        endFieldTurn(work);
+        work.mostCommandsInATurn = std::max(work.mostCommandsInATurn, work.commands - commands);
+        work.mostNodesInATurn = std::max(work.mostNodesInATurn, work.nodes - nodes);
         scripts.endTurn();
     }
     FieldTurn(const FieldTurn&) = delete;
@@ -258,6 +261,7 @@ public:
 
 private:
     ScriptRoom& scripts;        // not owned: the world's
+    FieldWork& work;            // not owned: the world's
     long long commands, nodes;  // the field's counts as the turn began
 };
 
@@ -270,7 +274,7 @@ void World::runScripts() {
     int now = currentTurn();
     if (now == lastScriptTurn)
         return;
-    FieldTurn fieldTurn(*scriptRoom);
+    FieldTurn fieldTurn(*scriptRoom, meter->work);
     // A command given outside a pass: nothing learnt before it holds.
     if (Enemy::commandsSet != commandsSetSeen)
         std::fill(enemyQuietUntil.begin(), enemyQuietUntil.end(), LLONG_MIN);

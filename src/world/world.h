@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletml/workmeter.h"
 #include "charactor.h"
 #include "replay.h"
 #include "util/vector2.h"
@@ -68,6 +69,8 @@ struct WorldSetup {
     // raised in the next, and the measures span its games); none: one of
     // the world's own.
     ScriptRoom* scripts = nullptr;
+    // What the world's BulletML runners charge their work to, likewise.
+    FieldMeter* meter = nullptr;
 };
 
 class World {
@@ -168,6 +171,9 @@ public:
     // Where the world's Lua scripts run: their turn's work, their memory,
     // their failures, no other world's.
     ScriptRoom& scripts() const { return *scriptRoom; }
+    // What the world's BulletML runners have spent and hold: each turn's
+    // allowance is theirs alone.
+    FieldMeter& fieldMeter() const { return *meter; }
     // The committee's vote display is a view of a frame buffer about to
     // go: it stops flying.
     void stopComputerPlayers();
@@ -191,6 +197,8 @@ private:
 
     std::unique_ptr<ScriptRoom> ownScripts;  // when the setup hands none
     ScriptRoom* scriptRoom;                  // not owned unless ownScripts; outlives the objects
+    std::unique_ptr<FieldMeter> ownMeter;    // when the setup hands none
+    FieldMeter* meter;                       // not owned unless ownMeter; outlives the objects
     std::unique_ptr<ReplayRecord> recorder;
     std::unique_ptr<CpuInfo> view;           // what the committee reads of this world
     std::unique_ptr<ChairmanCpu> cpuInput;   // reads view: goes before it

@@ -9,10 +9,17 @@
 
 #include "bulletml/parser.h"
 #include "bulletml/runner.h"
+#include "bulletml/workmeter.h"
 
-class RecordingRunner : public BulletMLRunner {
+// Each recording runner is a field of its own, with its own meter.
+struct OwnFieldMeter {
+    FieldMeter meter;
+};
+
+class RecordingRunner : private OwnFieldMeter, public BulletMLRunner {
 public:
-    using BulletMLRunner::BulletMLRunner;
+    explicit RecordingRunner(const BulletMLParser& parser) : BulletMLRunner(parser, meter) {}
+    explicit RecordingRunner(std::unique_ptr<BulletMLState> state) : BulletMLRunner(std::move(state), meter) {}
 
     double heading = 0.0;
     double bearing = 0.0;

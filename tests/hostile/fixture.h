@@ -44,6 +44,10 @@ struct Outcome {
     std::size_t mostObjects = 0;
     std::string log;  // standard error
     ScriptMeasures lua;  // of the game's scripts, over both its games
+    // What the game's BulletML runners held beyond their objects over its
+    // games, and still held once the next game had cleared the pattern's
+    // field (its boss rests at first: what is held is left over).
+    FieldStacks stacks;
 };
 
 // The boss rests 60 turns before the pattern starts.
@@ -77,9 +81,15 @@ inline Outcome play(const std::string& folder, const std::string& file, const st
         h->game->turn();
     } catch (const std::exception& e) {
         o.error = e.what();
+        // The field that failed is cleared too, as the next game would.
+        try {
+            h->game->newGame();
+        } catch (const std::exception&) {
+        }
     }
     if (h->game->hasWorld())
         o.lua = h->game->world().scripts().measured();
+    o.stacks = h->game->fieldMeter().stacks;
     h.reset();
     o.log = testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();

@@ -65,14 +65,13 @@ const char* const kFieldStacks = "references and repeats not yet returned from t
 void playAll(const Case* begin, const Case* end) {
     for (const Case* c = begin; c != end; ++c) {
         SCOPED_TRACE(c->name);
-        fieldStacks.mostHeldBytes = fieldStacks.heldBytes;
         const Outcome o = play(testName() + std::to_string(c - begin), "t.xml", c->text, c->turns);
         if (*c->error == '\0')
             EXPECT_EQ("", o.error);
         else
             EXPECT_NE(std::string::npos, o.error.find(c->error)) << "[" << o.error << "]";
-        EXPECT_EQ(0, fieldStacks.heldBytes);
-        EXPECT_LE(fieldStacks.mostHeldBytes, kMaxFieldStackBytes + (32LL << 20));
+        EXPECT_EQ(0, o.stacks.heldBytes);
+        EXPECT_LE(o.stacks.mostHeldBytes, kMaxFieldStackBytes + (32LL << 20));
     }
 #ifndef __SANITIZE_ADDRESS__  // its shadow and quarantine say nothing of the game's own
     EXPECT_LT(peakResidentMegabytes(), 300);

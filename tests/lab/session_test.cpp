@@ -159,17 +159,17 @@ TEST_F(LabFixture, NoShippedPatternComesNearTheWorkBounds) {
     options.untouchable = true;
     const std::vector<CatalogueEntry> patterns = session->builtInPatterns();
     ASSERT_GE(patterns.size(), 44u);
-    fieldWork.mostCommandsInATurn = fieldWork.mostNodesInATurn = 0;
-    fieldStacks.mostHeldBytes = fieldStacks.heldBytes;
-    fieldStacks.deepestReferences = fieldStacks.deepestRepeats = 0;
     ReplayRecord::mostDrawsInATurn = 0;
     for (const CatalogueEntry& p : patterns) {
         const LabResult r = session->play(p.path, options);
         EXPECT_EQ(r.error, "") << p.key;
         EXPECT_EQ(r.survived, options.turns) << p.key;
     }
-    // The session's game runs every pattern's scripts in one room.
+    // The session's game runs every pattern's scripts in one room, and
+    // charges their BulletML runners to one meter.
     const ScriptMeasures& lua = session->game().world().scripts().measured();
+    const FieldWork& fieldWork = session->game().world().fieldMeter().work;
+    const FieldStacks& fieldStacks = session->game().world().fieldMeter().stacks;
     std::cout << "most in one turn: " << fieldWork.mostCommandsInATurn << " commands, " << fieldWork.mostNodesInATurn
               << " nodes, " << lua.peakTurnSteps << " Lua instructions, " << ReplayRecord::mostDrawsInATurn
               << " draws; most in one Lua entry: " << lua.peakSteps << " instructions, " << lua.peakBytes
