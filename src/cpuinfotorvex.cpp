@@ -76,8 +76,8 @@ void SurfaceVoteDisplay::end() {
     locked = false;
 }
 
-std::unique_ptr<ChairmanCpu> makeChairman(World& world, const std::string& confPath, MSDL::InputBase* human,
-                                          Surface* voteScreen) {
+std::unique_ptr<ChairmanCpu> makeChairman(World& world, CpuInfo& view, const std::string& confPath,
+                                          MSDL::InputBase* human, Surface* voteScreen) {
     CpuSetup setup;
     setup.human = human;
     setup.humanInfluence = world.settings().cpuInfluence;
@@ -85,5 +85,5 @@ std::unique_ptr<ChairmanCpu> makeChairman(World& world, const std::string& confP
     setup.ticks = [clock] { return static_cast<std::uint32_t>(clock->ticks()); };
     if (voteScreen != nullptr)
         setup.display = std::make_unique<SurfaceVoteDisplay>(*voteScreen);
-    return std::make_unique<ChairmanCpu>(confPath, std::move(setup));
+    return std::make_unique<ChairmanCpu>(view, confPath, std::move(setup));
 }

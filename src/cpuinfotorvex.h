@@ -48,8 +48,9 @@ private:
     bool locked = false;
 };
 
-// A committee for the world's game from the word list at confPath: with the
-// person's input as the human voter and, when there is a frame buffer to
-// show them on (the large layout), the panel of votes.
-std::unique_ptr<ChairmanCpu> makeChairman(World& world, const std::string& confPath, MSDL::InputBase* human,
-                                          Surface* voteScreen);
+// A committee for the world's game from the word list at confPath, reading
+// `view` (the world's; it must outlive the committee): with the person's
+// input as the human voter and, when there is a frame buffer to show them
+// on (the large layout), the panel of votes.
+std::unique_ptr<ChairmanCpu> makeChairman(World& world, CpuInfo& view, const std::string& confPath,
+                                          MSDL::InputBase* human, Surface* voteScreen);

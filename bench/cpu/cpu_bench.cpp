@@ -55,10 +55,8 @@ std::string shippedVoters() {
 
 void runCommittee(benchmark::State& state, const std::string& voters) {
     CrowdedView view(static_cast<int>(state.range(0)));
-    cpuInfo = &view;
-    forgetPredictionFieldSize();
     std::istringstream words(voters);
-    ChairmanCpu committee(words, "bench", CpuSetup{{}, 100, [] { return 0u; }, {}});
+    ChairmanCpu committee(view, words, "bench", CpuSetup{{}, 100, [] { return 0u; }, {}});
     const BulletState aimed{146, 100, 0, 200};
     const BulletState wide{0, 100, 200, 30};
     auto oneTurn = [&] {
@@ -75,7 +73,6 @@ void runCommittee(benchmark::State& state, const std::string& voters) {
     state.counters["allocs_per_turn"] =
         static_cast<double>(allocationCount() - before) / static_cast<double>(state.iterations());
     state.SetComplexityN(state.range(0));
-    cpuInfo = nullptr;
 }
 
 void BM_Committee(benchmark::State& state) { runCommittee(state, shippedVoters() + " inspection"); }

@@ -34,22 +34,30 @@ namespace {
 
 struct VoterKind {
     const char* word;
-    std::unique_ptr<CpuInputBase> (*make)(const CpuSetup& setup);
+    std::unique_ptr<CpuInputBase> (*make)(CpuInfo& view, const CpuSetup& setup);
 };
+
+// A voter whose making needs nothing but the view.
+template <class Voter>
+std::unique_ptr<CpuInputBase> makeOnView(CpuInfo& view, const CpuSetup&) {
+    return std::make_unique<Voter>(view);
+}
 
 // Every word "save/cpuconf" may hold, with the voter it adds.
 const VoterKind kVoterKinds[] = {
-    {"foresight", [](const CpuSetup&) -> std::unique_ptr<CpuInputBase> { return std::make_unique<ForesightCpu>(); }},
-    {"veto", [](const CpuSetup&) -> std::unique_ptr<CpuInputBase> { return std::make_unique<VetoCpu>(); }},
-    {"reflection", [](const CpuSetup&) -> std::unique_ptr<CpuInputBase> { return std::make_unique<ReflectionCpu>(); }},
-    {"oblivion", [](const CpuSetup&) -> std::unique_ptr<CpuInputBase> { return std::make_unique<OblivionCpu>(); }},
-    {"position", [](const CpuSetup&) -> std::unique_ptr<CpuInputBase> { return std::make_unique<PositionCpu>(); }},
-    {"roundtrip", [](const CpuSetup&) -> std::unique_ptr<CpuInputBase> { return std::make_unique<RoundtripCpu>(); }},
+    {"foresight", makeOnView<ForesightCpu>},
+    {"veto", makeOnView<VetoCpu>},
+    {"reflection", makeOnView<ReflectionCpu>},
+    {"oblivion", makeOnView<OblivionCpu>},
+    {"position", makeOnView<PositionCpu>},
+    {"roundtrip", makeOnView<RoundtripCpu>},
     {"inspection",
-     [](const CpuSetup& s) -> std::unique_ptr<CpuInputBase> { return std::make_unique<InspectionCpu>(s.ticks); }},
+     [](CpuInfo& view, const CpuSetup& s) -> std::unique_ptr<CpuInputBase> {
+         return std::make_unique<InspectionCpu>(view, s.ticks);
+     }},
     {"human",
-     [](const CpuSetup& s) -> std::unique_ptr<CpuInputBase> {
-         return std::make_unique<HumanCpu>(s.human, s.humanInfluence);
+     [](CpuInfo& view, const CpuSetup& s) -> std::unique_ptr<CpuInputBase> {
+         return std::make_unique<HumanCpu>(view, s.human, s.humanInfluence);
      }},
 };
 
@@ -62,9 +70,9 @@ const VoterKind* kindOf(const std::string& word) {
 
 }  // namespace
 
-std::unique_ptr<CpuInputBase> makeVoter(const std::string& word, const CpuSetup& setup) {
+std::unique_ptr<CpuInputBase> makeVoter(const std::string& word, CpuInfo& view, const CpuSetup& setup) {
     const VoterKind* kind = kindOf(word);
-    return kind != nullptr ? kind->make(setup) : nullptr;
+    return kind != nullptr ? kind->make(view, setup) : nullptr;
 }
 
 bool isVoterName(const std::string& word) { return kindOf(word) != nullptr; }
@@ -97,14 +105,74 @@ std::string unknownVoterWarning(const std::string& source, const std::string& wo
     return "warn: " + source + ": \"" + quoted + "\" names no voter; it is ignored.";
 }
 
-ChairmanCpu::ChairmanCpu(const std::string& confPath, CpuSetup setup) : CpuInputBase("chairman") {
+// Nothing moves while the committee thinks, so every voter that asks for
+// the bullets reads the same list: it is taken from the committee's view
+// once per think, on the first ask, rather than walked through the field
+// again for each voter, and read where it is. Outside a think (a shot
+// reported as it is fired) and for everything else it is the committee's
+// view.
+class ChairmanCpu::ThinkingView : public CpuInfo {
+public:
+    explicit ThinkingView(CpuInfo& field) : field(field) {}
+    double getPlayerSize() override { return field.getPlayerSize(); }
+    Vector2 getPlayerPosition() override { return field.getPlayerPosition(); }
+    double getPlayerSpeed() override { return field.getPlayerSpeed(); }
+    Vector2 getFieldSize() override { return field.getFieldSize(); }
+    const std::vector<BulletState>& bullets() override {
+        if (!thinking)
+            return field.bullets();
+        if (!taken) {
+            field.getBullets(list);
+            taken = true;
+        }
+        return list;
+    }
+    void getBullets(std::vector<BulletState>& more) override {
+        if (!thinking) {
+            field.getBullets(more);
+            return;
+        }
+        const std::vector<BulletState>& all = bullets();
+        // An insert takes only the room it needs.
+        makeRoom(more, more.size() + all.size());
+        more.insert(more.end(), all.begin(), all.end());
+    }
+    double getFps() override { return field.getFps(); }
+    int getTurn() override { return field.getTurn(); }
+    double getTurnTime() override { return field.getTurnTime(); }
+
+    // Holds the list for one think, and lets it go however the think ends.
+    class Think {
+    public:
+        explicit Think(ThinkingView& view) : view(view) {
+            view.list.clear();
+            view.taken = false;
+            view.thinking = true;
+        }
+        ~Think() { view.thinking = false; }
+        Think(const Think&) = delete;
+        Think& operator=(const Think&) = delete;
+
+    private:
+        ThinkingView& view;  // not owned
+    };
+
+private:
+    CpuInfo& field;                 // not owned: the committee's view
+    std::vector<BulletState> list;  // the field as this think sees it; capacity kept
+    bool thinking = false;
+    bool taken = false;
+};
+
+ChairmanCpu::ChairmanCpu(CpuInfo& view, const std::string& confPath, CpuSetup setup)
+    : CpuInputBase("chairman", view), thinking(std::make_unique<ThinkingView>(view)) {
     std::istringstream in(readPlayerFile(confPath, std::cerr).bytes);
     readWords(in, confPath, setup);
     display = std::move(setup.display);
 }
 
-ChairmanCpu::ChairmanCpu(std::istream& words, const std::string& source, CpuSetup setup)
-    : CpuInputBase("chairman") {
+ChairmanCpu::ChairmanCpu(CpuInfo& view, std::istream& words, const std::string& source, CpuSetup setup)
+    : CpuInputBase("chairman", view), thinking(std::make_unique<ThinkingView>(view)) {
     readWords(words, source, setup);
     display = std::move(setup.display);
 }
@@ -118,7 +186,7 @@ void ChairmanCpu::readWords(std::istream& words, const std::string& source, cons
     bool warned = false;
     std::string word;
     while (words >> word) {
-        std::unique_ptr<CpuInputBase> voter = makeVoter(word, setup);
+        std::unique_ptr<CpuInputBase> voter = makeVoter(word, *thinking, setup);
         if (voter == nullptr) {
             std::cerr << unknownVoterWarning(source, word) << std::endl;
             continue;
@@ -130,6 +198,8 @@ void ChairmanCpu::readWords(std::istream& words, const std::string& source, cons
         }
     }
 }
+
+CpuInfo& ChairmanCpu::votersView() { return *thinking; }
 
 bool ChairmanCpu::addVoter(std::unique_ptr<CpuInputBase> voter) {
     if (voters.size() == maxVoters)
@@ -168,66 +238,9 @@ void ChairmanCpu::think() {
         drawVotes();
 }
 
-namespace {
-
-// Nothing moves while the committee thinks, so every voter that asks for
-// the bullets reads the same list: it is taken from the game's view once
-// per think, on the first ask, rather than walked through the field again
-// for each voter, and read where it is. Everything else is the game's
-// view's.
-class ThinkingView : public CpuInfo {
-public:
-    ThinkingView(CpuInfo& field, std::vector<BulletState>& list) : field(field), list(list) { list.clear(); }
-    double getPlayerSize() override { return field.getPlayerSize(); }
-    Vector2 getPlayerPosition() override { return field.getPlayerPosition(); }
-    double getPlayerSpeed() override { return field.getPlayerSpeed(); }
-    Vector2 getFieldSize() override { return field.getFieldSize(); }
-    const std::vector<BulletState>& bullets() override {
-        if (!taken) {
-            field.getBullets(list);
-            taken = true;
-        }
-        return list;
-    }
-    void getBullets(std::vector<BulletState>& more) override {
-        const std::vector<BulletState>& all = bullets();
-        // An insert takes only the room it needs.
-        makeRoom(more, more.size() + all.size());
-        more.insert(more.end(), all.begin(), all.end());
-    }
-    double getFps() override { return field.getFps(); }
-    int getTurn() override { return field.getTurn(); }
-    double getTurnTime() override { return field.getTurnTime(); }
-
-private:
-    CpuInfo& field;                     // not owned: the view the voters were given
-    std::vector<BulletState>& list;  // not owned: the chairman's
-    bool taken = false;
-};
-
-// Puts the thinking view in the voters' way for one think, and the game's
-// view back however the think ends.
-class ViewDuringThink {
-public:
-    explicit ViewDuringThink(CpuInfo& thinking) : saved(cpuInfo) { cpuInfo = &thinking; }
-    ~ViewDuringThink() { cpuInfo = saved; }
-    ViewDuringThink(const ViewDuringThink&) = delete;
-    ViewDuringThink& operator=(const ViewDuringThink&) = delete;
-
-private:
-    CpuInfo* saved;  // not owned
-};
-
-}  // namespace
-
 // A weight does not change within a turn, so it is asked once per voter.
 void ChairmanCpu::collectVotes() {
-    if (cpuInfo == nullptr) {
-        askVoters();
-        return;
-    }
-    ThinkingView thinking(*cpuInfo, fieldBullets);
-    ViewDuringThink during(thinking);
+    ThinkingView::Think during(*thinking);
     askVoters();
 }
 

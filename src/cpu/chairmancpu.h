@@ -37,8 +37,9 @@ struct CpuSetup {
     std::unique_ptr<VoteDisplay> display; // none in the small layout
 };
 
-// Builds one voter for a word of the list; null for a word that names none.
-std::unique_ptr<CpuInputBase> makeVoter(const std::string& word, const CpuSetup& setup);
+// Builds one voter for a word of the list, reading `view` (which must
+// outlive it); null for a word that names none.
+std::unique_ptr<CpuInputBase> makeVoter(const std::string& word, CpuInfo& view, const CpuSetup& setup);
 // Whether makeVoter knows the word.
 bool isVoterName(const std::string& word);
 // Every word makeVoter knows, in its table's order (the README documents each).
@@ -50,10 +51,12 @@ class ChairmanCpu : public CpuInputBase {
 public:
     static constexpr std::size_t maxVoters = 10;
 
-    // A file that cannot be opened gives a committee without voters.
-    ChairmanCpu(const std::string& confPath, CpuSetup setup);
+    // The committee plays the game `view` shows (the world's, or a test's;
+    // it must outlive the committee). A file that cannot be opened gives a
+    // committee without voters.
+    ChairmanCpu(CpuInfo& view, const std::string& confPath, CpuSetup setup);
     // The same from words already at hand; `source` names them in warnings.
-    ChairmanCpu(std::istream& words, const std::string& source, CpuSetup setup);
+    ChairmanCpu(CpuInfo& view, std::istream& words, const std::string& source, CpuSetup setup);
     ~ChairmanCpu() override;
 
     void onShotCreated(const BulletState& shot) override;
@@ -65,6 +68,9 @@ public:
     // Appends a voter after those of the list; false (and the voter dropped)
     // once there are maxVoters.
     bool addVoter(std::unique_ptr<CpuInputBase> voter);
+    // What the list's voters are made with: the committee's view, the
+    // field's bullets read once per think however many voters ask.
+    CpuInfo& votersView();
 
     std::size_t voterCount() const { return voters.size(); }
     CpuInputBase& voter(std::size_t i) { return *voters.at(i); }
@@ -73,14 +79,16 @@ public:
     const std::array<int, 9>& weightedVotesOf(std::size_t i) const { return voterVotes.at(i); }
 
 private:
+    class ThinkingView;
+
     void readWords(std::istream& words, const std::string& source, const CpuSetup& setup);
     void collectVotes();
     void askVoters();
     void chooseDirection();
     void drawVotes();
 
+    std::unique_ptr<ThinkingView> thinking;  // the voters read it: made before them, gone after
     std::vector<std::unique_ptr<CpuInputBase>> voters;
     std::array<std::array<int, 9>, maxVoters> voterVotes{};
     std::unique_ptr<VoteDisplay> display;
-    std::vector<BulletState> fieldBullets;  // the field as this think sees it; capacity kept
 };

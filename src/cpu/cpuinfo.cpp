@@ -4,8 +4,6 @@
 #include <cmath>
 #include <stdexcept>
 
-CpuInfo* cpuInfo = nullptr;
-
 CpuInfo::~CpuInfo() = default;
 
 const std::vector<BulletState>& CpuInfo::bullets() {
@@ -14,11 +12,15 @@ const std::vector<BulletState>& CpuInfo::bullets() {
     return bulletList;
 }
 
-namespace {
-constexpr double kDiagonal = 0.7071067811865475;
+const Vector2& CpuInfo::predictionFieldSize() {
+    if (!fieldSizeKnown) {
+        fieldSize = getFieldSize();
+        fieldSizeKnown = true;
+    }
+    return fieldSize;
+}
 
-bool fieldSizeKnown = false;
-Vector2 fieldSize;
+namespace {
 
 double clampInto(double value, double limit) {
     if (std::isnan(value))
@@ -29,23 +31,14 @@ double clampInto(double value, double limit) {
 }
 }  // namespace
 
-const std::array<Vector2, 9> directionVector = {
-    Vector2(0, 0),          Vector2(0, -1),        Vector2(kDiagonal, -kDiagonal),
-    Vector2(1, 0),          Vector2(kDiagonal, kDiagonal), Vector2(0, 1),
-    Vector2(-kDiagonal, kDiagonal), Vector2(-1, 0), Vector2(-kDiagonal, -kDiagonal),
-};
-
-double aimError(const BulletState& shot) {
-    Vector2 toPlayer = cpuInfo->getPlayerPosition() - Vector2(shot.x, shot.y);
+double aimError(CpuInfo& view, const BulletState& shot) {
+    Vector2 toPlayer = view.getPlayerPosition() - Vector2(shot.x, shot.y);
     return std::fabs(std::fabs(angleOf(Vector2(shot.vx, shot.vy))) - std::fabs(angleOf(toPlayer)));
 }
 
-Vector2 predictPosition(const Vector2& position, MSDL::Axis direction) {
-    if (!fieldSizeKnown) {
-        fieldSize = cpuInfo->getFieldSize();
-        fieldSizeKnown = true;
-    }
-    const double step = cpuInfo->getPlayerSpeed() * cpuInfo->getTurnTime();
+Vector2 predictPosition(CpuInfo& view, const Vector2& position, MSDL::Axis direction) {
+    const Vector2 field = view.predictionFieldSize();
+    const double step = view.getPlayerSpeed() * view.getTurnTime();
     const double diagonal = step * kDiagonal;
     Vector2 p = position;
     switch (direction) {
@@ -60,17 +53,15 @@ Vector2 predictPosition(const Vector2& position, MSDL::Axis direction) {
     case MSDL::DOWNLEFT: p.x -= diagonal; p.y += diagonal; break;
     default: throw std::runtime_error("unknow axis");
     }
-    return Vector2(clampInto(p.x, fieldSize.x), clampInto(p.y, fieldSize.y));
+    return Vector2(clampInto(p.x, field.x), clampInto(p.y, field.y));
 }
 
-std::array<Vector2, 9> predictAllMoves(const Vector2& position) {
+std::array<Vector2, 9> predictAllMoves(CpuInfo& view, const Vector2& position) {
     std::array<Vector2, 9> points;
     for (int i = 0; i < 9; ++i)
-        points[static_cast<std::size_t>(i)] = predictPosition(position, MSDL::createFromSmallCode(i));
+        points[static_cast<std::size_t>(i)] = predictPosition(view, position, MSDL::createFromSmallCode(i));
     return points;
 }
-
-void forgetPredictionFieldSize() { fieldSizeKnown = false; }
 
 int truncToInt(double value) {
     if (std::isnan(value))

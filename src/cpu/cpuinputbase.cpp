@@ -19,7 +19,7 @@ int CpuInputBase::weight() { return 100; }
 void CpuInputBase::onGameEnd() {}
 
 void CpuInputBase::update() {
-    int turn = cpuInfo->getTurn();
+    int turn = view.getTurn();
     if (turn == lastTurn)
         return;
     lastTurn = turn;

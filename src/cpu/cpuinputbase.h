@@ -2,6 +2,7 @@
 // The common base of every computer player: an input the ship reads like a
 // keyboard, that thinks at most once per turn however often it is asked, and
 // that a chairman can ask for a weighted vote on each of the nine moves.
+// Each is handed, when made, the view of the one game it plays in.
 
 #include <array>
 #include <string>
@@ -11,7 +12,8 @@
 
 class CpuInputBase : public MSDL::InputBase {
 public:
-    explicit CpuInputBase(std::string name) : name(std::move(name)) {}
+    // The view must outlive the player.
+    CpuInputBase(std::string name, CpuInfo& view) : view(view), name(std::move(name)) {}
     ~CpuInputBase() override;
 
     MSDL::Axis getAxis() override;
@@ -34,6 +36,7 @@ public:
     const std::array<int, 9>& getVotes() const { return votes; }  // by small code
 
 protected:
+    CpuInfo& view;  // not owned: the world's, its chairman's, or a test's
     int lastTurn = -1;
     MSDL::Axis decision = MSDL::NONE;
     bool button = false;

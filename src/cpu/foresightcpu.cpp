@@ -36,10 +36,10 @@ constexpr double kTopDanger = 0.5;
 }  // namespace
 
 void ForesightCpu::think() {
-    const Vector2 p = cpuInfo->getPlayerPosition();
+    const Vector2 p = view.getPlayerPosition();
     const Reach r = reachFrom(p);
-    followBullets(cpuInfo->bullets(), r);
-    const Vector2 field = cpuInfo->getFieldSize();
+    followBullets(view.bullets(), r);
+    const Vector2 field = view.getFieldSize();
     const double step = r.step;
     for (std::size_t i = 0; i < 9; ++i)
         for (std::size_t k = 0; k < sampleTurns.size(); ++k) {
@@ -61,8 +61,8 @@ void ForesightCpu::think() {
 ForesightCpu::Reach ForesightCpu::reachFrom(const Vector2& ship) const {
     Reach r;
     r.ship = ship;
-    r.dt = cpuInfo->getTurnTime();
-    r.step = cpuInfo->getPlayerSpeed() * r.dt;
+    r.dt = view.getTurnTime();
+    r.step = view.getPlayerSpeed() * r.dt;
     for (std::size_t k = 0; k < sampleTurns.size(); ++k) {
         const double near = kNearMiss + kNearMissGrowth * sampleTurns[k];
         r.radius2[k] = near * near;
@@ -106,7 +106,7 @@ inline std::size_t ForesightCpu::LastTurn::match(const Pair& before) {
 // those that can come near are kept for the look-ahead: in a crowded field
 // they are a small part, and the rest need not be written out and read again.
 void ForesightCpu::followBullets(const std::vector<BulletState>& bullets, const Reach& r) {
-    const int turn = cpuInfo->getTurn();
+    const int turn = view.getTurn();
     const bool consecutive = previousTurn >= 0 && turn == previousTurn + 1;
     previousTurn = turn;
     if (!consecutive) {
@@ -334,7 +334,7 @@ unsigned ForesightCpu::flyBend(const Track& t, const Reach& r, PairPath& path, s
 // a corner, a bullet that comes has only half the moves left to meet it; and
 // high up in the field the ship meets the bullets with no time to spare.
 void ForesightCpu::addRoomDangers() {
-    const Vector2 field = cpuInfo->getFieldSize();
+    const Vector2 field = view.getFieldSize();
     const double topBand = field.y * kTopBand;
     auto edge = [](double v, double size) {
         const double room = std::min(v, size - v);

@@ -21,7 +21,7 @@ public:
     static constexpr std::array<int, 14> sampleTurns = {1, 2, 3, 4, 5, 6, 8, 10, 12, 15, 18, 22, 26, 30};
     static constexpr std::size_t kSamples = sampleTurns.size();
 
-    ForesightCpu() : CpuInputBase("foresight") {}
+    explicit ForesightCpu(CpuInfo& view) : CpuInputBase("foresight", view) {}
     void think() override;
     int weight() override { return 10; }
 

@@ -23,13 +23,13 @@ void writeInspectionReport(std::ostream& out, const InspectionReport& r) {
         << "tricky:\t" << r.tricky << "\n";
 }
 
-InspectionCpu::InspectionCpu(std::function<std::uint32_t()> ticks_)
-    : CpuInputBase("inspection"), ticks(ticks_ ? std::move(ticks_) : [] { return static_cast<std::uint32_t>(SDL_GetTicks()); }),
+InspectionCpu::InspectionCpu(CpuInfo& view, std::function<std::uint32_t()> ticks_)
+    : CpuInputBase("inspection", view), ticks(ticks_ ? std::move(ticks_) : [] { return static_cast<std::uint32_t>(SDL_GetTicks()); }),
       startTicks(ticks()) {}
 
 void InspectionCpu::onShotCreated(const BulletState& shot) {
     ++created;
-    const double e = aimError(shot);
+    const double e = aimError(view, shot);
     if (e < 1 * kDegree)
         ++aimedClose;
     if (e < 30 * kDegree)

@@ -25,7 +25,7 @@ class InspectionCpu : public CpuInputBase {
 public:
     // ticks gives milliseconds; the game passes its own clock, so that a game
     // on a manual clock measures density in game time. Without one, SDL's.
-    explicit InspectionCpu(std::function<std::uint32_t()> ticks = {});
+    explicit InspectionCpu(CpuInfo& view, std::function<std::uint32_t()> ticks = {});
 
     void onShotCreated(const BulletState& shot) override;
     void onEnemyCreated(const BulletState& enemy) override;

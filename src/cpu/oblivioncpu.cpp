@@ -63,7 +63,7 @@ Axis getOpposite(Axis d) {
     return o;
 }
 
-OblivionCpu::OblivionCpu() : CpuInputBase("oblivion") { collected.reserve(planSize); }
+OblivionCpu::OblivionCpu(CpuInfo& view) : CpuInputBase("oblivion", view) { collected.reserve(planSize); }
 
 void OblivionCpu::onShotCreated(const BulletState& shot) {
     if (historyCount == historySize) {
@@ -71,7 +71,7 @@ void OblivionCpu::onShotCreated(const BulletState& shot) {
         historyStart = (historyStart + 1) % historySize;
         --historyCount;
     }
-    const bool aimed = !(aimError(shot) > 5 * kDegree);
+    const bool aimed = !(aimError(view, shot) > 5 * kDegree);
     aimedHistory[(historyStart + historyCount) % historySize] = aimed;
     ++historyCount;
     if (!aimed)
@@ -125,8 +125,8 @@ int OblivionCpu::weight() {
 }
 
 bool OblivionCpu::nearWall() const {
-    const Vector2 p = cpuInfo->getPlayerPosition();
-    const Vector2 field = cpuInfo->getFieldSize();
+    const Vector2 p = view.getPlayerPosition();
+    const Vector2 field = view.getFieldSize();
     return ((escapeDirection & UP) && p.y < kWall) || ((escapeDirection & DOWN) && p.y > field.y - kWall) ||
            ((escapeDirection & RIGHT) && p.x > field.x - kWall) || ((escapeDirection & LEFT) && p.x < kWall);
 }
@@ -143,8 +143,8 @@ bool OblivionCpu::isAcceptable(Axis d) const {
 // Near a wall a diagonal keeps its free component and a straight move turns
 // sideways, towards the side with more room.
 Axis OblivionCpu::correctForWalls(Axis d) const {
-    const Vector2 p = cpuInfo->getPlayerPosition();
-    const Vector2 field = cpuInfo->getFieldSize();
+    const Vector2 p = view.getPlayerPosition();
+    const Vector2 field = view.getFieldSize();
     const double W = field.x, H = field.y;
     switch (d) {
     case UPRIGHT:
@@ -190,8 +190,8 @@ Axis OblivionCpu::correctForWalls(Axis d) const {
 // two ways across, an earlier escape still in force rules out turning back,
 // and otherwise the side with more room wins.
 void OblivionCpu::planEscape() {
-    const Vector2 p = cpuInfo->getPlayerPosition();
-    const Vector2 field = cpuInfo->getFieldSize();
+    const Vector2 p = view.getPlayerPosition();
+    const Vector2 field = view.getFieldSize();
     const double W = field.x, H = field.y;
     const int turn = lastTurn;
     Vector2 m;
@@ -249,16 +249,16 @@ void OblivionCpu::planEscape() {
 void OblivionCpu::scheduleShot(const BulletState& shot) {
     const int turn = lastTurn;
     const int base = firstShotTurn != -1 ? firstShotTurn : turn;
-    const Vector2 p = cpuInfo->getPlayerPosition();
+    const Vector2 p = view.getPlayerPosition();
     const double angle = -(toSmallCode(escapeDirection) - 1) * 0.78539815;
     const Vector2 rel = rotateVector(Vector2(p.x - shot.x, p.y - shot.y), angle);
     const Vector2 vel = rotateVector(Vector2(shot.vx, shot.vy), angle);
     if (vel.x == 0)
         return;
     const double t = rel.x / vel.x;
-    const double dt = cpuInfo->getTurnTime();
+    const double dt = view.getTurnTime();
     const double need = rel.y - t * vel.y + 20;
-    const double moveTime = need / cpuInfo->getPlayerSpeed();
+    const double moveTime = need / view.getPlayerSpeed();
     const int moveTurns = turnsOf(moveTime / dt);
     if (t < 0 || t < moveTime)
         return;

@@ -22,7 +22,7 @@ public:
     static constexpr std::size_t planSize = 50;      // shots that force a plan
     static constexpr std::size_t historySize = 100;  // shots the weight looks back on
 
-    OblivionCpu();
+    explicit OblivionCpu(CpuInfo& view);
     void onShotCreated(const BulletState& shot) override;
     void think() override;
     int weight() override;

@@ -40,8 +40,8 @@ void HumanCpu::think() {
 // Keeps off the walls and out of the upper half. The +1 for the opposite
 // direction acts in the whole band, the push only right at the wall.
 void PositionCpu::think() {
-    const Vector2 p = cpuInfo->getPlayerPosition();
-    const Vector2 field = cpuInfo->getFieldSize();
+    const Vector2 p = view.getPlayerPosition();
+    const Vector2 field = view.getFieldSize();
     auto& v = votes;
     if (p.x < 30) {
         v[kLeft] -= push(p.x);
@@ -77,9 +77,9 @@ void PositionCpu::think() {
 // Exactly aimed shots do not count: against those the planner does better,
 // and sweeping only helps against a spread that leads the ship.
 void RoundtripCpu::onShotCreated(const BulletState& shot) {
-    const double e = aimError(shot);
+    const double e = aimError(view, shot);
     const bool rough = e >= 1 * kDegree && e <= 60 * kDegree;
-    shotWindow.push_back({rough, cpuInfo->getTurn() + 120});
+    shotWindow.push_back({rough, view.getTurn() + 120});
     if (rough)
         ++roughlyAimedCount;
 }
@@ -101,13 +101,13 @@ void RoundtripCpu::dropExpired(int turn) {
 // 58 pixels from the right one.
 void RoundtripCpu::think() {
     if (!limitsKnown) {
-        const Vector2 field = cpuInfo->getFieldSize();
+        const Vector2 field = view.getFieldSize();
         rightLimit = truncToInt(0.8 * field.x);
         leftLimit = truncToInt(0.2 * field.y);
         limitsKnown = true;
     }
-    dropExpired(cpuInfo->getTurn());
-    const double px = cpuInfo->getPlayerPosition().x;
+    dropExpired(view.getTurn());
+    const double px = view.getPlayerPosition().x;
     if (goingRight && px > rightLimit)
         goingRight = false;
     if (!goingRight && px < leftLimit)
@@ -170,10 +170,10 @@ void ReflectionCpu::addDangers(const std::vector<BulletState>& bullets, const st
 }
 
 void ReflectionCpu::think() {
-    const Vector2 p = cpuInfo->getPlayerPosition();
-    const std::array<Vector2, 9> points = predictAllMoves(p);
+    const Vector2 p = view.getPlayerPosition();
+    const std::array<Vector2, 9> points = predictAllMoves(view, p);
     std::array<double, 9> dangers{};
-    addDangers(cpuInfo->bullets(), points, dangers);
+    addDangers(view.bullets(), points, dangers);
     if (dangers[0] != 0)
         dangers[0] *= 0.95;
     double total = 0;
@@ -195,12 +195,12 @@ void ReflectionCpu::think() {
 // each move the first such bullet in list order decides; one pass over the
 // bullets settles all nine moves.
 void VetoCpu::think() {
-    const double r = cpuInfo->getPlayerSize();
+    const double r = view.getPlayerSize();
     const double r2 = r * r;
-    const double dt = cpuInfo->getTurnTime();
-    const Vector2 p = cpuInfo->getPlayerPosition();
-    const std::vector<BulletState>& bullets = cpuInfo->bullets();
-    const std::array<Vector2, 9> points = predictAllMoves(p);
+    const double dt = view.getTurnTime();
+    const Vector2 p = view.getPlayerPosition();
+    const std::vector<BulletState>& bullets = view.bullets();
+    const std::array<Vector2, 9> points = predictAllMoves(view, p);
     // The nine points lie in a small box; a bullet that is further than the
     // radius and a pixel from it, now and after the turn, can veto none of
     // them and is passed by without the nine tests.

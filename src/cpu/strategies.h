@@ -14,7 +14,8 @@
 class HumanCpu : public CpuInputBase {
 public:
     // human may be null: then the person has no say.
-    HumanCpu(MSDL::InputBase* human, int influence) : CpuInputBase("human"), human(human), influence(influence) {}
+    HumanCpu(CpuInfo& view, MSDL::InputBase* human, int influence)
+        : CpuInputBase("human", view), human(human), influence(influence) {}
     void think() override;
     int weight() override { return held ? influence : 0; }
 
@@ -26,22 +27,19 @@ private:
 
 class PositionCpu : public CpuInputBase {
 public:
-    PositionCpu() : CpuInputBase("position") {}
+    explicit PositionCpu(CpuInfo& view) : CpuInputBase("position", view) {}
     void think() override;
     int weight() override { return 10; }
 };
 
 class RoundtripCpu : public CpuInputBase {
 public:
-    RoundtripCpu() : CpuInputBase("roundtrip") {}
+    explicit RoundtripCpu(CpuInfo& view) : CpuInputBase("roundtrip", view) {}
     void onShotCreated(const BulletState& shot) override;
     void think() override;
     int weight() override;
 
     std::size_t remembered() const { return shotWindow.size() - windowStart; }
-
-    // The sweep limits are learnt from the field once per run.
-    static void forgetLimits() { limitsKnown = false; }
 
 private:
     struct Entry {
@@ -56,15 +54,16 @@ private:
     std::size_t windowStart = 0;
     std::size_t roughlyAimedCount = 0;
     bool goingRight = true;
-
-    static inline bool limitsKnown = false;
-    static inline int rightLimit = 0;
-    static inline int leftLimit = 0;
+    // The sweep's turning points, learnt from the field at the first think
+    // and kept for the game.
+    bool limitsKnown = false;
+    int rightLimit = 0;  // pixels
+    int leftLimit = 0;   // pixels
 };
 
 class ReflectionCpu : public CpuInputBase {
 public:
-    ReflectionCpu() : CpuInputBase("reflection") {}
+    explicit ReflectionCpu(CpuInfo& view) : CpuInputBase("reflection", view) {}
     void think() override;
     int getBestCode() const { return bestCode; }
 
@@ -77,6 +76,6 @@ private:
 
 class VetoCpu : public CpuInputBase {
 public:
-    VetoCpu() : CpuInputBase("veto") {}
+    explicit VetoCpu(CpuInfo& view) : CpuInputBase("veto", view) {}
     void think() override;
 };

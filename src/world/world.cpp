@@ -123,8 +123,6 @@ World::World(PlaySettings settings, WorldSetup setup)
 // hold Lua states that close as they go.
 World::~World() {
     cpuInput.reset();
-    if (cpuInfo == view.get())
-        cpuInfo = nullptr;
     view.reset();
     enemyList.clear();
     enemyQuietUntil.clear();
@@ -139,8 +137,7 @@ void World::startComputerPlayers(const std::string& confPath, Surface* voteScree
     if (!settings_.computerPlays)
         return;
     view = std::make_unique<CpuInfoTorvex>(*this);
-    cpuInfo = view.get();
-    cpuInput = makeChairman(*this, confPath, human, voteScreen);
+    cpuInput = makeChairman(*this, *view, confPath, human, voteScreen);
 }
 
 void World::stopComputerPlayers() { cpuInput.reset(); }

@@ -25,13 +25,13 @@ using namespace testing_support;
 
 namespace {
 
-std::unique_ptr<ChairmanCpu> committeeOf(const std::string& words) {
+std::unique_ptr<ChairmanCpu> committeeOf(CpuInfo& view, const std::string& words) {
     std::istringstream in(words);
-    return std::make_unique<ChairmanCpu>(in, "save/cpuconf", CpuSetup{});
+    return std::make_unique<ChairmanCpu>(view, in, "save/cpuconf", CpuSetup{});
 }
 
 FixedVoter& addFixed(ChairmanCpu& chairman, std::array<int, 9> votes, int weight = 1) {
-    auto voter = std::make_unique<FixedVoter>(votes, weight);
+    auto voter = std::make_unique<FixedVoter>(chairman.votersView(), votes, weight);
     FixedVoter& v = *voter;
     EXPECT_TRUE(chairman.addVoter(std::move(voter)));
     return v;
@@ -58,39 +58,39 @@ TEST(CpuGeometry, PredictionMovesOneTurnAndStaysInTheField) {
         {MSDL::DOWNRIGHT, {100 + diag, 200 + diag}},
     };
     for (const auto& c : cases) {
-        Vector2 q = predictPosition(p, c.d);
+        Vector2 q = predictPosition(view, p, c.d);
         EXPECT_DOUBLE_EQ(c.expected.x, q.x) << MSDL::axisName(c.d);
         EXPECT_DOUBLE_EQ(c.expected.y, q.y) << MSDL::axisName(c.d);
     }
-    EXPECT_EQ(Vector2(0, 380), predictPosition({1, 379}, MSDL::DOWNLEFT));
-    EXPECT_EQ(Vector2(290, 0), predictPosition({289, 1}, MSDL::UPRIGHT));
-    EXPECT_EQ(Vector2(0, 10), predictPosition({std::nan(""), 10}, MSDL::NONE));
+    EXPECT_EQ(Vector2(0, 380), predictPosition(view, {1, 379}, MSDL::DOWNLEFT));
+    EXPECT_EQ(Vector2(290, 0), predictPosition(view, {289, 1}, MSDL::UPRIGHT));
+    EXPECT_EQ(Vector2(0, 10), predictPosition(view, {std::nan(""), 10}, MSDL::NONE));
     try {
-        predictPosition(p, MSDL::UP | MSDL::DOWN);
+        predictPosition(view, p, MSDL::UP | MSDL::DOWN);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ("unknow axis", e.what());
     }
     // The field is learnt once: a view that later answers otherwise is not asked again.
     view.field = {10, 10};
-    EXPECT_EQ(Vector2(200, 200), predictPosition({200, 200}, MSDL::NONE));
+    EXPECT_EQ(Vector2(200, 200), predictPosition(view, {200, 200}, MSDL::NONE));
 }
 
 TEST(CpuGeometry, AimErrorComparesAbsoluteAngles) {
     FakeView view;
     view.position = {100, 300};
-    EXPECT_NEAR(0, aimError(aimedShot({100, 100}, view.position, 200)), 1e-9);
-    EXPECT_NEAR(0, aimError(aimedShot({10, 50}, view.position, 80)), 1e-9);
+    EXPECT_NEAR(0, aimError(view, aimedShot({100, 100}, view.position, 200)), 1e-9);
+    EXPECT_NEAR(0, aimError(view, aimedShot({10, 50}, view.position, 80)), 1e-9);
     // Straight down while the ship lies 45 degrees down-right.
-    EXPECT_NEAR(0.7853981, aimError({0, 200, 0, 100}), 1e-6);
+    EXPECT_NEAR(0.7853981, aimError(view, {0, 200, 0, 100}), 1e-6);
     // Up-left and up-right have the same absolute angle: the error is 0.
     view.position = {0, 0};
-    EXPECT_NEAR(0, aimError({10, 10, 1, -1}), 1e-9);
+    EXPECT_NEAR(0, aimError(view, {10, 10, 1, -1}), 1e-9);
 }
 
 TEST(Chairman, ThinksOncePerTurnHoweverOftenAsked) {
     FakeView view;
-    auto chairman = committeeOf("");
+    auto chairman = committeeOf(view, "");
     FixedVoter& voter = addFixed(*chairman, {0, 0, 0, 7, 0, 0, 0, 0, 0});
     EXPECT_EQ(MSDL::RIGHT, chairman->getAxis());
     EXPECT_EQ(MSDL::RIGHT, chairman->getAxis());
@@ -114,7 +114,7 @@ TEST(Chairman, WeighsAddsAndBreaksTiesTowardsTheLowerCode) {
         {{0, 0, 0, 5, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 1, 0}, 4, MSDL::RIGHT},
     };
     for (const auto& c : cases) {
-        auto chairman = committeeOf("");
+        auto chairman = committeeOf(view, "");
         addFixed(*chairman, c.a);
         addFixed(*chairman, c.b, c.weightB);
         EXPECT_EQ(c.expected, chairman->getAxis()) << MSDL::axisName(c.expected);
@@ -127,7 +127,7 @@ TEST(Chairman, TheVetoOutweighsEveryOtherVote) {
     view.position = {100, 100};
     const double step = 165.0 / 60;
     view.bullets = {{100, 100 - step, 0, 0}};  // right where moving up would go
-    auto chairman = committeeOf("veto");
+    auto chairman = committeeOf(view, "veto");
     // The strongest a person can push: 10 x 1000, for up.
     addFixed(*chairman, {0, 10, 0, 0, 0, 0, 0, 0, 0}, 1000);
     EXPECT_NE(MSDL::UP, chairman->getAxis());
@@ -138,7 +138,7 @@ TEST(Chairman, WordListBuildsVotersInOrder) {
     FakeView view;
     view.position = {0, 200};
     view.field = {290, 380};
-    auto chairman = committeeOf("position oblivion bogus\nposition\t veto  reflection roundtrip inspection human");
+    auto chairman = committeeOf(view, "position oblivion bogus\nposition\t veto  reflection roundtrip inspection human");
     std::vector<std::string> names;
     for (std::size_t i = 0; i < chairman->voterCount(); ++i)
         names.push_back(chairman->voter(i).getName());
@@ -165,7 +165,7 @@ TEST(Chairman, WordListFromWindowsAndJunk) {
     };
     for (const auto& c : cases) {
         writeFile("cpuconf", c.bytes);
-        EXPECT_EQ(c.voters, ChairmanCpu("cpuconf", CpuSetup{}).voterCount()) << c.what;
+        EXPECT_EQ(c.voters, ChairmanCpu(view, "cpuconf", CpuSetup{}).voterCount()) << c.what;
     }
 }
 
@@ -183,7 +183,7 @@ TEST(Chairman, AListThatIsNoPlainFileNamesNoVoter) {
         SCOPED_TRACE(why);
         make();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(0u, ChairmanCpu("cpuconf", CpuSetup{}).voterCount());
+        EXPECT_EQ(0u, ChairmanCpu(view, "cpuconf", CpuSetup{}).voterCount());
         EXPECT_EQ("warn: cpuconf: " + why + "; it is read as empty\n", testing::internal::GetCapturedStderr());
         std::filesystem::remove_all("cpuconf");
     }
@@ -203,7 +203,7 @@ TEST(Chairman, AWordThatNamesNoVoterIsNamedInAWarning) {
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
-        auto chairman = committeeOf(c.words);
+        auto chairman = committeeOf(view, c.words);
         EXPECT_EQ(c.err, testing::internal::GetCapturedStderr()) << c.words;
         EXPECT_EQ(c.voters, chairman->voterCount()) << c.words;
     }
@@ -212,27 +212,27 @@ TEST(Chairman, AWordThatNamesNoVoterIsNamedInAWarning) {
 TEST(Chairman, MissingListGivesAShipThatStandsStill) {
     FakeView view;
     ScratchFolder folder("missing_cpuconf");
-    ChairmanCpu chairman("save/cpuconf", CpuSetup{});
+    ChairmanCpu chairman(view, "save/cpuconf", CpuSetup{});
     EXPECT_EQ(0u, chairman.voterCount());
     EXPECT_EQ(MSDL::NONE, chairman.getAxis());
     writeFile("cpuconf", "veto\nreflection\n");
-    EXPECT_EQ(2u, ChairmanCpu("cpuconf", CpuSetup{}).voterCount());
+    EXPECT_EQ(2u, ChairmanCpu(view, "cpuconf", CpuSetup{}).voterCount());
 }
 
 TEST(Chairman, TheEleventhVoterAndLaterAreIgnoredWithOneWarning) {
     FakeView view;
     testing::internal::CaptureStderr();
-    auto chairman = committeeOf("veto veto veto veto veto veto veto veto veto veto veto position human");
+    auto chairman = committeeOf(view, "veto veto veto veto veto veto veto veto veto veto veto position human");
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(10u, chairman->voterCount());
     EXPECT_EQ("veto", chairman->voter(9).getName());
     EXPECT_EQ("warn: save/cpuconf names more than 10 voters; the rest are ignored.\n", err);
-    EXPECT_FALSE(chairman->addVoter(std::make_unique<VetoCpu>()));
+    EXPECT_FALSE(chairman->addVoter(std::make_unique<VetoCpu>(view)));
 }
 
 TEST(Chairman, PassesEveryNotificationToEveryVoterInOrder) {
     FakeView view;
-    auto chairman = committeeOf("");
+    auto chairman = committeeOf(view, "");
     std::vector<std::string> log;
     for (const char* tag : {"a-", "b-"}) {
         FixedVoter& v = addFixed(*chairman, {});
@@ -265,7 +265,7 @@ TEST(Chairman, DrawsOneOctagonPerVoterInItsColour) {
     CpuSetup setup;
     setup.display = std::move(display);
     std::istringstream none("");
-    ChairmanCpu chairman(none, "cpuconf", std::move(setup));
+    ChairmanCpu chairman(view, none, "cpuconf", std::move(setup));
     // Weighted votes 0 give radius 20; -400 gives 0; 2000 would reach past the
     // panel and is held at cx - 1 = 73. Still is never drawn.
     addFixed(chairman, {999, 0, 2000, 0, -400, 0, 0, 0, 0});
@@ -293,7 +293,7 @@ TEST(Chairman, DrawsOneOctagonPerVoterInItsColour) {
 
 TEST(CpuInputBase, VoteAndButtonsByDirection) {
     FakeView view;
-    FixedVoter voter({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    FixedVoter voter(view, {1, 2, 3, 4, 5, 6, 7, 8, 9});
     voter.update();
     const MSDL::Axis byCode[] = {MSDL::NONE, MSDL::UP, MSDL::UPRIGHT, MSDL::RIGHT, MSDL::DOWNRIGHT,
                                  MSDL::DOWN, MSDL::DOWNLEFT, MSDL::LEFT, MSDL::UPLEFT};
@@ -301,7 +301,7 @@ TEST(CpuInputBase, VoteAndButtonsByDirection) {
         EXPECT_EQ(code + 1, voter.vote(byCode[code]));
     EXPECT_EQ(1, voter.vote(MSDL::UP | MSDL::DOWN)) << "an impossible combination reads as standing still";
     EXPECT_TRUE(voter.getButtons().empty());
-    EXPECT_EQ(100, VetoCpu().weight()) << "the default weight";
+    EXPECT_EQ(100, VetoCpu(view).weight()) << "the default weight";
 }
 
 }  // namespace
@@ -322,7 +322,7 @@ TEST(Chairman, HostileBulletsLeaveTheCommitteeSane) {
     CpuSetup setup;
     setup.ticks = [&now] { return now; };
     std::istringstream words("veto reflection position roundtrip oblivion inspection");
-    ChairmanCpu chairman(words, "cpuconf", std::move(setup));
+    ChairmanCpu chairman(view, words, "cpuconf", std::move(setup));
     for (int turn = 0; turn < 200; ++turn) {
         view.turn = turn;
         for (const BulletState& b : view.bullets)

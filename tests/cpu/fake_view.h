@@ -1,7 +1,7 @@
 #pragma once
 // A view of a made-up game for the computer players: the test places the
-// ship and the bullets and moves the turn on itself. Installing one makes it
-// the players' cpuInfo until it goes out of scope.
+// ship and the bullets and moves the turn on itself, and hands the view to
+// each player it makes.
 
 #include <gtest/gtest.h>
 
@@ -10,20 +10,11 @@
 
 #include "cpu/cpuinfo.h"
 #include "cpu/cpuinputbase.h"
-#include "cpu/strategies.h"
 
 namespace testing_support {
 
 class FakeView : public CpuInfo {
 public:
-    FakeView() {
-        previous = cpuInfo;
-        cpuInfo = this;
-        forgetPredictionFieldSize();
-        RoundtripCpu::forgetLimits();
-    }
-    ~FakeView() override { cpuInfo = previous; }
-
     double getPlayerSize() override { return size; }
     Vector2 getPlayerPosition() override { return position; }
     double getPlayerSpeed() override { return speed; }
@@ -40,15 +31,13 @@ public:
     Vector2 field{293, 393};
     std::vector<BulletState> bullets;
     int turn = 0;
-
-private:
-    CpuInfo* previous;
 };
 
 // Votes whatever the test says, with the weight it says.
 class FixedVoter : public CpuInputBase {
 public:
-    explicit FixedVoter(std::array<int, 9> fixed, int w = 1) : CpuInputBase("fixed"), fixed(fixed), w(w) {}
+    FixedVoter(CpuInfo& view, std::array<int, 9> fixed, int w = 1)
+        : CpuInputBase("fixed", view), fixed(fixed), w(w) {}
     void think() override {
         ++thinks;
         votes = fixed;

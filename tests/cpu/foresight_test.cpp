@@ -46,7 +46,7 @@ TEST(Foresight, AvoidsTheMovesThatMeetABulletComingStraight) {
     FakeView view;
     view.position = {146, 250};
     view.bullets = {{146, 210, 0, 240}};
-    ForesightCpu voter;
+    ForesightCpu voter(view);
     const std::array<int, 9> v = thinkOnce(voter, view);
     EXPECT_LT(v[kStill], v[kLeft]);
     EXPECT_LT(v[kStill], v[kRight]);
@@ -87,7 +87,7 @@ TEST(Foresight, FollowsACurlingBulletRoundItsBend) {
         SCOPED_TRACE(c.what);
         FakeView view;
         view.position = {ahead.x, ahead.y};
-        ForesightCpu voter;
+        ForesightCpu voter(view);
         if (c.sawLastTurn) {
             view.bullets = {oneTurnBefore(seen, c.lastTurn)};
             thinkOnce(voter, view);
@@ -106,7 +106,7 @@ TEST(Foresight, FollowsACurlingBulletRoundItsBend) {
 TEST(Foresight, LeadsTheShipOutOfACorner) {
     FakeView view;
     view.position = {5, 5};
-    ForesightCpu voter;
+    ForesightCpu voter(view);
     const std::array<int, 9> v = thinkOnce(voter, view);
     EXPECT_EQ(kDownRight, std::max_element(v.begin(), v.end()) - v.begin());
     EXPECT_LT(v[kUpLeft], v[kDownRight]);
@@ -127,7 +127,7 @@ TEST(Foresight, TheShippedListNamesOnlyKnownVoters) {
     words << list.rdbuf();
     std::istringstream in(words.str());
     testing::internal::CaptureStderr();
-    ChairmanCpu chairman(in, "save/cpuconf", CpuSetup{});
+    ChairmanCpu chairman(view, in, "save/cpuconf", CpuSetup{});
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
     ASSERT_NE(nullptr, chairman.findVoter("foresight"));
     EXPECT_NE(nullptr, chairman.findVoter("veto"));

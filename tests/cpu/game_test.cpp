@@ -98,14 +98,15 @@ TEST(ComputerPlay, EveryGameGetsAFreshCommitteeAndAPersonPlaysWithout) {
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(2u, first->voterCount());
     EXPECT_EQ(first, h.game->getPlayer()->input);
-    ASSERT_NE(nullptr, cpuInfo);
-    EXPECT_EQ(Vector2(293, 393), cpuInfo->getFieldSize());
-    EXPECT_DOUBLE_EQ(1.0 / 60, cpuInfo->getTurnTime());
+    CpuInfo* view = h.game->world().cpuView();
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(Vector2(293, 393), view->getFieldSize());
+    EXPECT_DOUBLE_EQ(1.0 / 60, view->getTurnTime());
     h.turns(100);
     std::vector<BulletState> bullets;
-    cpuInfo->getBullets(bullets);
+    view->getBullets(bullets);
     EXPECT_EQ(h.game->enemies().size() + h.game->shots().size(), bullets.size());
-    EXPECT_EQ(100, cpuInfo->getTurn());
+    EXPECT_EQ(100, view->getTurn());
 
     h.newGame();
     EXPECT_NE(nullptr, h.game->getCpuInput());

@@ -14,7 +14,7 @@ namespace {
 struct Game20s {
     FakeView view;
     std::uint32_t now = 5000;
-    InspectionCpu inspector{[this] { return now; }};
+    InspectionCpu inspector{view, [this] { return now; }};
     Game20s() { now += 20000; }
     void fire(int count, const BulletState& shot) {
         for (int i = 0; i < count; ++i)
@@ -59,7 +59,7 @@ TEST(InspectionCpu, FiguresAtTheEdges) {
     for (const auto& c : cases) {
         FakeView view;
         std::uint32_t now = 1000;
-        InspectionCpu inspector([&now] { return now; });
+        InspectionCpu inspector(view, [&now] { return now; });
         const Vector2 from(100, 100);
         for (int i = 0; i < c.exact; ++i)
             inspector.onShotCreated(aimedShot(from, view.position, 200));

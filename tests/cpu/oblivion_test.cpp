@@ -53,7 +53,7 @@ TEST(Rotations, ByFortyFiveDegreesAndOpposites) {
 
 TEST(OblivionCpu, WeightIsTheAimedShareOfTheLastHundredShots) {
     FakeView view;
-    OblivionCpu planner;
+    OblivionCpu planner(view);
     EXPECT_EQ(0, planner.weight());
     const BulletState crossing{0, 0, 200, 0};  // passes far from the ship
     for (int i = 0; i < 100; ++i)
@@ -74,7 +74,7 @@ TEST(OblivionCpu, WeightIsTheAimedShareOfTheLastHundredShots) {
 TEST(OblivionCpu, PlansElevenTurnsAfterALoneShotAndVotesInItsWindow) {
     FakeView view;
     view.position = {100, 300};
-    OblivionCpu planner;
+    OblivionCpu planner(view);
     thinkAt(planner, view, 5);
     planner.onShotCreated(fromAbove(view));
     for (int turn = 6; turn <= 15; ++turn) {
@@ -101,7 +101,7 @@ TEST(OblivionCpu, PlansElevenTurnsAfterALoneShotAndVotesInItsWindow) {
 
 TEST(OblivionCpu, FiftyAimedShotsPlanAtOnce) {
     FakeView view;
-    OblivionCpu planner;
+    OblivionCpu planner(view);
     thinkAt(planner, view, 1);
     for (int i = 0; i < 49; ++i)
         planner.onShotCreated(fromLeft(view));
@@ -122,7 +122,7 @@ TEST(OblivionCpu, ChoosesAcrossTheStreamTowardsTheRoom) {
     for (const auto& c : cases) {
         FakeView view;
         view.position = c.ship;
-        OblivionCpu planner;
+        OblivionCpu planner(view);
         thinkAt(planner, view, 0);
         planner.onShotCreated(c.fromTheLeft ? fromLeft(view) : fromAbove(view));
         thinkAt(planner, view, 11);
@@ -136,7 +136,7 @@ TEST(OblivionCpu, ChoosesAcrossTheStreamTowardsTheRoom) {
 TEST(OblivionCpu, WallCorrectionTurnsAnEscapeIntoTheTopAside) {
     FakeView view;
     view.position = {100, 300};
-    OblivionCpu planner;
+    OblivionCpu planner(view);
     thinkAt(planner, view, 0);
     planner.onShotCreated(fromLeft(view));
     thinkAt(planner, view, 11);
@@ -158,7 +158,7 @@ TEST(OblivionCpu, WallCorrectionTurnsAnEscapeIntoTheTopAside) {
 TEST(OblivionCpu, ANewPlanDoesNotReverseAnEscapeStillInForce) {
     FakeView view;
     view.position = {100, 300};
-    OblivionCpu planner;
+    OblivionCpu planner(view);
     thinkAt(planner, view, 0);
     planner.onShotCreated(fromAbove(view));
     thinkAt(planner, view, 11);
@@ -175,7 +175,7 @@ TEST(OblivionCpu, ANewPlanDoesNotReverseAnEscapeStillInForce) {
 TEST(OblivionCpu, ShotsThatCannotBeClearedAreNotScheduled) {
     FakeView view;
     view.position = {100, 300};
-    OblivionCpu planner;
+    OblivionCpu planner(view);
     thinkAt(planner, view, 0);
     // 10 pixels above, falling fast: 60 ms to go, 121 ms of moving needed.
     planner.onShotCreated({100, 290, 0, 166});

@@ -31,7 +31,7 @@ TEST(PositionCpu, KeepsOffTheWallsAndOutOfTheUpperHalf) {
         {{150, 380}, {-2, 1, 0, 0, -5, -10, -5, 0, 0}},
     };
     for (const auto& c : cases) {
-        PositionCpu voter;
+        PositionCpu voter(view);
         view.position = c.at;
         EXPECT_EQ(c.votes, votesOf(voter)) << c.at.x << "," << c.at.y;
         EXPECT_EQ(10, voter.weight());
@@ -41,7 +41,7 @@ TEST(PositionCpu, KeepsOffTheWallsAndOutOfTheUpperHalf) {
 TEST(RoundtripCpu, SweepsOnlyUnderFiftyRememberedShots) {
     FakeView view;
     view.position = {100, 300};
-    RoundtripCpu voter;
+    RoundtripCpu voter(view);
     const BulletState exact = aimedShot({100, 100}, view.position, 200);
     const BulletState rough{100, 100, 40, 200};  // about 11 degrees off
     for (int i = 0; i < 49; ++i)
@@ -65,7 +65,7 @@ TEST(RoundtripCpu, SweepsOnlyUnderFiftyRememberedShots) {
 TEST(RoundtripCpu, TurnsBackAtTheLimits) {
     FakeView view;
     view.field = {293, 393};  // limits 234 and 78 (from the height)
-    RoundtripCpu voter;
+    RoundtripCpu voter(view);
     for (int i = 0; i < 60; ++i)
         voter.onShotCreated({0, 0, 1, 1});
     struct Step { double x; int rightVote; int leftVote; } steps[] = {
@@ -83,7 +83,7 @@ TEST(RoundtripCpu, TurnsBackAtTheLimits) {
 TEST(ReflectionCpu, VotesAgainstTheDangerousMove) {
     FakeView view;
     view.position = {100, 100};
-    ReflectionCpu voter;
+    ReflectionCpu voter(view);
     EXPECT_EQ((std::array<int, 9>{}), votesOf(voter)) << "no bullets, no danger, no votes";
     // Falling at 20 px/s, 9.9 pixels above where moving up would take the
     // ship: within half a second of that spot only, and heading right at it.
@@ -100,7 +100,7 @@ TEST(ReflectionCpu, VotesAgainstTheDangerousMove) {
 TEST(VetoCpu, ForbidsMovesIntoBullets) {
     FakeView view;
     view.position = {100, 100};
-    VetoCpu voter;
+    VetoCpu voter(view);
     view.bullets = {{100 + kStep, 100, 0, 0}};  // resting where moving right would go
     EXPECT_EQ((std::array<int, 9>{0, 0, 0, -10000, 0, 0, 0, 0, 0}), votesOf(voter));
     // Where moving left goes now, but leaving fast: half the veto.
@@ -136,7 +136,7 @@ public:
 TEST(HumanCpu, HasASayOnlyWhileButtonZeroIsHeld) {
     FakeView view;
     HeldInput person;
-    HumanCpu voter(&person, 1000);
+    HumanCpu voter(view, &person, 1000);
     person.axis = MSDL::DOWNLEFT;
     EXPECT_EQ(10, votesOf(voter)[6]);
     EXPECT_EQ(0, voter.weight());
@@ -147,7 +147,7 @@ TEST(HumanCpu, HasASayOnlyWhileButtonZeroIsHeld) {
     person.axis = MSDL::LEFT | MSDL::RIGHT;
     ++view.turn;
     EXPECT_EQ(10, votesOf(voter)[0]) << "an impossible combination counts as standing still";
-    HumanCpu nobody(nullptr, 100);
+    HumanCpu nobody(view, nullptr, 100);
     EXPECT_EQ((std::array<int, 9>{}), votesOf(nobody));
     EXPECT_EQ(0, nobody.weight());
 }
