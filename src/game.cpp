@@ -34,6 +34,7 @@
 #include "util/error.h"
 #include "util/filename.h"
 #include "util/folders.h"
+#include "util/systemrandom.h"
 
 namespace {
 
@@ -70,8 +71,9 @@ void Game::init() {
         raiseError("cannot init joystick\n", "game", __LINE__);
     std::atexit(SDL_Quit);
     SDL_WM_SetCaption("mirelune", "torvex");
-    // Seeds only the generator the replay recorder draws from and records.
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // The one input of a game that no replay holds: the numbers drawn from
+    // it are recorded.
+    nextSeed = static_cast<unsigned>(std::time(nullptr));
 
     joystickManager = std::make_unique<MSDL::JoystickMgr>();
     input = MSDL::loadKeyConfiguration("save/key.conf");
@@ -221,6 +223,8 @@ void Game::newGame() {
     setup.voteScreen = hasPlayfieldView() ? screen.get() : nullptr;
     setup.maxObjects = maxObjects;
     setup.record = std::move(record);
+    setup.seed = nextSeed;
+    nextSeed = static_cast<unsigned>(SystemRandom(nextSeed).next());
     field = std::make_unique<World>(settings, std::move(setup));
     field->setCurrentPatternEntry(pattern);
 

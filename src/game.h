@@ -139,6 +139,11 @@ public:
     void setScoreForTesting(int s) { score = s; }
     // The entry being played; not owned (the catalogue's).
     BulletDescription* getCurrentPattern() const;
+    // Where the next game's random numbers start: the time at start-up,
+    // and for each later game the first number the seed before gives, so
+    // that no two games of a run draw alike. Those who play a game again
+    // from its start (the lab, tests, benchmarks) set it before newGame.
+    void setSeed(unsigned s) { nextSeed = s; }
     // The committee's voters ("save/cpuconf"); tools may name another list.
     void setCpuConfPath(const std::string& path) { cpuConfPath = path; }
 
@@ -204,6 +209,7 @@ private:
     // catalogue's). Once there is a world, its current pattern is the one.
     BulletDescription* chosenPattern = nullptr;
     std::string cpuConfPath = "save/cpuconf";
+    unsigned nextSeed = 1;  // the next world's, handed over in newGame
 
     FrameTimer timer;
     std::size_t maxObjects = 0;  // 0: the world's own cap

@@ -314,9 +314,9 @@ public:
         if (streamSize == objects)
             return;
         QuietCout quiet;
+        game->setSeed(1);  // the recorder's generator: the same field every time
         game->newGame();
         game->setPlaying(true);
-        std::srand(1);  // the recorder's generator: the same field every time
         Surface* field = &game->drawingSurface();
         for (const Vector2& spot : emitterSpots(objects)) {
             auto enemy = std::make_unique<Enemy>(spot, Vector2(0, 0), &game->ballImage(2), field, false);

@@ -191,7 +191,7 @@ void LabSession::start(const std::string& pattern, double rank, bool untouchable
     game_->setCpuConfPath(pilot == Pilot::Still ? stillList : committeeList);
     conf->playerSize = untouchable ? 0.0 : defaultPlayerSize;
     conf->level = static_cast<int>(rank * 100);
-    std::srand(seed);
+    game_->setSeed(seed);
     QuietStreams quiet;
     game_->newGame();
     game_->setRank(rank);

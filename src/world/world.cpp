@@ -98,7 +98,7 @@ World::World(PlaySettings settings, WorldSetup setup)
     if (settings_.replayPlayback && setup.record != nullptr) {
         recorder = std::move(setup.record);
     } else {
-        recorder = std::make_unique<ReplayRecord>(builtInCount());
+        recorder = std::make_unique<ReplayRecord>(builtInCount(), setup.seed);
         // A record grown by doubling would take the heap every few turns of
         // a game's first minutes; their room is taken at once instead.
         recorder->reserve(kReservedTurns, kReservedTurns * kReservedDrawsPerTurn);

@@ -62,6 +62,9 @@ struct WorldSetup {
     std::size_t maxObjects = 0;                // 0: kMaxObjects
     // A playback's record, loaded before the world is made; none: a new one.
     std::unique_ptr<ReplayRecord> record;
+    // Where a new record's random numbers start. It is in no replay: the
+    // numbers are, so a playback needs none.
+    unsigned seed = 1;
 };
 
 class World {
