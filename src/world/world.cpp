@@ -183,7 +183,7 @@ void World::spawnEnemy(const Vector2& point, const Vector2& velocity, std::uniqu
                        starts.containsKind(NodeKind::actionRef);
     auto enemy = std::make_unique<Enemy>(point, velocity, images[fires ? 2 : 3], field,
                                          !parent.oddGeneration);
-    enemy->setCommand(std::make_unique<EnemyCommandBulletML>(*this, std::move(state), *enemy));
+    enemy->setCommand(*this, std::make_unique<EnemyCommandBulletML>(*this, std::move(state), *enemy));
     Enemy& made = addEnemy(std::move(enemy));
     if (cpuInput != nullptr)
         cpuInput->onEnemyCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
@@ -202,7 +202,7 @@ void World::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, ScriptN
     if (!roomForBullet())
         return;
     auto enemy = std::make_unique<Enemy>(point, velocity, images[2], field, !parent.oddGeneration);
-    enemy->setCommand(std::make_unique<EnemyCommandLua>(*this, std::move(functionName), *enemy, argument));
+    enemy->setCommand(*this, std::make_unique<EnemyCommandLua>(*this, std::move(functionName), *enemy, argument));
     Enemy& made = addEnemy(std::move(enemy));
     if (cpuInput != nullptr)
         cpuInput->onEnemyCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
@@ -269,7 +269,7 @@ void World::runScripts() {
         return;
     FieldTurn fieldTurn;
     // A command given outside a pass: nothing learnt before it holds.
-    if (Enemy::commandsSet != commandsSetSeen)
+    if (commandsSet != commandsSetSeen)
         std::fill(enemyQuietUntil.begin(), enemyQuietUntil.end(), LLONG_MIN);
     const std::size_t steps = enemyList.size() + kFirstStepsPerPass;
     // Read again at every step: spawns append to both lists.
@@ -292,7 +292,7 @@ void World::runScripts() {
         enemy.scriptStep();
         enemyQuietUntil[i] = enemy.quietUntilTurn();
     }
-    commandsSetSeen = Enemy::commandsSet;
+    commandsSetSeen = commandsSet;
     lastScriptTurn = now;
     // A script may catch the refusal of a draw and go on; the game does not.
     if (!recorder->refusal().empty())

@@ -124,6 +124,10 @@ public:
     // bullet that fires itself cannot keep a turn from ending.
     static constexpr std::size_t kFirstStepsPerPass = 10000;
 
+    // An enemy of this world was given a command: what the world learnt of
+    // the enemies' quiet turns before it is out of date.
+    void commandGiven() { ++commandsSet; }
+
     // Puts a made object into the field (the world owns it from here on).
     Shot& addShot(std::unique_ptr<Shot> shot);
     Enemy& addEnemy(std::unique_ptr<Enemy> enemy);
@@ -192,8 +196,9 @@ private:
     std::vector<Enemy*> enemyList;                       // not owned
     // Beside each of enemyList, its Enemy::quietUntilTurn after its last
     // step, so that the enemies that only wait are passed by without a
-    // look; good while Enemy::commandsSet is commandsSetSeen.
+    // look; good while commandsSet is commandsSetSeen.
     std::vector<long long> enemyQuietUntil;
+    unsigned long long commandsSet = 0;  // commands given to this world's enemies, ever
     unsigned long long commandsSetSeen = 0;
     std::vector<Shot*> shotList;                         // not owned
     Player* player = nullptr;                            // not owned: in objectList
