@@ -1,5 +1,5 @@
 #pragma once
-// The one game object: owns everything that lives for the whole run (SDL,
+// A game: owns everything that lives for the whole run (SDL,
 // screen, the player's input, font, bullet images) and everything that lives
 // for one game (the moving objects, the action source, the frame timer, the
 // replay record). The round loop (runRounds) calls init() once, then loops
@@ -69,7 +69,7 @@ struct FrameTimer {
 // What the run configuration asks of the next game.
 PlaySettings playSettingsFrom(const Conf& conf);
 
-class Game final : public Singleton<Game>, public GameControl, private WorldShell {
+class Game final : public GameControl, private WorldShell {
 public:
     Game();
     ~Game() override;
