@@ -132,6 +132,10 @@ void Game::setLayout(bool large) {
     } else {
         screen->setVideoMode(static_cast<int>(conf.smallDisplaySize.x), static_cast<int>(conf.smallDisplaySize.y), flags);
     }
+    // The last game's world is kept until the next one starts (its record
+    // may be saved or played again), and the view it drew on is gone.
+    if (field != nullptr)
+        field->drawOn(drawingSurface());
 }
 
 Surface& Game::drawingSurface() {

@@ -139,6 +139,20 @@ void World::startComputerPlayers(const std::string& confPath, Surface* voteScree
     cpuInput = makeChairman(*this, confPath, human, voteScreen);
 }
 
+// What the walk drew on the old surface lies in a frame buffer that is
+// gone: it is forgotten rather than erased.
+void World::drawOn(Surface& surface) {
+    Surface* const old = field;
+    field = &surface;
+    for (const auto& object : objectList)
+        if (object->target == old)
+            object->target = field;
+    drawnCount = 0;
+    otherBoxes.erase(std::remove_if(otherBoxes.begin(), otherBoxes.end(),
+                                    [old](const DrawnBox& drawn) { return drawn.target == old; }),
+                     otherBoxes.end());
+}
+
 void World::stopComputerPlayers() { cpuInput.reset(); }
 
 int World::builtInCount() const { return catalogue != nullptr ? catalogue->builtInCount() : 0; }

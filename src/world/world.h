@@ -158,6 +158,9 @@ public:
     // Benchmarks measure fields beyond the cap that play keeps.
     void setMaxObjects(std::size_t n) { maxObjects = n; }
     Surface& drawingSurface() const { return *field; }
+    // The shell made its drawing surface anew (the layout changed) while
+    // the world is kept: its objects draw on surface from here on.
+    void drawOn(Surface& surface);
     Surface& ballImage(int index) const { return *images.at(static_cast<std::size_t>(index)); }
     PatternCatalogue* getCatalogue() const { return catalogue; }
     Clock& getClock() const { return *clock; }

@@ -165,6 +165,33 @@ TEST(TurnLoop, ACommandGivenInAnotherWorldWakesNoEnemyHere) {
     EXPECT_EQ(4, there);
 }
 
+// A change of layout drops the view of the frame buffer that the last
+// game's world drew on, while the world is kept until the next game: the
+// world and every object in it draw on the new drawing surface from then on.
+TEST(TurnLoop, AWorldKeptOverAChangeOfLayoutDrawsOnTheNewSurface) {
+    GameHarness h("layout_kept", {}, {kRestingBoss});
+    h.game->setLayout(true);
+    ASSERT_TRUE(h.game->hasPlayfieldView());
+    h.newGame();
+    for (int i = 0; i < 10; ++i)
+        h.game->addShot(std::make_unique<Shot>(Vector2(30 + 20 * i, 200), Vector2(0, 30), &h.game->ballImage(4),
+                                               &h.game->drawingSurface()));
+    h.turns(2);
+    for (bool large : {false, true}) {
+        h.game->setLayout(large);
+        Surface* const now = &h.game->drawingSurface();
+        World& world = h.game->world();
+        EXPECT_EQ(now, &world.drawingSurface()) << large;
+        for (const auto& object : world.objects())
+            ASSERT_EQ(now, object->target) << large;
+        // What the walk drew on the old view is not erased there.
+        world.eraseDrawn();
+        for (const auto& object : world.objects())
+            object->draw();
+    }
+    h.turns(2);
+}
+
 TEST(TurnLoop, SpecialModeAddsABossWhenTheRankComesRound) {
     GameHarness h("special", {}, {kRestingBoss}, [](Conf& conf) {
         conf.special = true;
