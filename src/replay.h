@@ -44,11 +44,12 @@ public:
     const std::string& refusal() const { return refused; }
     // The game starts every turn with this.
     void startTurn() {
-        mostDrawsInATurn = std::max(mostDrawsInATurn, drawsThisTurn);
+        mostDraws = std::max(mostDraws, drawsThisTurn);
         drawsThisTurn = 0;
     }
-    // Over the process: the shipped patterns are measured against the bound.
-    static inline std::size_t mostDrawsInATurn = 0;
+    // The most draws of one turn of this game: the shipped patterns are
+    // measured against the bound.
+    std::size_t mostDrawsInATurn() const { return std::max(mostDraws, drawsThisTurn); }
     bool playbackUsedUp() const;
     // Room for this many more input bytes and random draws: the record then
     // takes them without growing (a benchmark sizes it before timed turns).
@@ -83,6 +84,7 @@ private:
     std::int32_t randomMax;
     int catalogueSize;
     std::size_t drawsThisTurn = 0;
+    std::size_t mostDraws = 0;
     bool playback = false;  // loaded: draws hand out the loaded numbers
     std::string refused;
 };
