@@ -123,7 +123,7 @@ void playBulletML(const std::string& text) {
         game.setPlaying(true);
         auto enemy = std::make_unique<Enemy>(Vector2(150, 50), Vector2(0, 0), &game.ballImage(3),
                                              &game.drawingSurface(), false);
-        enemy->setCommand(std::make_unique<EnemyCommandBulletML>(game.world(), *parser, *enemy));
+        enemy->setCommand(game.world(), std::make_unique<EnemyCommandBulletML>(game.world(), *parser, *enemy));
         game.addEnemy(std::move(enemy));
         for (int turn = 0; turn < 4; ++turn)
             game.turn();

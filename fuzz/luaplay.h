@@ -27,7 +27,7 @@ inline void playLuaScript(const std::string& script) {
         played.setPlaying(true);
         auto enemy = std::make_unique<Enemy>(Vector2(150, 50), Vector2(0, 0), &played.ballImage(3),
                                              &played.drawingSurface(), false);
-        enemy->setCommand(std::make_unique<EnemyCommandLua>(played.world(), "fuzz.lua", script, *enemy));
+        enemy->setCommand(played.world(), std::make_unique<EnemyCommandLua>(played.world(), "fuzz.lua", script, *enemy));
         played.addEnemy(std::move(enemy));
         // Each turn's scripts may use half a second of CPU time before the
         // game stops them; four turns keep an input inside the harness's

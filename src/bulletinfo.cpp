@@ -131,16 +131,14 @@ bool isPlainFileName(const std::string& name) {
     return true;
 }
 
-std::optional<std::string> nameAsGiven(const std::string& path) {
+}  // namespace
+
+std::optional<std::string> fileAsNamed(const std::string& path) {
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(pathOfName(path), error)))
         return path;
     return std::nullopt;
 }
-
-FileLookup fileLookup = nameAsGiven;
-
-}  // namespace
 
 std::optional<std::string> declaredNameRefusal(const std::string& declared) {
     if (isPlainFileName(declared))
@@ -159,7 +157,8 @@ namespace {
 
 // A downloaded file may replace one of the same name, as a newer version of
 // it would; it may not reach outside the folder.
-void renameAfterDeclaredName(BulletDescription& entry, const std::string& declared, Conf& conf) {
+void renameAfterDeclaredName(BulletDescription& entry, const std::string& declared, Conf& conf,
+                             FileLookup fileLookup) {
     if (const auto refusal = declaredNameRefusal(declared))
         throw UserError(entry.fileKey + ": " + *refusal);
     const std::string newPath = "user/" + nameOfText(declared) + ".bml";
@@ -267,8 +266,6 @@ void checkIdsRunFromZero(const std::vector<std::unique_ptr<BulletDescription>>& 
 
 }  // namespace
 
-void setFileLookupForTesting(FileLookup lookup) { fileLookup = lookup != nullptr ? lookup : nameAsGiven; }
-
 BulletDescription::BulletDescription() = default;
 BulletDescription::~BulletDescription() = default;
 
@@ -279,7 +276,7 @@ std::string BulletDescription::patternPath() const {
 }
 
 
-PatternCatalogue::PatternCatalogue(Conf& conf) {
+PatternCatalogue::PatternCatalogue(Conf& conf, FileLookup lookup) : fileLookup(lookup) {
     readGroups();
     readBuiltIns(conf.preloadShots);
     int count = builtIns + 1;
@@ -504,7 +501,7 @@ void PatternCatalogue::readXmlLayout(BulletDescription& entry, Conf& conf) {
          field = field->NextSiblingElement()) {
         const std::string& name = field->ValueStr();
         if (name == "filename") {
-            renameAfterDeclaredName(entry, textOf(*field), conf);
+            renameAfterDeclaredName(entry, textOf(*field), conf, fileLookup);
         } else if (name == "group") {
             entry.group = textOf(*field);
             if (titles.count(entry.group) == 0)

@@ -51,6 +51,12 @@ struct BulletDescription {
     std::string patternPath() const;
 };
 
+// The file a name opens, if any. fileAsNamed is the name itself, as on a
+// file system that tells case apart; a test hands the catalogue a
+// case-folding lookup to play one that does not.
+using FileLookup = std::optional<std::string> (*)(const std::string& path);
+std::optional<std::string> fileAsNamed(const std::string& path);
+
 class PatternCatalogue {
 public:
     // Longest line of "data/bosses.dat" and longest word of
@@ -60,8 +66,9 @@ public:
 
     // Builds from the files of the current folder. conf gives preloadShots
     // and has its commandLinePattern follow a user file that is renamed (not
-    // owned, used only while building).
-    explicit PatternCatalogue(Conf& conf);
+    // owned, used only while building); lookup finds the file a renamed one
+    // replaces.
+    explicit PatternCatalogue(Conf& conf, FileLookup lookup = fileAsNamed);
     ~PatternCatalogue();
     PatternCatalogue(const PatternCatalogue&) = delete;
     PatternCatalogue& operator=(const PatternCatalogue&) = delete;
@@ -107,6 +114,7 @@ private:
     std::vector<std::string> keys;
     std::map<std::string, std::string> titles;
     std::string playerName;
+    FileLookup fileLookup;
 };
 
 // The built-in records of a "data/bosses.dat" text, in file order, up to the
@@ -125,9 +133,3 @@ std::optional<std::string> declaredNameRefusal(const std::string& declared);
 // The text of a layout's element: its first text child, empty when it has
 // none.
 std::string textOf(const TiXmlElement& element);
-
-// The file a name opens, if any: the name itself on a file system that
-// tells case apart. Tests put a case-folding lookup here to play one that
-// does not; null restores the real one.
-using FileLookup = std::optional<std::string> (*)(const std::string& path);
-void setFileLookupForTesting(FileLookup lookup);

@@ -51,8 +51,7 @@ std::vector<ErrorScreenLine> errorMessageLines(const std::string& message) {
     return lines;
 }
 
-void showErrorScreen(const std::string& message, const std::string& kind) {
-    Game& game = *Singleton<Game>::instance();
+void showErrorScreen(Game& game, const std::string& message, const std::string& kind) {
     Screen* screen = game.getScreen();
     // Errors of the start-up can come before there is anything to draw on or
     // any input to wait for; the log lines already tell the whole story then.
@@ -101,10 +100,12 @@ void runRounds(const Conf& conf, Game& game) {
 
 // The error screen, shown from inside the handler so that the message can
 // stay the exception's own text: a copy would need memory, and the error
-// may be that there is none.
-int reportError(const char* message, const char* kind) noexcept {
+// may be that there is none. Without a game (it could not be made) there is
+// nothing to draw on, and the log lines tell all.
+int reportError(Game* game, const char* message, const char* kind) noexcept {
     try {
-        showErrorScreen(message, kind);
+        if (game != nullptr)
+            showErrorScreen(*game, message, kind);
     } catch (const std::exception& e) {
         // The screen itself failed; the log lines are already written.
         std::fputs(e.what(), stderr);
@@ -136,25 +137,25 @@ int runTorvex(int argc, char** argv) {
         reserve.reset();
         std::fputs(kOutOfMemory, stderr);
         std::fputs("\n", stderr);
-        return reportError(kOutOfMemory, "unknown runtime");
+        return reportError(game.get(), kOutOfMemory, "unknown runtime");
     } catch (const BulletMLError& e) {
         std::fputs("BulletML Error occured\n", stderr);
         std::fputs(e.what(), stderr);
         std::fputs("\n", stderr);
-        return reportError(e.what(), "BulletML");
+        return reportError(game.get(), e.what(), "BulletML");
     } catch (const UserError& e) {
         std::fputs("UserError occured\n", stderr);
         std::fputs(e.what(), stderr);
         std::fputs("\n", stderr);
-        return reportError(e.what(), "User");
+        return reportError(game.get(), e.what(), "User");
     } catch (const std::runtime_error& e) {
         std::fputs(e.what(), stderr);
         std::fputs("\nSDL: ", stderr);
         std::fputs(SDL_GetError(), stderr);
         std::fputs("\n", stderr);
-        return reportError(e.what(), "unknown runtime");
+        return reportError(game.get(), e.what(), "unknown runtime");
     } catch (...) {
         std::fputs("unknown exception.\n", stderr);
-        return reportError("", "よくわかんないエラーです。");
+        return reportError(game.get(), "", "よくわかんないエラーです。");
     }
 }

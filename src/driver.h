@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class Game;
+
 struct ErrorScreenLine {
     std::string text;
     int y;
@@ -15,8 +17,8 @@ struct ErrorScreenLine {
 // Line ends at the end of a piece are left out.
 std::vector<ErrorScreenLine> errorMessageLines(const std::string& message);
 
-// Draws the error on the whole screen and waits for a fresh press.
-void showErrorScreen(const std::string& message, const std::string& kind);
+// Draws the error on the whole screen of game and waits for a fresh press.
+void showErrorScreen(Game& game, const std::string& message, const std::string& kind);
 
 // Runs the whole program once the folder is chosen; returns the exit status.
 int runTorvex(int argc, char** argv);

@@ -18,6 +18,12 @@ Enemy::Enemy(const Vector2& centre, const Vector2& velocity_, Surface* image_, S
 
 void Enemy::collide(Charactor& other) { other.hitByEnemy(*this); }
 
+void Enemy::setCommand(World& world, std::unique_ptr<EnemyCommand> c) {
+    command = std::move(c);
+    learntFrom = nullptr;
+    world.commandGiven();
+}
+
 void Enemy::scriptStep() {
     if (command == nullptr) {
         idle();

@@ -28,21 +28,15 @@ public:
     // A script's vanish: the enemy is removed at the end of the turn.
     virtual void vanishByScript() { alive = false; }
 
-    void setCommand(std::unique_ptr<EnemyCommand> c) {
-        command = std::move(c);
-        learntFrom = nullptr;
-        ++commandsSet;
-    }
+    // world: the one the enemy plays in, which learns that what it knew of
+    // the enemy's quiet turns may be out of date.
+    void setCommand(World& world, std::unique_ptr<EnemyCommand> c);
     bool hasCommand() const { return command != nullptr; }
     // Before which turn the command's step would change nothing
     // (EnemyCommand::quietUntilTurn), as it said at its last step; the smallest
     // number when it has none. A crowded field asks this of every enemy
     // every turn: the game keeps the answers beside its list of enemies.
     long long quietUntilTurn() const { return command != nullptr ? command->quietUntilTurn() : LLONG_MIN; }
-    // Commands given with setCommand, ever: what the game learnt of an
-    // enemy's quiet turns before a new command is out of date.
-    static inline unsigned long long commandsSet = 0;
-
     std::unique_ptr<EnemyCommand> command;
     // Where the command's next step reads first, as learnt at its last step
     // (only a hint for the cache: it may be out of date, never dereferenced).

@@ -34,6 +34,7 @@
 #include "util/error.h"
 #include "util/filename.h"
 #include "util/folders.h"
+#include "util/systemrandom.h"
 
 namespace {
 
@@ -71,8 +72,9 @@ void Game::init() {
         raiseError("cannot init joystick\n", "game", __LINE__);
     std::atexit(SDL_Quit);
     SDL_WM_SetCaption("mirelune", "torvex");
-    // Seeds only the generator the replay recorder draws from and records.
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // The one input of a game that no replay holds: the numbers drawn from
+    // it are recorded.
+    nextSeed = static_cast<unsigned>(std::time(nullptr));
 
     joystickManager = std::make_unique<MSDL::JoystickMgr>();
     input = MSDL::loadKeyConfiguration("save/key.conf");
@@ -130,6 +132,10 @@ void Game::setLayout(bool large) {
     } else {
         screen->setVideoMode(static_cast<int>(conf.smallDisplaySize.x), static_cast<int>(conf.smallDisplaySize.y), flags);
     }
+    // The last game's world is kept until the next one starts (its record
+    // may be saved or played again), and the view it drew on is gone.
+    if (field != nullptr)
+        field->drawOn(drawingSurface());
 }
 
 Surface& Game::drawingSurface() {
@@ -201,6 +207,8 @@ void Game::newGame() {
     setup.record = std::move(record);
     setup.scripts = scripts.get();
     setup.meter = meter.get();
+    setup.seed = nextSeed;
+    nextSeed = static_cast<unsigned>(SystemRandom(nextSeed).next());
     field = std::make_unique<World>(settings, std::move(setup));
     field->setCurrentPatternEntry(pattern);
 

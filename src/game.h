@@ -1,5 +1,5 @@
 #pragma once
-// The one game object: owns everything that lives for the whole run (SDL,
+// A game: owns everything that lives for the whole run (SDL,
 // screen, the player's input, font, bullet images) and everything that lives
 // for one game (the moving objects, the action source, the frame timer, the
 // replay record). The round loop (runRounds) calls init() once, then loops
@@ -68,7 +68,7 @@ struct FrameTimer {
     void step(Clock& clock);
 };
 
-class Game final : public Singleton<Game>, public GameControl, private WorldShell {
+class Game final : public GameControl, private WorldShell {
 public:
     // conf is the driver's (not owned), and outlives the game.
     explicit Game(Conf& conf);
@@ -147,6 +147,11 @@ public:
     void setScoreForTesting(int s) { score = s; }
     // The entry being played; not owned (the catalogue's).
     BulletDescription* getCurrentPattern() const;
+    // Where the next game's random numbers start: the time at start-up,
+    // and for each later game the first number the seed before gives, so
+    // that no two games of a run draw alike. Those who play a game again
+    // from its start (the lab, tests, benchmarks) set it before newGame.
+    void setSeed(unsigned s) { nextSeed = s; }
     // The committee's voters ("save/cpuconf"); tools may name another list.
     void setCpuConfPath(const std::string& path) { cpuConfPath = path; }
 
@@ -220,6 +225,7 @@ private:
     // catalogue's). Once there is a world, its current pattern is the one.
     BulletDescription* chosenPattern = nullptr;
     std::string cpuConfPath = "save/cpuconf";
+    unsigned nextSeed = 1;  // the next world's, handed over in newGame
 
     FrameTimer timer;
     std::size_t maxObjects = 0;  // 0: the world's own cap

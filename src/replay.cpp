@@ -1,7 +1,6 @@
 #include "replay.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
 #include <sstream>
 
@@ -12,7 +11,8 @@
 #include "util/regularfile.h"
 #include "util/replacefile.h"
 
-ReplayRecord::ReplayRecord(int catalogueSize_) : randomMax(RAND_MAX), catalogueSize(catalogueSize_) {}
+ReplayRecord::ReplayRecord(int catalogueSize_, unsigned seed)
+    : generator(seed), randomMax(SystemRandom::kMax), catalogueSize(catalogueSize_) {}
 
 namespace {
 
@@ -52,8 +52,7 @@ bool ReplayRecord::drawRandom(double& value) {
                   " random numbers in one game";
     if (!refused.empty())
         return false;
-    std::int32_t a = playback ? takeNext(playbackRandoms, randomPosition)
-                                                                  : std::rand();
+    std::int32_t a = playback ? takeNext(playbackRandoms, randomPosition) : generator.next();
     randoms.push_back(a);
     // A replay file is outside input: a number above its recorded maximum
     // (or below zero) must not take a draw out of [0, 1], where callers

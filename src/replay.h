@@ -1,7 +1,9 @@
 #pragma once
 // The record of one game: the input byte of every turn and every random
 // number drawn, in order. Played back, it hands out the recorded bytes and
-// numbers instead, so the game runs again exactly. Owned by the game.
+// numbers instead, so the game runs again exactly. Owned by its world; new
+// numbers come from the record's own generator, so two games side by side
+// draw each its own stream.
 
 #include <algorithm>
 #include <array>
@@ -9,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "util/systemrandom.h"
+
 class ReplayRecord {
 public:
-    explicit ReplayRecord(int catalogueSize);
+    // New draws are those of the C library's rand() after srand(seed); a
+    // record made to be loaded hands out its file's instead, whatever seed.
+    explicit ReplayRecord(int catalogueSize, unsigned seed = 1);
 
     // Every draw is kept for the replay, outside any script's memory cap, so
     // the draws are bounded: per turn (an honest pattern draws a few dozen)
@@ -38,11 +44,12 @@ public:
     const std::string& refusal() const { return refused; }
     // The game starts every turn with this.
     void startTurn() {
-        mostDrawsInATurn = std::max(mostDrawsInATurn, drawsThisTurn);
+        mostDraws = std::max(mostDraws, drawsThisTurn);
         drawsThisTurn = 0;
     }
-    // Over the process: the shipped patterns are measured against the bound.
-    static inline std::size_t mostDrawsInATurn = 0;
+    // The most draws of one turn of this game: the shipped patterns are
+    // measured against the bound.
+    std::size_t mostDrawsInATurn() const { return std::max(mostDraws, drawsThisTurn); }
     bool playbackUsedUp() const;
     // Room for this many more input bytes and random draws: the record then
     // takes them without growing (a benchmark sizes it before timed turns).
@@ -73,9 +80,11 @@ private:
     std::vector<std::int32_t> playbackRandoms;
     std::size_t inputPosition = 0;
     std::size_t randomPosition = 0;
+    SystemRandom generator;
     std::int32_t randomMax;
     int catalogueSize;
     std::size_t drawsThisTurn = 0;
+    std::size_t mostDraws = 0;
     bool playback = false;  // loaded: draws hand out the loaded numbers
     std::string refused;
 };

@@ -296,7 +296,7 @@ public:
             const Spot& s = spots[static_cast<std::size_t>(i)];
             if (i % 4 == 0) {
                 auto enemy = std::make_unique<Enemy>(s.centre, s.velocity, &game->ballImage(3), field, false);
-                enemy->setCommand(std::make_unique<EnemyCommandBulletML>(game->world(), *drift, *enemy));
+                enemy->setCommand(game->world(), std::make_unique<EnemyCommandBulletML>(game->world(), *drift, *enemy));
                 game->addEnemy(std::move(enemy));
             } else {
                 game->addShot(std::make_unique<Shot>(s.centre, s.velocity, &game->ballImage(4), field));
@@ -314,13 +314,13 @@ public:
         if (streamSize == objects)
             return;
         QuietCout quiet;
+        game->setSeed(1);  // the recorder's generator: the same field every time
         game->newGame();
         game->setPlaying(true);
-        std::srand(1);  // the recorder's generator: the same field every time
         Surface* field = &game->drawingSurface();
         for (const Vector2& spot : emitterSpots(objects)) {
             auto enemy = std::make_unique<Enemy>(spot, Vector2(0, 0), &game->ballImage(2), field, false);
-            enemy->setCommand(std::make_unique<EnemyCommandBulletML>(game->world(), *stream, *enemy));
+            enemy->setCommand(game->world(), std::make_unique<EnemyCommandBulletML>(game->world(), *stream, *enemy));
             game->addEnemy(std::move(enemy));
         }
         std::size_t drawsBefore = game->getRecorder().recordedRandoms().size();
@@ -583,14 +583,14 @@ void BM_LuaTurn(benchmark::State& state) {
                  game.setPlaying(true);
                  Surface* field = &game.drawingSurface();
                  auto holder = std::make_unique<Enemy>(Vector2(150, 20), Vector2(0, 0), &game.ballImage(2), field, false);
-                 holder->setCommand(std::make_unique<EnemyCommandLua>(game.world(), "sway.lua", std::string(kLuaSway), *holder));
+                 holder->setCommand(game.world(), std::make_unique<EnemyCommandLua>(game.world(), "sway.lua", std::string(kLuaSway), *holder));
                  lua_State* L = static_cast<EnemyCommandLua&>(*holder->command).luaState();
                  game.addEnemy(std::move(holder));
                  std::vector<Spot> spots = spreadOut(count);
                  for (int i = 0; i < count; ++i) {
                      const Spot& s = spots[static_cast<std::size_t>(i)];
                      auto enemy = std::make_unique<Enemy>(s.centre, Vector2(0, 0), &game.ballImage(3), field, false);
-                     enemy->setCommand(std::make_unique<EnemyCommandLua>(game.world(), ScriptName::of(L, "sway"), *enemy, i % 7));
+                     enemy->setCommand(game.world(), std::make_unique<EnemyCommandLua>(game.world(), ScriptName::of(L, "sway"), *enemy, i % 7));
                      game.addEnemy(std::move(enemy));
                  }
                  for (int i = 0; i < kWarmUpTurns; ++i)

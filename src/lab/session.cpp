@@ -173,7 +173,7 @@ void LabSession::start(const std::string& pattern, double rank, bool untouchable
     game_->setCpuConfPath(pilot == Pilot::Still ? stillList : committeeList);
     gameSettings.playerSize = untouchable ? 0.0 : PlaySettings{}.playerSize;
     gameSettings.level = static_cast<int>(rank * 100);
-    std::srand(seed);
+    game_->setSeed(seed);
     QuietStreams quiet;
     game_->startGame(gameSettings);
     game_->newGame();

@@ -102,7 +102,7 @@ World::World(PlaySettings settings, WorldSetup setup)
     if (settings_.replayPlayback && setup.record != nullptr) {
         recorder = std::move(setup.record);
     } else {
-        recorder = std::make_unique<ReplayRecord>(builtInCount());
+        recorder = std::make_unique<ReplayRecord>(builtInCount(), setup.seed);
         // A record grown by doubling would take the heap every few turns of
         // a game's first minutes; their room is taken at once instead.
         recorder->reserve(kReservedTurns, kReservedTurns * kReservedDrawsPerTurn);
@@ -138,6 +138,20 @@ void World::startComputerPlayers(const std::string& confPath, Surface* voteScree
         return;
     view = std::make_unique<CpuInfoTorvex>(*this);
     cpuInput = makeChairman(*this, *view, confPath, human, voteScreen);
+}
+
+// What the walk drew on the old surface lies in a frame buffer that is
+// gone: it is forgotten rather than erased.
+void World::drawOn(Surface& surface) {
+    Surface* const old = field;
+    field = &surface;
+    for (const auto& object : objectList)
+        if (object->target == old)
+            object->target = field;
+    drawnCount = 0;
+    otherBoxes.erase(std::remove_if(otherBoxes.begin(), otherBoxes.end(),
+                                    [old](const DrawnBox& drawn) { return drawn.target == old; }),
+                     otherBoxes.end());
 }
 
 void World::stopComputerPlayers() { cpuInput.reset(); }
@@ -184,7 +198,7 @@ void World::spawnEnemy(const Vector2& point, const Vector2& velocity, std::uniqu
                        starts.containsKind(NodeKind::actionRef);
     auto enemy = std::make_unique<Enemy>(point, velocity, images[fires ? 2 : 3], field,
                                          !parent.oddGeneration);
-    enemy->setCommand(std::make_unique<EnemyCommandBulletML>(*this, std::move(state), *enemy));
+    enemy->setCommand(*this, std::make_unique<EnemyCommandBulletML>(*this, std::move(state), *enemy));
     Enemy& made = addEnemy(std::move(enemy));
     if (cpuInput != nullptr)
         cpuInput->onEnemyCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
@@ -203,7 +217,7 @@ void World::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, ScriptN
     if (!roomForBullet())
         return;
     auto enemy = std::make_unique<Enemy>(point, velocity, images[2], field, !parent.oddGeneration);
-    enemy->setCommand(std::make_unique<EnemyCommandLua>(*this, std::move(functionName), *enemy, argument));
+    enemy->setCommand(*this, std::make_unique<EnemyCommandLua>(*this, std::move(functionName), *enemy, argument));
     Enemy& made = addEnemy(std::move(enemy));
     if (cpuInput != nullptr)
         cpuInput->onEnemyCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
@@ -273,7 +287,7 @@ void World::runScripts() {
         return;
     FieldTurn fieldTurn(*scriptRoom, meter->work);
     // A command given outside a pass: nothing learnt before it holds.
-    if (Enemy::commandsSet != commandsSetSeen)
+    if (commandsSet != commandsSetSeen)
         std::fill(enemyQuietUntil.begin(), enemyQuietUntil.end(), LLONG_MIN);
     const std::size_t steps = enemyList.size() + kFirstStepsPerPass;
     // Read again at every step: spawns append to both lists.
@@ -296,7 +310,7 @@ void World::runScripts() {
         enemy.scriptStep();
         enemyQuietUntil[i] = enemy.quietUntilTurn();
     }
-    commandsSetSeen = Enemy::commandsSet;
+    commandsSetSeen = commandsSet;
     lastScriptTurn = now;
     // A script may catch the refusal of a draw and go on; the game does not.
     if (!recorder->refusal().empty())

@@ -71,6 +71,9 @@ struct WorldSetup {
     ScriptRoom* scripts = nullptr;
     // What the world's BulletML runners charge their work to, likewise.
     FieldMeter* meter = nullptr;
+    // Where a new record's random numbers start. It is in no replay: the
+    // numbers are, so a playback needs none.
+    unsigned seed = 1;
 };
 
 class World {
@@ -130,6 +133,10 @@ public:
     // bullet that fires itself cannot keep a turn from ending.
     static constexpr std::size_t kFirstStepsPerPass = 10000;
 
+    // An enemy of this world was given a command: what the world learnt of
+    // the enemies' quiet turns before it is out of date.
+    void commandGiven() { ++commandsSet; }
+
     // Puts a made object into the field (the world owns it from here on).
     Shot& addShot(std::unique_ptr<Shot> shot);
     Enemy& addEnemy(std::unique_ptr<Enemy> enemy);
@@ -160,6 +167,9 @@ public:
     // Benchmarks measure fields beyond the cap that play keeps.
     void setMaxObjects(std::size_t n) { maxObjects = n; }
     Surface& drawingSurface() const { return *field; }
+    // The shell made its drawing surface anew (the layout changed) while
+    // the world is kept: its objects draw on surface from here on.
+    void drawOn(Surface& surface);
     Surface& ballImage(int index) const { return *images.at(static_cast<std::size_t>(index)); }
     PatternCatalogue* getCatalogue() const { return catalogue; }
     Clock& getClock() const { return *clock; }
@@ -208,8 +218,9 @@ private:
     std::vector<Enemy*> enemyList;                       // not owned
     // Beside each of enemyList, its Enemy::quietUntilTurn after its last
     // step, so that the enemies that only wait are passed by without a
-    // look; good while Enemy::commandsSet is commandsSetSeen.
+    // look; good while commandsSet is commandsSetSeen.
     std::vector<long long> enemyQuietUntil;
+    unsigned long long commandsSet = 0;  // commands given to this world's enemies, ever
     unsigned long long commandsSetSeen = 0;
     std::vector<Shot*> shotList;                         // not owned
     Player* player = nullptr;                            // not owned: in objectList

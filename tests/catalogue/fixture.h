@@ -39,7 +39,7 @@ public:
         testing::internal::CaptureStderr();
         std::unique_ptr<PatternCatalogue> catalogue;
         try {
-            catalogue = std::make_unique<PatternCatalogue>(*conf);
+            catalogue = std::make_unique<PatternCatalogue>(*conf, lookup);
         } catch (...) {
             out = testing::internal::GetCapturedStdout();
             err = testing::internal::GetCapturedStderr();
@@ -70,6 +70,7 @@ public:
 
     ScratchFolder folder;
     std::unique_ptr<Conf> conf;
+    FileLookup lookup = fileAsNamed;  // how build() finds the file a renamed one replaces
     std::string out;  // standard output of the last build
     std::string err;  // standard error of the last build
 };

@@ -351,15 +351,10 @@ std::optional<std::string> caseFoldingLookup(const std::string& path) {
     return std::nullopt;
 }
 
-struct CaseFoldingFiles {
-    CaseFoldingFiles() { setFileLookupForTesting(caseFoldingLookup); }
-    ~CaseFoldingFiles() { setFileLookupForTesting(nullptr); }
-};
-
 TEST(XmlLayout, ARenameThatOnlyChangesCaseKeepsTheFile) {
-    CaseFoldingFiles caseFolding;
     const std::string wave = xmlBml("<filename>Wave</filename>");
     CatalogueFolder f("case_only", {{"data/bosses.dat", kTwoBuiltIns}, {"user/wave.bml", wave}});
+    f.lookup = caseFoldingLookup;
     auto catalogue = f.build();
     ASSERT_EQ(3u, catalogue->entries().size());
     EXPECT_EQ("user/Wave.bml", catalogue->entries()[2]->fileKey);

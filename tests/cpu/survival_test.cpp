@@ -33,7 +33,7 @@ int turnsSurvived(const std::filesystem::path& pattern, bool computer, int cap) 
                       conf.level = 50;
                       conf.computerPlays = computer;
                   });
-    std::srand(1);
+    h.game->setSeed(1);
     h.newGame();
     testing::internal::CaptureStdout();
     int turns = 0;

@@ -29,7 +29,7 @@ Enemy& runEnemy(Game& game, const BulletMLParser& parser, const Vector2& velocit
                                          false);
     enemy->vanishAtBorder = false;
     Enemy& e = *enemy;
-    enemy->setCommand(std::make_unique<EnemyCommandBulletML>(game.world(), parser, e));
+    enemy->setCommand(game.world(), std::make_unique<EnemyCommandBulletML>(game.world(), parser, e));
     game.addEnemy(std::move(enemy));
     return e;
 }

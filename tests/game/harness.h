@@ -27,23 +27,24 @@ namespace testing_support {
 
 class ScriptedInput : public MSDL::InputBase {
 public:
+    explicit ScriptedInput(const Game& steered) : game(steered) {}
     MSDL::Axis getAxis() override { return axis; }
     // Once a game is over everything is released at once and the after-game
     // wait sees afterGameButton pressed.
     bool isPressed(int button) override {
-        if (!Singleton<Game>::instance()->isPlaying())
+        if (!game.isPlaying())
             return button == afterGameButton;
         return held.count(button) != 0;
     }
-    bool isAnyButtonPressed() override { return Singleton<Game>::instance()->isPlaying() && !held.empty(); }
+    bool isAnyButtonPressed() override { return game.isPlaying() && !held.empty(); }
 
+    const Game& game;  // not owned: the game that owns this input
     MSDL::Axis axis = 0;
     std::set<int> held;
     int afterGameButton = 1;  // continue
 };
 
 inline void forgetSingletons() {
-    Singleton<Game>::forgetForTesting();
     Singleton<Conf>::forgetForTesting();
     Singleton<Screen>::forgetForTesting();
     Singleton<MSDL::JoystickMgr>::forgetForTesting();
@@ -95,7 +96,7 @@ public:
         }
         if (tweak)
             tweak(play);
-        auto scripted = std::make_unique<ScriptedInput>();
+        auto scripted = std::make_unique<ScriptedInput>(*game);
         input = scripted.get();
         game->setInputForTesting(std::move(scripted));
     }

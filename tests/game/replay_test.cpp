@@ -77,6 +77,31 @@ TEST(Replay, RecordedGamePlaysBackExactlyAndOneTurnLonger) {
     EXPECT_EQ("テスト\n57Rank", readFile("replay/r2-name.dat"));
 }
 
+// A game draws its new numbers from its own generator, started from the
+// seed it was handed: the numbers are those rand() gives after srand(seed)
+// (what the lab's model replays were recorded with), the same seed gives
+// the same game again, and the C library's own stream is left alone.
+TEST(Replay, AGameDrawsFromItsOwnSeededGenerator) {
+    GameHarness h("replay_seed", {"spray.xml"}, {kSpray}, noHits);
+    auto play = [&](unsigned seed) {
+        h.game->setSeed(seed);
+        h.newGame();
+        h.turns(120);
+        return h.game->getRecorder().recordedRandoms();
+    };
+    std::srand(5);
+    const int libraryFirst = std::rand();
+    std::srand(5);
+    const std::vector<std::int32_t> first = play(20061);
+    ASSERT_GT(first.size(), 50u);
+    EXPECT_EQ(libraryFirst, std::rand());
+    std::srand(20061);
+    for (std::size_t i = 0; i < first.size(); ++i)
+        ASSERT_EQ(std::rand(), first[i]) << "draw " << i;
+    EXPECT_EQ(first, play(20061));
+    EXPECT_NE(first, play(20062));
+}
+
 // A replay made where the generator's maximum was 32767 plays the same
 // fractions here: the maximum comes from the file, not from this RAND_MAX.
 TEST(Replay, FractionsComeFromTheRecordedMaximum) {

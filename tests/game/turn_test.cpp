@@ -45,7 +45,7 @@ TEST(TurnLoop, TurnNumbersFollowScheduledTime) {
         int steps = 0;
         auto enemy = std::make_unique<Enemy>(Vector2(150, 50), Vector2(0, 0), &h.game->ballImage(2),
                                              &h.game->drawingSurface(), false);
-        enemy->setCommand(std::make_unique<CountingCommand>(&steps));
+        enemy->setCommand(h.game->world(), std::make_unique<CountingCommand>(&steps));
         h.game->addEnemy(std::move(enemy));
         std::vector<int> seen;
         for (size_t i = 0; i < c.firstTurns.size(); ++i) {
@@ -84,7 +84,7 @@ TEST(TurnLoop, ScriptsRunOncePerTurnNumberEvenWhenFramesAreFaster) {
     int steps = 0;
     auto enemy = std::make_unique<Enemy>(Vector2(150, 50), Vector2(0, 0), &h.game->ballImage(2),
                                          &h.game->drawingSurface(), false);
-    enemy->setCommand(std::make_unique<CountingCommand>(&steps));
+    enemy->setCommand(h.game->world(), std::make_unique<CountingCommand>(&steps));
     h.game->addEnemy(std::move(enemy));
     h.turns(20);
     EXPECT_EQ(10, h.game->currentTurn());
@@ -109,7 +109,7 @@ TEST(TurnLoop, QuietEnemiesArePassedByUntilTheyAreGivenAnotherCommand) {
     int sleeper = 0, leaver = 0, counter = 0;
     auto add = [&](const Vector2& at, const Vector2& velocity, std::unique_ptr<EnemyCommand> command) -> Enemy& {
         auto enemy = std::make_unique<Enemy>(at, velocity, &h.game->ballImage(2), &h.game->drawingSurface(), false);
-        enemy->setCommand(std::move(command));
+        enemy->setCommand(h.game->world(), std::move(command));
         return h.game->addEnemy(std::move(enemy));
     };
     Enemy& sleeping = add({150, 50}, {0, 0}, std::make_unique<SleepingCommand>(&sleeper));
@@ -121,11 +121,75 @@ TEST(TurnLoop, QuietEnemiesArePassedByUntilTheyAreGivenAnotherCommand) {
     EXPECT_EQ(1, leaver);
     EXPECT_EQ(5, counter);
     EXPECT_EQ(3u, h.game->enemies().size());  // the boss, the sleeper and the counter
-    sleeping.setCommand(std::make_unique<CountingCommand>(&sleeper));
+    sleeping.setCommand(h.game->world(), std::make_unique<CountingCommand>(&sleeper));
     for (int turn = 0; turn < 3; ++turn)
         h.game->turn();
     EXPECT_EQ(4, sleeper);
     EXPECT_EQ(8, counter);
+}
+
+// A command given in one world tells that world alone: the quiet enemies
+// of a world beside it stay passed by.
+TEST(TurnLoop, ACommandGivenInAnotherWorldWakesNoEnemyHere) {
+    GameHarness h("quiet_beside", {}, {kRestingBoss});
+    h.newGame();
+    WorldSetup setup;
+    setup.field = &h.game->drawingSurface();
+    for (int i = 0; i < 6; ++i)
+        setup.images[static_cast<std::size_t>(i)] = &h.game->ballImage(i);
+    setup.catalogue = h.game->getCatalogue();
+    setup.input = h.game->getInput();
+    setup.clock = &h.clock;
+    World beside(h.game->world().settings(), std::move(setup));
+    auto enemyOf = [&](World& world, std::unique_ptr<EnemyCommand> command) -> Enemy& {
+        auto enemy = std::make_unique<Enemy>(Vector2(150, 50), Vector2(0, 0), &h.game->ballImage(2),
+                                             &h.game->drawingSurface(), false);
+        enemy->setCommand(world, std::move(command));
+        return world.addEnemy(std::move(enemy));
+    };
+    int here = 0, there = 0;
+    enemyOf(h.game->world(), std::make_unique<SleepingCommand>(&here));
+    Enemy& other = enemyOf(beside, std::make_unique<SleepingCommand>(&there));
+    for (int turn = 0; turn < 3; ++turn) {
+        h.game->turn();
+        beside.turn();
+    }
+    ASSERT_EQ(1, here);
+    ASSERT_EQ(1, there);
+    other.setCommand(beside, std::make_unique<CountingCommand>(&there));
+    for (int turn = 0; turn < 3; ++turn) {
+        h.game->turn();
+        beside.turn();
+    }
+    EXPECT_EQ(1, here);
+    EXPECT_EQ(4, there);
+}
+
+// A change of layout drops the view of the frame buffer that the last
+// game's world drew on, while the world is kept until the next game: the
+// world and every object in it draw on the new drawing surface from then on.
+TEST(TurnLoop, AWorldKeptOverAChangeOfLayoutDrawsOnTheNewSurface) {
+    GameHarness h("layout_kept", {}, {kRestingBoss});
+    h.game->setLayout(true);
+    ASSERT_TRUE(h.game->hasPlayfieldView());
+    h.newGame();
+    for (int i = 0; i < 10; ++i)
+        h.game->addShot(std::make_unique<Shot>(Vector2(30 + 20 * i, 200), Vector2(0, 30), &h.game->ballImage(4),
+                                               &h.game->drawingSurface()));
+    h.turns(2);
+    for (bool large : {false, true}) {
+        h.game->setLayout(large);
+        Surface* const now = &h.game->drawingSurface();
+        World& world = h.game->world();
+        EXPECT_EQ(now, &world.drawingSurface()) << large;
+        for (const auto& object : world.objects())
+            ASSERT_EQ(now, object->target) << large;
+        // What the walk drew on the old view is not erased there.
+        world.eraseDrawn();
+        for (const auto& object : world.objects())
+            object->draw();
+    }
+    h.turns(2);
 }
 
 TEST(TurnLoop, SpecialModeAddsABossWhenTheRankComesRound) {

@@ -13,23 +13,46 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <new>
+#include <streambuf>
 #include <string>
 
 #include "driver.h"
 #include "enemy.h"
-#include "game.h"
 #include "support.h"
 
 namespace {
-// Once set, allocations of exactly this size fail while a game is played:
-// the size of a bullet fired by name, which only the game's Lua callback
-// makes here.
+// Once set, allocations of exactly this size fail: the size of a bullet
+// fired by name, which only the game's Lua callback makes here. It is set
+// when the game says its pattern is next, so that the start-up is spared.
 std::size_t failingSize = 0;
 
-bool failing(std::size_t size) {
-    return failingSize != 0 && size == failingSize && Singleton<Game>::exists() && Singleton<Game>::instance()->isPlaying();
-}
+bool failing(std::size_t size) { return failingSize != 0 && size == failingSize; }
+
+// Passes the game's standard output on, and arms the failing allocations
+// at the line that says the pattern is next. Unbuffered: it sees every
+// character as it is written, and allocates nothing.
+class ArmingOutput : public std::streambuf {
+public:
+    explicit ArmingOutput(std::streambuf* to) : out(to) {}
+
+private:
+    int overflow(int c) override {
+        if (c == traits_type::eof())
+            return traits_type::not_eof(c);
+        std::memmove(tail, tail + 1, sizeof tail - 1);
+        tail[sizeof tail - 1] = static_cast<char>(c);
+        if (std::memcmp(tail, kCue, sizeof tail) == 0)
+            failingSize = sizeof(Enemy);
+        return out->sputc(static_cast<char>(c));
+    }
+
+    static constexpr char kCue[] = " is next\n";
+    std::streambuf* out;  // not owned
+    char tail[sizeof kCue - 1] = {};
+};
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -72,7 +95,8 @@ TEST(OutOfMemory, AllocationFailingInALuaCallbackReachesTheErrorScreen) {
         dup2(log[1], STDOUT_FILENO);
         std::setvbuf(stdout, nullptr, _IONBF, 0);  // the log is read while the child still runs
         close(log[0]);
-        failingSize = sizeof(Enemy);
+        ArmingOutput arming(std::cout.rdbuf());
+        std::cout.rdbuf(&arming);
         char program[] = "torvex", pattern[] = "pattern.lua";
         char* argv[] = {program, pattern, nullptr};
         _exit(runTorvex(2, argv));

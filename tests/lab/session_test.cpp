@@ -159,11 +159,12 @@ TEST_F(LabFixture, NoShippedPatternComesNearTheWorkBounds) {
     options.untouchable = true;
     const std::vector<CatalogueEntry> patterns = session->builtInPatterns();
     ASSERT_GE(patterns.size(), 44u);
-    ReplayRecord::mostDrawsInATurn = 0;
+    std::size_t mostDraws = 0;
     for (const CatalogueEntry& p : patterns) {
         const LabResult r = session->play(p.path, options);
         EXPECT_EQ(r.error, "") << p.key;
         EXPECT_EQ(r.survived, options.turns) << p.key;
+        mostDraws = std::max(mostDraws, session->game().getRecorder().mostDrawsInATurn());
     }
     // The session's game runs every pattern's scripts in one room, and
     // charges their BulletML runners to one meter.
@@ -171,7 +172,7 @@ TEST_F(LabFixture, NoShippedPatternComesNearTheWorkBounds) {
     const FieldWork& fieldWork = session->game().world().fieldMeter().work;
     const FieldStacks& fieldStacks = session->game().world().fieldMeter().stacks;
     std::cout << "most in one turn: " << fieldWork.mostCommandsInATurn << " commands, " << fieldWork.mostNodesInATurn
-              << " nodes, " << lua.peakTurnSteps << " Lua instructions, " << ReplayRecord::mostDrawsInATurn
+              << " nodes, " << lua.peakTurnSteps << " Lua instructions, " << mostDraws
               << " draws; most in one Lua entry: " << lua.peakSteps << " instructions, " << lua.peakBytes
               << " bytes; deepest stacks: " << fieldStacks.deepestReferences << " references, "
               << fieldStacks.deepestRepeats << " repeats, " << fieldStacks.mostHeldBytes << " bytes beyond their objects\n";
@@ -181,7 +182,7 @@ TEST_F(LabFixture, NoShippedPatternComesNearTheWorkBounds) {
     EXPECT_LT(fieldStacks.mostHeldBytes, kMaxFieldStackBytes / 10);
     EXPECT_LT(fieldWork.mostNodesInATurn, kFieldNodesPerTurn / 10);
     EXPECT_LT(lua.peakTurnSteps, ScriptBounds::kTurnInstructionBudget / 10);
-    EXPECT_LT(ReplayRecord::mostDrawsInATurn, ReplayRecord::kMaxDrawsPerTurn / 10);
+    EXPECT_LT(mostDraws, ReplayRecord::kMaxDrawsPerTurn / 10);
 }
 
 TEST_F(LabFixture, ALoadErrorEndsOnlyThatPattern) {

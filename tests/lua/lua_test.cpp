@@ -36,7 +36,7 @@ public:
         auto enemy = std::make_unique<Enemy>(Vector2(150, 50), Vector2(0, 0), &h.game->ballImage(3),
                                              &h.game->drawingSurface(), false);
         testing::internal::CaptureStdout();
-        enemy->setCommand(std::make_unique<EnemyCommandLua>(h.game->world(), file, *enemy));
+        enemy->setCommand(h.game->world(), std::make_unique<EnemyCommandLua>(h.game->world(), file, *enemy));
         loadOutput = testing::internal::GetCapturedStdout();
         return h.game->addEnemy(std::move(enemy));
     }

@@ -88,7 +88,7 @@ TEST(ScriptRooms, EachRoomHasItsOwnMemoryForAllItsStates) {
 // as the game makes its own, with a room of its own and no boss.
 class BesideWorld {
 public:
-    explicit BesideWorld(GameHarness& h) {
+    explicit BesideWorld(GameHarness& h) : input(*h.game) {
         WorldSetup setup;
         setup.field = &h.game->drawingSurface();
         for (int i = 0; i < 6; ++i)
@@ -107,7 +107,7 @@ public:
 Enemy& addScripted(World& world, const std::string& file, const std::string& script) {
     auto enemy = std::make_unique<Enemy>(Vector2(150, 50), Vector2(0, 0), &world.ballImage(3),
                                          &world.drawingSurface(), false);
-    enemy->setCommand(std::make_unique<EnemyCommandLua>(world, file, script, *enemy));
+    enemy->setCommand(world, std::make_unique<EnemyCommandLua>(world, file, script, *enemy));
     return world.addEnemy(std::move(enemy));
 }
 

@@ -29,6 +29,7 @@ namespace {
 // follows one move per turn, and button 2 ends the game after the last.
 class LoopInput : public MSDL::InputBase {
 public:
+    explicit LoopInput(const Game& steered) : game(steered) {}
     MSDL::Axis getAxis() override { return inGame() ? (turn < moves.size() ? moves[turn] : 0) : menus.getAxis(); }
     bool isPressed(int button) override {
         if (!inGame())
@@ -43,8 +44,9 @@ public:
             all[b] = isPressed(b);
         return all;
     }
-    static bool inGame() { return Singleton<Game>::instance()->isPlaying(); }
+    bool inGame() const { return game.isPlaying(); }
 
+    const Game& game;  // not owned: the game that owns this input
     MenuScript menus;
     std::vector<MSDL::Axis> moves;  // empty while a replay plays
     std::size_t turn = 0;
@@ -57,9 +59,9 @@ public:
     Uint32 ticks() override { return now; }
     void delay(Uint32 ms) override {
         now += ms;
-        if (LoopInput::inGame()) {
+        if (input->inGame()) {
             ++input->turn;
-            fields.push_back(field(*Singleton<Game>::instance()));
+            fields.push_back(field(input->game));
         } else {
             input->menus.waited(ms);
         }
@@ -77,7 +79,7 @@ public:
         const std::string copy = std::string("cp '") + TORVEX_GAME_DIR + "'/bosses.d/* bosses.d/";
         if (std::system(copy.c_str()) != 0)
             ADD_FAILURE() << "cannot copy the shipped patterns";
-        auto owned = std::make_unique<LoopInput>();
+        auto owned = std::make_unique<LoopInput>(*h.game);
         input = owned.get();
         h.game->setInputForTesting(std::move(owned));
         clock.input = input;
