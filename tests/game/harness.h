@@ -50,6 +50,9 @@ inline void forgetSingletons() {
     Singleton<MSDL::JoystickMgr>::forgetForTesting();
 }
 
+// Where every test game's random numbers start.
+constexpr unsigned kTestSeed = 20070;
+
 class GameHarness {
 public:
     // Files are written into the scratch folder before the game starts;
@@ -88,6 +91,9 @@ public:
         testing::internal::CaptureStdout();
         game->init();
         initOutput = testing::internal::GetCapturedStdout();
+        // The game seeds its first world from the time of day; a test's
+        // games draw the same numbers on every run.
+        game->setSeed(kTestSeed);
         // The file the command line names is what the games play (under the
         // name the catalogue may have given it).
         if (conf->fromCommandLine) {
