@@ -58,6 +58,10 @@ constexpr std::size_t kAhead = 16;
 // effect and drops every call to it, and with it the prefetch.
 #define TORVEX_PREFETCH_HELPER inline __attribute__((always_inline))
 
+// What the walk over the field reads of an object: its Charactor, one
+// cache line.
+TORVEX_PREFETCH_HELPER void prefetchCharactor(const Charactor* object) { __builtin_prefetch(object); }
+
 // What a script step reads of its enemy beyond the line the walk reads: the
 // line with the command.
 TORVEX_PREFETCH_HELPER void prefetchCommandLine(const Enemy* enemy) { __builtin_prefetch(&enemy->command); }
@@ -108,7 +112,6 @@ Game::~Game() {
     enemyQuietUntil.clear();
     shotList.clear();
     objectList.clear();
-    fieldState.clear();
     actionSource.reset();
     playfieldView.reset();
     for (auto& image : ballImages)
@@ -255,7 +258,6 @@ void Game::newGame() {
     enemyQuietUntil.clear();
     shotList.clear();
     objectList.clear();
-    fieldState.clear();
     player = nullptr;
 
     startComputerPlayers();
@@ -346,8 +348,8 @@ void Game::showStop() {
     if (player != nullptr) {
         player->draw();
         if (player->hit) {
-            drawRing(*player->target(), player->center(), 9, Colors::yellow);
-            drawRing(*player->target(), player->center(), 10, Colors::yellow);
+            drawRing(*player->target, player->center(), 9, Colors::yellow);
+            drawRing(*player->target, player->center(), 10, Colors::yellow);
         }
     }
     if (selectScreen != nullptr)
@@ -398,7 +400,6 @@ bool Game::personPlays() const {
 int Game::builtInCount() const { return catalogue != nullptr ? catalogue->builtInCount() : 0; }
 
 Charactor& Game::adopt(std::unique_ptr<Charactor> object) {
-    object->joinField(fieldState);
     objectList.push_back(std::move(object));
     return *objectList.back();
 }
@@ -441,7 +442,7 @@ void Game::spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique
     enemy->setCommand(std::make_unique<EnemyCommandBulletML>(std::move(state), *enemy));
     Enemy& made = addEnemy(std::move(enemy));
     if (cpuInput != nullptr)
-        cpuInput->onEnemyCreated(bulletState(made.position(), made.velocity()));
+        cpuInput->onEnemyCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
 }
 
 void Game::spawnShot(const Vector2& point, const Vector2& velocity, const Enemy& parent) {
@@ -450,7 +451,7 @@ void Game::spawnShot(const Vector2& point, const Vector2& velocity, const Enemy&
     Shot& made = addShot(std::make_unique<Shot>(point, velocity, ballImages[parent.oddGeneration ? 5 : 4].get(),
                                                 &drawingSurface()));
     if (cpuInput != nullptr)
-        cpuInput->onShotCreated(bulletState(made.position(), made.velocity()));
+        cpuInput->onShotCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
 }
 
 void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, ScriptName&& functionName,
@@ -461,7 +462,7 @@ void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, ScriptNa
     enemy->setCommand(std::make_unique<EnemyCommandLua>(std::move(functionName), *enemy, argument));
     Enemy& made = addEnemy(std::move(enemy));
     if (cpuInput != nullptr)
-        cpuInput->onEnemyCreated(bulletState(made.position(), made.velocity()));
+        cpuInput->onEnemyCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
 }
 
 void Game::turn() {
@@ -556,29 +557,23 @@ void Game::runScripts() {
 // frame is shown, and the same boxes are erased. What vanished is not
 // drawn: it may lie far outside the field, or nowhere at all.
 //
-// The walk reads the field's records (FieldState), which lie in
-// objectList's order, and reaches an object itself only to test it against
-// the ship or to drop it. shotList and enemyList hold their objects in the
-// same order (all are filled together), so each is rebuilt on the way from
-// the objects kept, and the records close up behind the dead the same way.
+// shotList and enemyList hold their objects in objectList's order (both are
+// filled together), so each is rebuilt on the way from the objects kept.
 void Game::walkField(bool draw) {
     assert(!objectList.empty() && objectList.front().get() == player);
     // Every object of a game is made for the one drawing surface.
-    Surface* const field = &drawingSurface();
+    const Surface* const field = &drawingSurface();
     const Vector2 fieldSize = field->getSize();
     const double step = timeStep;
     // Room for a box per object, kept from turn to turn: the walk writes
     // them in place, with no test of the vector's capacity per object.
     const std::size_t count = objectList.size();
-    assert(fieldState.records.size() == count);
     if (fieldBoxes.size() < count)
         fieldBoxes.resize(count);
     otherBoxes.clear();
     // Read once: every store through an object could otherwise change them,
     // for all the compiler knows.
     std::unique_ptr<Charactor>* const objects = objectList.data();
-    HotState* const records = fieldState.records.data();
-    std::uint32_t* const indexOf = fieldState.indexOf.data();
     FieldBox* const boxes = fieldBoxes.data();
     Shot** const shots = shotList.data();
     Enemy** const enemies = enemyList.data();
@@ -587,41 +582,37 @@ void Game::walkField(bool draw) {
     std::size_t enemiesSeen = 0;  // enemyList's index of the next enemy met
     Vector2 ship;
     for (std::size_t i = 0; i < count; ++i) {
-        HotState& record = records[i];
-        const bool onField = record.target == field;
-        const Vector2 centre = record.moveInField(step, onField ? fieldSize : record.target->getSize());
-        const Charactor::Kind kind = record.kind;
+        if (i + kAhead < count)
+            prefetchCharactor(objects[i + kAhead].get());
+        Charactor& object = *objects[i];
+        const bool onField = object.target == field;
+        const Vector2 centre = object.moveInField(step, onField ? fieldSize : object.target->getSize());
+        const Charactor::Kind kind = object.kind;
         if (kind == Charactor::Kind::other)
             ship = centre;
         else if (nearShip(ship, centre)) {
-            objects[i]->collide(*player);
-            player->collide(*objects[i]);
+            object.collide(*player);
+            player->collide(object);
         }
-        if (!record.alive) {
+        if (!object.alive) {
             enemiesSeen += kind == Charactor::Kind::enemy;
-            fieldState.release(record.slot);
             objects[i].reset();
             continue;
         }
         if (draw) {
-            const FieldBox box{record.image, pixelCoordinate(record.position.x), pixelCoordinate(record.position.y)};
+            const FieldBox box{object.image, pixelCoordinate(object.position.x), pixelCoordinate(object.position.y)};
             if (onField)
                 boxes[drawn++] = box;
             else
-                otherBoxes.push_back({record.target, box});
+                otherBoxes.push_back({object.target, box});
         }
         if (kind == Charactor::Kind::shot) {
-            shots[shot++] = static_cast<Shot*>(objects[i].get());
+            shots[shot++] = static_cast<Shot*>(&object);
         } else if (kind == Charactor::Kind::enemy) {
             quietUntil[enemy] = quietUntil[enemiesSeen++];
-            enemies[enemy++] = static_cast<Enemy*>(objects[i].get());
+            enemies[enemy++] = static_cast<Enemy*>(&object);
         }
-        if (kept != i) {
-            indexOf[record.slot] = static_cast<std::uint32_t>(kept);
-            records[kept] = record;
-            objects[kept] = std::move(objects[i]);
-        }
-        ++kept;
+        objects[kept++].swap(objects[i]);  // what it leaves behind is empty
     }
     // Every enemy was met once, in enemyList's order.
     assert(enemiesSeen == enemyList.size() && enemiesSeen == enemyQuietUntil.size());
@@ -630,7 +621,6 @@ void Game::walkField(bool draw) {
     enemyList.resize(enemy);
     enemyQuietUntil.resize(enemy);
     objectList.resize(kept);
-    fieldState.records.resize(kept);
     if (!draw)
         return;
     Surface& target = drawingSurface();

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "charactor.h"
 #include "clock.h"
 #include "gamecontrol.h"
 #include "util/confmap.h"
@@ -172,9 +171,6 @@ public:
     const std::vector<Enemy*>& enemies() const { return enemyList; }
     const std::vector<Shot*>& shots() const { return shotList; }
     std::size_t objectCount() const { return objectList.size(); }
-    // Every object's record, in objectList's order (the ship first, then
-    // enemies and shots as enemies() and shots() have them).
-    const std::vector<HotState>& fieldRecords() const { return fieldState.records; }
     const FrameTimer& getTimer() const { return timer; }
     int builtInCount() const;
     // The committee flying the current game; none while a person plays.
@@ -230,7 +226,6 @@ private:
     std::unique_ptr<ChairmanCpu> cpuInput;    // holds views of input and screen: goes before them
     std::unique_ptr<Menus> selectScreen;   // a new one each time play returns to the menus
 
-    FieldState fieldState;  // the objects' records, in objectList's order
     std::vector<std::unique_ptr<Charactor>> objectList;  // owns every object, the ship first
     std::vector<Enemy*> enemyList;                       // not owned
     // Beside each of enemyList, its Enemy::quietUntilTurn after its last
