@@ -11,9 +11,10 @@
 
 Enemy::Enemy(const Vector2& centre, const Vector2& velocity_, Surface* image_, Surface* target_, bool odd)
     : Charactor(centre, image_, target_), oddGeneration(odd) {
-    velocity = velocity_;
-    vanishAtBorder = true;
-    kind = Kind::enemy;
+    HotState& h = hot();
+    h.velocity = velocity_;
+    h.vanishAtBorder = true;
+    h.kind = Kind::enemy;
 }
 
 void Enemy::collide(Charactor& other) { other.hitByEnemy(*this); }
@@ -37,8 +38,8 @@ void Enemy::scriptStep() {
 }
 
 BossEnemy::BossEnemy(const Vector2& centre, Surface* image_, Surface* target_, ActionSource* source)
-    : Enemy(centre, Vector2(0, 0), image_, target_, false), actionSource(source), homePosition(position) {
-    vanishAtBorder = false;
+    : Enemy(centre, Vector2(0, 0), image_, target_, false), actionSource(source), homePosition(position()) {
+    hot().vanishAtBorder = false;
     actionSource->rewind();
     nextPatternTurn = Singleton<Game>::instance()->currentTurn() + 60;
 }
@@ -47,7 +48,7 @@ void BossEnemy::patternEnded() {
     Game& game = *Singleton<Game>::instance();
     std::cout << game.currentTurn() << " " << game.getClock().ticks() << " end\n";
     nextPatternTurn = game.currentTurn() + 60;
-    velocity = Vector2(0, 0);
+    hot().velocity = Vector2(0, 0);
 }
 
 // Between patterns the boss drifts home at a speed that shrinks with the
@@ -55,6 +56,7 @@ void BossEnemy::patternEnded() {
 void BossEnemy::idle() {
     Game& game = *Singleton<Game>::instance();
     if (game.currentTurn() < nextPatternTurn) {
+        Vector2& position = hot().position;
         Vector2 d = homePosition - position;
         double dist = d.length();
         if (dist > 3.0) {
