@@ -19,24 +19,36 @@ const Rect kVotePanel(325, 238, 148, 200, true);
 }  // namespace
 
 double CpuInfoTorvex::getPlayerSize() { return conf().playerSize; }
-Vector2 CpuInfoTorvex::getPlayerPosition() { return game().getPlayer()->position(); }
+Vector2 CpuInfoTorvex::getPlayerPosition() { return game().getPlayer()->position; }
 double CpuInfoTorvex::getPlayerSpeed() { return conf().playerSpeed; }
 
 Vector2 CpuInfoTorvex::getFieldSize() {
     const Player& ship = *game().getPlayer();
-    return ship.target()->getSize() - ship.image()->getSize();
+    return ship.target->getSize() - ship.image->getSize();
 }
 
-// The records lie in the walk's order, in which enemyList and shotList
-// hold their objects: all enemies, then all shots, as the lists give them.
+namespace {
+
+// A crowded field does not fit the cache: each object is asked for a few
+// places ahead of its copy (position and velocity share its first line), so
+// the copy does not wait on every object in turn.
+template <class Object>
+void appendStates(const std::vector<Object*>& objects, std::vector<BulletState>& list) {
+    constexpr std::size_t kAhead = 16;
+    const std::size_t n = objects.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            __builtin_prefetch(objects[i + kAhead]);
+        const Object& o = *objects[i];
+        list.push_back({o.position.x, o.position.y, o.velocity.x, o.velocity.y});
+    }
+}
+
+}  // namespace
+
 void CpuInfoTorvex::getBullets(std::vector<BulletState>& list) {
-    const std::vector<HotState>& records = game().fieldRecords();
-    for (const HotState& r : records)
-        if (r.kind == HotState::Kind::enemy)
-            list.push_back(bulletState(r.position, r.velocity));
-    for (const HotState& r : records)
-        if (r.kind == HotState::Kind::shot)
-            list.push_back(bulletState(r.position, r.velocity));
+    appendStates(game().enemies(), list);
+    appendStates(game().shots(), list);
 }
 
 double CpuInfoTorvex::getFps() { return conf().fps; }

@@ -11,11 +11,6 @@
 class Game;
 class Surface;
 
-// What the computer players see of a moving object: its corner and velocity.
-inline BulletState bulletState(const Vector2& position, const Vector2& velocity) {
-    return {position.x, position.y, velocity.x, velocity.y};
-}
-
 class CpuInfoTorvex : public CpuInfo {
 public:
     double getPlayerSize() override;

@@ -11,10 +11,9 @@
 
 Enemy::Enemy(const Vector2& centre, const Vector2& velocity_, Surface* image_, Surface* target_, bool odd)
     : Charactor(centre, image_, target_), oddGeneration(odd) {
-    HotState& h = hot();
-    h.velocity = velocity_;
-    h.vanishAtBorder = true;
-    h.kind = Kind::enemy;
+    velocity = velocity_;
+    vanishAtBorder = true;
+    kind = Kind::enemy;
 }
 
 void Enemy::collide(Charactor& other) { other.hitByEnemy(*this); }
@@ -38,8 +37,8 @@ void Enemy::scriptStep() {
 }
 
 BossEnemy::BossEnemy(const Vector2& centre, Surface* image_, Surface* target_, ActionSource* source)
-    : Enemy(centre, Vector2(0, 0), image_, target_, false), actionSource(source), homePosition(position()) {
-    hot().vanishAtBorder = false;
+    : Enemy(centre, Vector2(0, 0), image_, target_, false), actionSource(source), homePosition(position) {
+    vanishAtBorder = false;
     actionSource->rewind();
     nextPatternTurn = Singleton<Game>::instance()->currentTurn() + 60;
 }
@@ -48,7 +47,7 @@ void BossEnemy::patternEnded() {
     Game& game = *Singleton<Game>::instance();
     std::cout << game.currentTurn() << " " << game.getClock().ticks() << " end\n";
     nextPatternTurn = game.currentTurn() + 60;
-    hot().velocity = Vector2(0, 0);
+    velocity = Vector2(0, 0);
 }
 
 // Between patterns the boss drifts home at a speed that shrinks with the
@@ -56,7 +55,6 @@ void BossEnemy::patternEnded() {
 void BossEnemy::idle() {
     Game& game = *Singleton<Game>::instance();
     if (game.currentTurn() < nextPatternTurn) {
-        Vector2& position = hot().position;
         Vector2 d = homePosition - position;
         double dist = d.length();
         if (dist > 3.0) {

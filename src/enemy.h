@@ -25,7 +25,7 @@ public:
     virtual void idle() {}
 
     // A script's vanish: the enemy is removed at the end of the turn.
-    virtual void vanishByScript() { hot().alive = false; }
+    virtual void vanishByScript() { alive = false; }
 
     void setCommand(std::unique_ptr<EnemyCommand> c) {
         command = std::move(c);

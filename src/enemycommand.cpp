@@ -32,13 +32,13 @@ EnemyCommandBulletML::EnemyCommandBulletML(const BulletMLParser& parser, Enemy& 
 EnemyCommandBulletML::EnemyCommandBulletML(std::unique_ptr<BulletMLState> state, Enemy& enemy_)
     : BulletMLRunner(std::move(state)), enemy(enemy_) {}
 
-double EnemyCommandBulletML::headingDegrees() { return angleOf(enemy.velocity()) * kRadToDeg; }
+double EnemyCommandBulletML::headingDegrees() { return angleOf(enemy.velocity) * kRadToDeg; }
 
 double EnemyCommandBulletML::bearingToPlayer() {
     return angleOf(game().getPlayer()->center() - enemy.center()) * kRadToDeg;
 }
 
-double EnemyCommandBulletML::speedNow() { return enemy.velocity().length() * 0.01; }
+double EnemyCommandBulletML::speedNow() { return enemy.velocity.length() * 0.01; }
 
 double EnemyCommandBulletML::rankValue() { return game().getRank(); }
 
@@ -60,17 +60,17 @@ void EnemyCommandBulletML::vanishSelf() { enemy.vanishByScript(); }
 // A resting enemy keeps a tiny speed so the new heading survives until a
 // later speed change.
 void EnemyCommandBulletML::setHeading(double direction) {
-    double r = enemy.velocity().length();
-    enemy.setVelocity(polarVector(r == 0.0 ? 0.00001 : r, direction * kDegToRad));
+    double r = enemy.velocity.length();
+    enemy.velocity = polarVector(r == 0.0 ? 0.00001 : r, direction * kDegToRad);
 }
 
 void EnemyCommandBulletML::applySpeed(double speed) {
-    enemy.setVelocity(polarVector(speed * 100.0, angleOf(enemy.velocity())));
+    enemy.velocity = polarVector(speed * 100.0, angleOf(enemy.velocity));
 }
 
-void EnemyCommandBulletML::applyVelocityX(double value) { enemy.setVelocity(Vector2(value * 100.0, enemy.velocity().y)); }
-void EnemyCommandBulletML::applyVelocityY(double value) { enemy.setVelocity(Vector2(enemy.velocity().x, value * 100.0)); }
-double EnemyCommandBulletML::velocityX() { return enemy.velocity().x * 0.01; }
-double EnemyCommandBulletML::velocityY() { return enemy.velocity().y * 0.01; }
+void EnemyCommandBulletML::applyVelocityX(double value) { enemy.velocity.x = value * 100.0; }
+void EnemyCommandBulletML::applyVelocityY(double value) { enemy.velocity.y = value * 100.0; }
+double EnemyCommandBulletML::velocityX() { return enemy.velocity.x * 0.01; }
+double EnemyCommandBulletML::velocityY() { return enemy.velocity.y * 0.01; }
 
 double EnemyCommandBulletML::random01() { return game().getRecorder().nextRandom(); }

@@ -194,7 +194,7 @@ int setSpeed(lua_State* L) {
     Vector2 speed;
     if (!twoNumbers(L, "setSpeed must have 2 arguments", speed))
         return kFailed;
-    current.enemy->setVelocity(speed * 100);
+    current.enemy->velocity = speed * 100;
     return 0;
 }
 
@@ -210,13 +210,13 @@ double getRank() { return game().getRank(); }
 double getTurn() { return current.command->turns(); }
 double getX() { return self().center().x; }
 double getY() { return self().center().y; }
-double getSpeedX() { return self().velocity().x * 0.01; }
-double getSpeedY() { return self().velocity().y * 0.01; }
+double getSpeedX() { return self().velocity.x * 0.01; }
+double getSpeedY() { return self().velocity.y * 0.01; }
 double getPlayerAngle() { return angleOf(player().center() - self().center()); }
 double getPlayerX() { return player().center().x; }
 double getPlayerY() { return player().center().y; }
-double getPlayerSpeedX() { return player().velocity().x * 0.01; }
-double getPlayerSpeedY() { return player().velocity().y * 0.01; }
+double getPlayerSpeedX() { return player().velocity.x * 0.01; }
+double getPlayerSpeedY() { return player().velocity.y * 0.01; }
 double getMaxX() { return game().drawingSurface().getSize().x; }
 double getMaxY() { return game().drawingSurface().getSize().y; }
 

@@ -58,8 +58,12 @@ constexpr std::size_t kAhead = 16;
 // effect and drops every call to it, and with it the prefetch.
 #define TORVEX_PREFETCH_HELPER inline __attribute__((always_inline))
 
-// What a script step reads of its enemy: the line with the command (and
-// where the enemy's record is in the field's records).
+// What the walk over the field reads of an object: its Charactor, one
+// cache line.
+TORVEX_PREFETCH_HELPER void prefetchCharactor(const Charactor* object) { __builtin_prefetch(object); }
+
+// What a script step reads of its enemy beyond the line the walk reads: the
+// line with the command.
 TORVEX_PREFETCH_HELPER void prefetchCommandLine(const Enemy* enemy) { __builtin_prefetch(&enemy->command); }
 
 // What the command's step reads first, as the enemy learnt it at its last
@@ -108,7 +112,6 @@ Game::~Game() {
     enemyQuietUntil.clear();
     shotList.clear();
     objectList.clear();
-    fieldState.clear();
     actionSource.reset();
     playfieldView.reset();
     for (auto& image : ballImages)
@@ -255,7 +258,6 @@ void Game::newGame() {
     enemyQuietUntil.clear();
     shotList.clear();
     objectList.clear();
-    fieldState.clear();
     player = nullptr;
 
     startComputerPlayers();
@@ -341,13 +343,13 @@ void drawRing(Surface& on, const Vector2& centre, double radius, const SDL_Color
 // that hit it, inside two rings: a frozen field must not pass for a hang.
 void Game::showStop() {
     for (const auto& object : objectList)
-        if (object != nullptr && object.get() != player)
+        if (object.get() != player)
             object->draw();
     if (player != nullptr) {
         player->draw();
         if (player->hit) {
-            drawRing(*player->target(), player->center(), 9, Colors::yellow);
-            drawRing(*player->target(), player->center(), 10, Colors::yellow);
+            drawRing(*player->target, player->center(), 9, Colors::yellow);
+            drawRing(*player->target, player->center(), 10, Colors::yellow);
         }
     }
     if (selectScreen != nullptr)
@@ -398,7 +400,6 @@ bool Game::personPlays() const {
 int Game::builtInCount() const { return catalogue != nullptr ? catalogue->builtInCount() : 0; }
 
 Charactor& Game::adopt(std::unique_ptr<Charactor> object) {
-    object->joinField(fieldState);
     objectList.push_back(std::move(object));
     return *objectList.back();
 }
@@ -419,7 +420,7 @@ void Game::addBoss(const Vector2& centre) {
 }
 
 bool Game::roomForBullet() {
-    if (fieldState.live() < maxObjects)
+    if (objectList.size() < maxObjects)
         return true;
     if (!warnedFieldFull) {
         warnedFieldFull = true;
@@ -441,7 +442,7 @@ void Game::spawnEnemy(const Vector2& point, const Vector2& velocity, std::unique
     enemy->setCommand(std::make_unique<EnemyCommandBulletML>(std::move(state), *enemy));
     Enemy& made = addEnemy(std::move(enemy));
     if (cpuInput != nullptr)
-        cpuInput->onEnemyCreated(bulletState(made.position(), made.velocity()));
+        cpuInput->onEnemyCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
 }
 
 void Game::spawnShot(const Vector2& point, const Vector2& velocity, const Enemy& parent) {
@@ -450,7 +451,7 @@ void Game::spawnShot(const Vector2& point, const Vector2& velocity, const Enemy&
     Shot& made = addShot(std::make_unique<Shot>(point, velocity, ballImages[parent.oddGeneration ? 5 : 4].get(),
                                                 &drawingSurface()));
     if (cpuInput != nullptr)
-        cpuInput->onShotCreated(bulletState(made.position(), made.velocity()));
+        cpuInput->onShotCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
 }
 
 void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, ScriptName&& functionName,
@@ -461,7 +462,7 @@ void Game::spawnLuaEnemy(const Vector2& point, const Vector2& velocity, ScriptNa
     enemy->setCommand(std::make_unique<EnemyCommandLua>(std::move(functionName), *enemy, argument));
     Enemy& made = addEnemy(std::move(enemy));
     if (cpuInput != nullptr)
-        cpuInput->onEnemyCreated(bulletState(made.position(), made.velocity()));
+        cpuInput->onEnemyCreated({made.position.x, made.position.y, made.velocity.x, made.velocity.y});
 }
 
 void Game::turn() {
@@ -528,10 +529,8 @@ void Game::runScripts() {
             prefetchCommandLine(enemyList[i + kAhead]);
         if (i + 8 < enemyList.size() && !quiet(i + 8))
             __builtin_prefetch(enemyList[i + 8]->command.get());
-        if (i + 4 < enemyList.size() && !quiet(i + 4)) {
+        if (i + 4 < enemyList.size() && !quiet(i + 4))
             prefetchHotData(enemyList[i + 4]);
-            __builtin_prefetch(&fieldState.records[enemyList[i + 4]->fieldIndex()]);
-        }
         // A script that only waits would change nothing this turn: its step
         // is left out.
         if (quiet(i))
@@ -558,70 +557,62 @@ void Game::runScripts() {
 // frame is shown, and the same boxes are erased. What vanished is not
 // drawn: it may lie far outside the field, or nowhere at all.
 //
-// The walk reads the field's records (FieldState), which lie in
-// objectList's order, and reaches an object itself only to test it against
-// the ship or to drop it; a dropped object leaves a hole in both, passed by
-// until the holes are closed up. shotList and enemyList hold their objects
-// in the same order (all are filled together), so each is rebuilt on the
-// way from the objects kept.
+// shotList and enemyList hold their objects in objectList's order (both are
+// filled together), so each is rebuilt on the way from the objects kept.
 void Game::walkField(bool draw) {
     assert(!objectList.empty() && objectList.front().get() == player);
     // Every object of a game is made for the one drawing surface.
-    Surface* const field = &drawingSurface();
+    const Surface* const field = &drawingSurface();
     const Vector2 fieldSize = field->getSize();
     const double step = timeStep;
     // Room for a box per object, kept from turn to turn: the walk writes
     // them in place, with no test of the vector's capacity per object.
     const std::size_t count = objectList.size();
-    assert(fieldState.records.size() == count);
-    const std::size_t holesBefore = fieldState.holes;
     if (fieldBoxes.size() < count)
         fieldBoxes.resize(count);
     otherBoxes.clear();
     // Read once: every store through an object could otherwise change them,
     // for all the compiler knows.
     std::unique_ptr<Charactor>* const objects = objectList.data();
-    HotState* const records = fieldState.records.data();
     FieldBox* const boxes = fieldBoxes.data();
     Shot** const shots = shotList.data();
     Enemy** const enemies = enemyList.data();
     long long* const quietUntil = enemyQuietUntil.data();
-    std::size_t drawn = 0, shot = 0, enemy = 0, dropped = 0;
+    std::size_t drawn = 0, shot = 0, enemy = 0, kept = 0;
     std::size_t enemiesSeen = 0;  // enemyList's index of the next enemy met
     Vector2 ship;
     for (std::size_t i = 0; i < count; ++i) {
-        HotState& record = records[i];
-        if (record.kind == Charactor::Kind::gone)
-            continue;
-        const bool onField = record.target == field;
-        const Vector2 centre = record.moveInField(step, onField ? fieldSize : record.target->getSize());
-        const Charactor::Kind kind = record.kind;
+        if (i + kAhead < count)
+            prefetchCharactor(objects[i + kAhead].get());
+        Charactor& object = *objects[i];
+        const bool onField = object.target == field;
+        const Vector2 centre = object.moveInField(step, onField ? fieldSize : object.target->getSize());
+        const Charactor::Kind kind = object.kind;
         if (kind == Charactor::Kind::other)
             ship = centre;
         else if (nearShip(ship, centre)) {
-            objects[i]->collide(*player);
-            player->collide(*objects[i]);
+            object.collide(*player);
+            player->collide(object);
         }
-        if (!record.alive) {
+        if (!object.alive) {
             enemiesSeen += kind == Charactor::Kind::enemy;
-            record.kind = Charactor::Kind::gone;
-            ++dropped;
             objects[i].reset();
             continue;
         }
         if (draw) {
-            const FieldBox box{record.image, pixelCoordinate(record.position.x), pixelCoordinate(record.position.y)};
+            const FieldBox box{object.image, pixelCoordinate(object.position.x), pixelCoordinate(object.position.y)};
             if (onField)
                 boxes[drawn++] = box;
             else
-                otherBoxes.push_back({record.target, box});
+                otherBoxes.push_back({object.target, box});
         }
         if (kind == Charactor::Kind::shot) {
-            shots[shot++] = static_cast<Shot*>(objects[i].get());
+            shots[shot++] = static_cast<Shot*>(&object);
         } else if (kind == Charactor::Kind::enemy) {
             quietUntil[enemy] = quietUntil[enemiesSeen++];
-            enemies[enemy++] = static_cast<Enemy*>(objects[i].get());
+            enemies[enemy++] = static_cast<Enemy*>(&object);
         }
+        objects[kept++].swap(objects[i]);  // what it leaves behind is empty
     }
     // Every enemy was met once, in enemyList's order.
     assert(enemiesSeen == enemyList.size() && enemiesSeen == enemyQuietUntil.size());
@@ -629,9 +620,7 @@ void Game::walkField(bool draw) {
     shotList.resize(shot);
     enemyList.resize(enemy);
     enemyQuietUntil.resize(enemy);
-    fieldState.holes = holesBefore + dropped;
-    if (fieldState.dueForClosing())
-        closeUpField();
+    objectList.resize(kept);
     if (!draw)
         return;
     Surface& target = drawingSurface();
@@ -640,26 +629,6 @@ void Game::walkField(bool draw) {
     for (const DrawnBox& other : otherBoxes)
         other.target->drawSpriteAt(*other.box.image, other.box.x, other.box.y);
     presentFrame();
-}
-
-// The records and objects close up in the walk's order; each object moved
-// is told where its record went, which the walk itself never does.
-void Game::closeUpField() {
-    std::vector<HotState>& records = fieldState.records;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (records[i].kind == Charactor::Kind::gone)
-            continue;
-        if (kept != i) {
-            records[kept] = records[i];
-            objectList[kept] = std::move(objectList[i]);
-            objectList[kept]->movedInField(static_cast<std::uint32_t>(kept));
-        }
-        ++kept;
-    }
-    records.resize(kept);
-    objectList.resize(kept);
-    fieldState.holes = 0;
 }
 
 // In the large layout the field changes every frame, and what is beside it

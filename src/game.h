@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "charactor.h"
 #include "clock.h"
 #include "gamecontrol.h"
 #include "util/confmap.h"
@@ -171,11 +170,7 @@ public:
     Player* getPlayer() const { return player; }
     const std::vector<Enemy*>& enemies() const { return enemyList; }
     const std::vector<Shot*>& shots() const { return shotList; }
-    std::size_t objectCount() const { return fieldState.live(); }
-    // Every object's record, in objectList's order (the ship first, then
-    // enemies and shots as enemies() and shots() have them), with the holes
-    // of dropped objects (Kind::gone) among them.
-    const std::vector<HotState>& fieldRecords() const { return fieldState.records; }
+    std::size_t objectCount() const { return objectList.size(); }
     const FrameTimer& getTimer() const { return timer; }
     int builtInCount() const;
     // The committee flying the current game; none while a person plays.
@@ -198,7 +193,6 @@ private:
     void renewSelect();
     bool showsRanking() const;  // the game's result has a ranking page after it
     Charactor& adopt(std::unique_ptr<Charactor> object);
-    void closeUpField();  // drops the holes of the field's records
     void addBoss(const Vector2& centre);
     bool roomForBullet();
 
@@ -232,10 +226,7 @@ private:
     std::unique_ptr<ChairmanCpu> cpuInput;    // holds views of input and screen: goes before them
     std::unique_ptr<Menus> selectScreen;   // a new one each time play returns to the menus
 
-    FieldState fieldState;  // the objects' records, in objectList's order
-    // Owns every object, the ship first; an empty place where the field's
-    // records have a hole.
-    std::vector<std::unique_ptr<Charactor>> objectList;
+    std::vector<std::unique_ptr<Charactor>> objectList;  // owns every object, the ship first
     std::vector<Enemy*> enemyList;                       // not owned
     // Beside each of enemyList, its Enemy::quietUntilTurn after its last
     // step, so that the enemies that only wait are passed by without a

@@ -12,7 +12,7 @@
 
 Player::Player(const Vector2& centre, Surface* image_, Surface* target_, MSDL::InputBase* input_)
     : Charactor(centre, image_, target_), input(input_) {
-    hot().vanishAtBorder = false;
+    vanishAtBorder = false;
 }
 
 void Player::collide(Charactor& other) { other.hitByPlayer(*this); }
@@ -45,7 +45,7 @@ Vector2 Player::velocityFor(int direction, bool slow) {
 }
 
 void Player::readInput() {
-    hot().velocity = Vector2(0, 0);
+    velocity = Vector2(0, 0);
     SDL_PumpEvents();
     Game& game = *Singleton<Game>::instance();
     int direction;
@@ -58,7 +58,7 @@ void Player::readInput() {
         slow = input->isPressed(MSDL::SLOW);
         direction = input->getAxis();
     }
-    hot().velocity = velocityFor(direction, slow);
+    velocity = velocityFor(direction, slow);
     auto byte = static_cast<std::uint8_t>((direction & 0xFF) | (slow ? 0x10 : 0));
     game.getRecorder().recordInput(byte);
 }

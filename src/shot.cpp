@@ -2,10 +2,9 @@
 
 Shot::Shot(const Vector2& centre, const Vector2& velocity_, Surface* image_, Surface* target_)
     : Charactor(centre, image_, target_) {
-    HotState& h = hot();
-    h.velocity = velocity_;
-    h.vanishAtBorder = true;
-    h.kind = Kind::shot;
+    velocity = velocity_;
+    vanishAtBorder = true;
+    kind = Kind::shot;
 }
 
 void Shot::collide(Charactor& other) { other.hitByShot(*this); }

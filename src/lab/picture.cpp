@@ -71,8 +71,8 @@ std::unique_ptr<Surface> drawField(Game& game) {
     std::unique_ptr<Surface> picture = blankLike(field, field.getSize());
     picture->fillRect(Colors::black);
     auto draw = [&](const Charactor& c) {
-        if (c.image() != nullptr)
-            picture->blit(*c.image(), c.position());
+        if (c.image != nullptr)
+            picture->blit(*c.image, c.position);
     };
     for (const Shot* s : game.shots())
         draw(*s);
@@ -119,9 +119,9 @@ void TrailPicture::add(Game& game) {
         p[2] += colour.b * kFaint;
     };
     auto trace = [&](const Charactor& c) {
-        if (c.image() == nullptr)
+        if (c.image == nullptr)
             return;
-        const Rgb& colour = cachedColour(c.image());
+        const Rgb& colour = cachedColour(c.image);
         now[&c] = c.center();
         Vector2 from = c.center();
         auto last = previous.find(&c);

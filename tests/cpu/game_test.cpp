@@ -123,13 +123,13 @@ TEST(ComputerPlay, TheCommitteeSteersTheShip) {
                       {{"counted.xml", kCountedPattern}, {"save/cpuconf", "veto reflection position oblivion\n"}},
                       [cpu](Conf& conf) { conf.computerPlays = cpu; });
         h.newGame();
-        const Vector2 start = h.game->getPlayer()->position();
+        const Vector2 start = h.game->getPlayer()->position;
         testing::internal::CaptureStdout();
         for (int i = 0; i < 400 && !h.game->isGameOver(); ++i)
             h.game->turn();
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(!cpu, h.game->isGameOver());
-        EXPECT_EQ(cpu, h.game->getPlayer()->position() != start);
+        EXPECT_EQ(cpu, h.game->getPlayer()->position != start);
     }
 }
 
@@ -144,9 +144,9 @@ TEST(ComputerPlay, VoteOctagonsInTheLowerLeftPanel) {
     h.newGame();
     h.input->held = {0};
     h.input->axis = MSDL::RIGHT;
-    const double x = h.game->getPlayer()->position().x;
+    const double x = h.game->getPlayer()->position.x;
     h.turns(1);
-    EXPECT_DOUBLE_EQ(x + 165.0 / 60, h.game->getPlayer()->position().x) << "at normal speed: the committee never slows";
+    EXPECT_DOUBLE_EQ(x + 165.0 / 60, h.game->getPlayer()->position.x) << "at normal speed: the committee never slows";
     SDL_Surface* s = h.game->getScreen()->sdl();
     ASSERT_EQ(2, s->format->BytesPerPixel);
     const Uint32 red = mapColour(s, Colors::red), orange = mapColour(s, Colors::orange);

@@ -62,11 +62,11 @@ struct ExampleGame {
     GameHarness h;
 };
 
-double speedOf(const Charactor& c) { return c.velocity().length(); }
+double speedOf(const Charactor& c) { return c.velocity.length(); }
 
 // Degrees from straight up, clockwise, as the patterns count them.
 double headingOf(const Charactor& c) {
-    return std::atan2(c.velocity().x, -c.velocity().y) * 180.0 / 3.14159265358979;
+    return std::atan2(c.velocity.x, -c.velocity.y) * 180.0 / 3.14159265358979;
 }
 
 int countWithSpeed(const std::vector<const Shot*>& shots, double pixelsPerSecond) {
@@ -117,8 +117,8 @@ TEST(DocsExamples, DoWhatTheGuideSays) {
         {"aim.xml", 50, 62, "each shot goes straight at the ship (right below the boss), at 200 px/s",
          [](ExampleGame& g) {
              ASSERT_EQ(g.shots().size(), 1u);
-             EXPECT_NEAR(g.shots()[0]->velocity().x, 0.0, 1e-3);
-             EXPECT_NEAR(g.shots()[0]->velocity().y, 200.0, 1e-6);
+             EXPECT_NEAR(g.shots()[0]->velocity.x, 0.0, 1e-3);
+             EXPECT_NEAR(g.shots()[0]->velocity.y, 200.0, 1e-6);
          }},
         {"sequence.xml", 50, 100, "every shot turns 17 degrees past the one before and is 2 px/s faster",
          [](ExampleGame& g) {
@@ -150,14 +150,14 @@ TEST(DocsExamples, DoWhatTheGuideSays) {
          [](ExampleGame& g) {
              ASSERT_EQ(g.shots().size(), 7u);
              for (const Shot* s : g.shots())
-                 EXPECT_GT(s->velocity().x, 0.0);
+                 EXPECT_GT(s->velocity.x, 0.0);
          }},
         {"horizontal.xml", 50, 95, "the second fan of seven flies to the left",
          [](ExampleGame& g) {
              const auto shots = g.shots();
              ASSERT_EQ(shots.size(), 14u);
              for (std::size_t i = 7; i < shots.size(); ++i)
-                 EXPECT_LT(shots[i]->velocity().x, 0.0);
+                 EXPECT_LT(shots[i]->velocity.x, 0.0);
          }},
     };
     for (const Claim& c : claims) {
@@ -177,11 +177,11 @@ TEST(DocsExamples, AccelPullsTheStonesDown) {
     g.until(62);
     ASSERT_EQ(g.h.game->enemies().size(), 2u);
     const Enemy* stone = g.h.game->enemies()[1];
-    EXPECT_LT(stone->velocity().y, 0.0);
+    EXPECT_LT(stone->velocity.y, 0.0);
     g.until(120);
     testing::internal::GetCapturedStdout();
     ASSERT_NE(std::find(g.h.game->enemies().begin(), g.h.game->enemies().end(), stone), g.h.game->enemies().end());
-    EXPECT_GT(stone->velocity().y, 0.0);
+    EXPECT_GT(stone->velocity.y, 0.0);
 }
 
 // The two .bml layouts carry their description into the pattern list; the

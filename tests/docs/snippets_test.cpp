@@ -109,7 +109,7 @@ TEST(GuideSnippets, EveryWholePatternLintsCleanAndPlaysWithoutError) {
 }
 
 // Degrees from straight up, clockwise, as the patterns count them.
-double headingOf(const Shot& s) { return std::atan2(s.velocity().x, -s.velocity().y) * 180.0 / 3.14159265358979; }
+double headingOf(const Shot& s) { return std::atan2(s.velocity.x, -s.velocity.y) * 180.0 / 3.14159265358979; }
 
 // What the traps say, looked at on the field: each snippet is found by a
 // text only it holds, and played until a few turns after the boss starts.
@@ -134,7 +134,7 @@ TEST(GuideSnippets, TheTrapsDoWhatTheGuideSays) {
         {"<bullet label=\"shot\"><speed>3</speed>", "the later definition, the fast bullet, is fired",
          [](const std::vector<Shot*>& shots) {
              ASSERT_EQ(1u, shots.size());
-             EXPECT_NEAR(300.0, shots[0]->velocity().length(), 1e-6);
+             EXPECT_NEAR(300.0, shots[0]->velocity.length(), 1e-6);
          }},
     };
     testing_support::ScratchFolder folder("guide_traps");

@@ -144,7 +144,7 @@ TEST(ActionSource, ABossVanishEndsItsPatternOnly) {
         h.turns(10);
         const Enemy& boss = *h.game->enemies().at(0);
         EXPECT_EQ(1u, h.game->enemies().size()) << "the bullet vanished";
-        EXPECT_TRUE(boss.alive());
+        EXPECT_TRUE(boss.alive);
         EXPECT_FALSE(boss.hasCommand());
         h.turns(56);  // the rest of 60 turns, then the next start
         const std::string out = testing::internal::GetCapturedStdout();

@@ -27,7 +27,7 @@ std::unique_ptr<BulletMLParser> loadDocument(const std::string& name, const std:
 Enemy& runEnemy(Game& game, const BulletMLParser& parser, const Vector2& velocity = {0, 0}) {
     auto enemy = std::make_unique<Enemy>(Vector2(150, 100), velocity, &game.ballImage(2), &game.drawingSurface(),
                                          false);
-    enemy->setVanishAtBorder(false);
+    enemy->vanishAtBorder = false;
     Enemy& e = *enemy;
     enemy->setCommand(std::make_unique<EnemyCommandBulletML>(parser, e));
     game.addEnemy(std::move(enemy));
@@ -69,10 +69,10 @@ TEST(EnemyCommand, SpeedChangeAtRestGoesLeftUnlessTurnedFirst) {
     Enemy& b = runEnemy(*h.game, *down);
     h.turns(5);
     // Not exactly axis-aligned: pi is taken as 3.1415926.
-    EXPECT_NEAR(-100.0, a.velocity().x, 1e-4);
-    EXPECT_NEAR(0.0, a.velocity().y, 1e-4);
-    EXPECT_NEAR(0.0, b.velocity().x, 1e-4);
-    EXPECT_NEAR(100.0, b.velocity().y, 1e-4);
+    EXPECT_NEAR(-100.0, a.velocity.x, 1e-4);
+    EXPECT_NEAR(0.0, a.velocity.y, 1e-4);
+    EXPECT_NEAR(0.0, b.velocity.x, 1e-4);
+    EXPECT_NEAR(100.0, b.velocity.y, 1e-4);
 }
 
 TEST(EnemyCommand, BulletsAndTheirGenerations) {
@@ -89,12 +89,12 @@ TEST(EnemyCommand, BulletsAndTheirGenerations) {
     Enemy& child = *h.game->enemies()[2];
     EXPECT_TRUE(child.oddGeneration);
     EXPECT_FALSE(boss.oddGeneration);
-    EXPECT_EQ(&h.game->ballImage(2), child.image());  // it can fire
+    EXPECT_EQ(&h.game->ballImage(2), child.image);  // it can fire
     ASSERT_EQ(1u, h.game->shots().size());
     Shot& shot = *h.game->shots()[0];
-    EXPECT_EQ(&h.game->ballImage(5), shot.image());  // a shot of an odd parent
-    EXPECT_NEAR(200.0, shot.velocity().length(), 1e-9);
-    EXPECT_NEAR(0.0, shot.velocity().x, 1e-4);
+    EXPECT_EQ(&h.game->ballImage(5), shot.image);  // a shot of an odd parent
+    EXPECT_NEAR(200.0, shot.velocity.length(), 1e-9);
+    EXPECT_NEAR(0.0, shot.velocity.x, 1e-4);
 }
 
 TEST(EnemyCommand, BulletDensityDrawsOneNumberPerAttemptBelowFullDensity) {

@@ -119,11 +119,11 @@ public:
 
 // Every object's position after a turn, the ship first.
 inline std::vector<Vector2> field(const Game& game) {
-    std::vector<Vector2> positions{game.getPlayer()->position()};
+    std::vector<Vector2> positions{game.getPlayer()->position};
     for (const Enemy* e : game.enemies())
-        positions.push_back(e->position());
+        positions.push_back(e->position);
     for (const Shot* s : game.shots())
-        positions.push_back(s->position());
+        positions.push_back(s->position);
     return positions;
 }
 

@@ -27,7 +27,7 @@ TEST(MovingObjects, CentreOfAnOddImageLiesHalfAPixelUpLeft) {
     h.newGame();
     Player& ship = *h.game->getPlayer();  // the 7 x 7 ship image
     ASSERT_EQ(Vector2(7, 7), ship.imageSize());
-    EXPECT_EQ(Vector2(146.5, 346.5), ship.position());
+    EXPECT_EQ(Vector2(146.5, 346.5), ship.position);
     EXPECT_EQ(Vector2(149.5, 349.5), ship.center());
 }
 
@@ -44,9 +44,9 @@ TEST(MovingObjects, ShipSpeedsAndRecordedBytes) {
         h.newGame();
         h.input->axis = c.axis;
         h.input->held = c.slow ? std::set<int>{0} : std::set<int>{};
-        Vector2 before = h.game->getPlayer()->position();
+        Vector2 before = h.game->getPlayer()->position;
         h.game->turn();
-        Vector2 moved = h.game->getPlayer()->position() - before;
+        Vector2 moved = h.game->getPlayer()->position - before;
         EXPECT_NEAR(c.step.x, moved.x, 1e-9) << c.axis;
         EXPECT_NEAR(c.step.y, moved.y, 1e-9) << c.axis;
         EXPECT_EQ(std::vector<std::uint8_t>{static_cast<std::uint8_t>(c.byte)},
@@ -102,10 +102,10 @@ TEST(MovingObjects, ShipIsHeldInsideTheField) {
     h.newGame();
     h.input->axis = MSDL::DOWNRIGHT;
     h.turns(200);
-    EXPECT_EQ(Vector2(293, 393), h.game->getPlayer()->position());
+    EXPECT_EQ(Vector2(293, 393), h.game->getPlayer()->position);
     h.input->axis = MSDL::UPLEFT;
     h.turns(400);
-    EXPECT_EQ(Vector2(0, 0), h.game->getPlayer()->position());
+    EXPECT_EQ(Vector2(0, 0), h.game->getPlayer()->position);
 }
 
 TEST(MovingObjects, BossDriftsHomeBetweenPatterns) {
@@ -117,7 +117,7 @@ TEST(MovingObjects, BossDriftsHomeBetweenPatterns) {
     std::vector<double> gaps;
     for (int i = 0; i < 16; ++i) {
         h.game->turn();
-        gaps.push_back(boss->position().x - home.x);
+        gaps.push_back(boss->position.x - home.x);
     }
     // 7 pixels a turn while dist * 0.05 <= 7, then put exactly home within 3.
     std::vector<double> expected;

@@ -66,7 +66,7 @@ TEST(HostileReplay, TheReplaySpeedSetPlaysInRange) {
         game.turn();
         ++turns;
         mostObjects = std::max(mostObjects, game.objectCount());
-        const Vector2 ship = game.getPlayer()->position();
+        const Vector2 ship = game.getPlayer()->position;
         ASSERT_TRUE(std::isfinite(ship.x) && std::isfinite(ship.y)) << "turn " << turns;
         ASSERT_TRUE(ship.x >= 0 && ship.x <= 300 && ship.y >= 0 && ship.y <= 400)
             << "turn " << turns << ": " << ship.x << ", " << ship.y;

@@ -281,7 +281,7 @@ TEST(LuaCommand, NumericTextIsANumberAndANumberIsAName) {
     // gets its first call in the pass that made it.
     Failure f = failingTurns(g, 1);
     EXPECT_EQ("pattern.lua: 5: function not found", f.message);
-    EXPECT_EQ(Vector2(100, 200), e.velocity());
+    EXPECT_EQ(Vector2(100, 200), e.velocity);
     EXPECT_EQ(Vector2(10, 16), e.center());
 }
 
@@ -304,10 +304,10 @@ TEST(LuaCommand, APlacedCentreHoldsUntilTheNextMove) {
     ASSERT_EQ(1u, g.bullets().size());
     const Enemy& child = *g.bullets()[0];
     const double half = child.imageSize().x * 0.5;
-    EXPECT_EQ(Vector2(0.1 - half, 0.3 - half) + child.velocity() * g.h.game->getTimeStep(), child.position());
+    EXPECT_EQ(Vector2(0.1 - half, 0.3 - half) + child.velocity * g.h.game->getTimeStep(), child.position);
     // The walk of that turn moved the enemy (at rest): the centre follows the corner now.
     const double offset = std::floor(e.imageSize().x / 2);
-    EXPECT_EQ(Vector2(e.position().x + offset, e.position().y + offset), e.center());
+    EXPECT_EQ(Vector2(e.position.x + offset, e.position.y + offset), e.center());
     EXPECT_NE(0.1, e.center().x);
 }
 
@@ -319,14 +319,14 @@ TEST(LuaCommand, FireMakesShotsAndChildBullets) {
     g.h.game->turn();
     ASSERT_EQ(1u, g.h.game->shots().size());
     const Shot& shot = *g.h.game->shots()[0];
-    EXPECT_EQ(Vector2(100, -200), shot.velocity());
-    EXPECT_EQ(&g.h.game->ballImage(4), shot.image());  // the boss's generation is even
+    EXPECT_EQ(Vector2(100, -200), shot.velocity);
+    EXPECT_EQ(&g.h.game->ballImage(4), shot.image);  // the boss's generation is even
     ASSERT_EQ(1u, g.bullets().size());
     Enemy& child = *g.bullets()[0];
-    EXPECT_EQ(Vector2(50, 0), child.velocity());
-    EXPECT_EQ(&g.h.game->ballImage(2), child.image());
+    EXPECT_EQ(Vector2(50, 0), child.velocity);
+    EXPECT_EQ(&g.h.game->ballImage(2), child.image);
     EXPECT_TRUE(child.oddGeneration);
-    EXPECT_TRUE(child.vanishAtBorder());
+    EXPECT_TRUE(child.vanishAtBorder);
     EnemyCommandLua& childCommand = LuaGame::commandOf(child);
     EXPECT_EQ("child", childCommand.function());
     EXPECT_EQ(LuaGame::commandOf(boss).luaState(), childCommand.luaState());
@@ -357,7 +357,7 @@ TEST(LuaCommand, QuitEndsOnlyTheBulletsCommand) {
     ASSERT_EQ(1u, g.bullets().size());
     Enemy& child = *g.bullets()[0];
     EXPECT_FALSE(child.hasCommand());  // dropped after the call that quit
-    EXPECT_TRUE(child.alive());          // and still flying
+    EXPECT_TRUE(child.alive);          // and still flying
     EXPECT_EQ(3, LuaGame::commandOf(boss).turns());
     lua_State* L = LuaGame::commandOf(boss).luaState();
     EXPECT_EQ("0", global(L, "afterQuit"));  // the call went on to its end
@@ -448,7 +448,7 @@ TEST(LuaCommand, Getters) {
     };
     // Straight to the right, in radians.
     EXPECT_DOUBLE_EQ(1.5707963, number("angle"));
-    EXPECT_NEAR(ship.center().x - ship.velocity().x * g.h.game->getTimeStep() - 100, number("x"), 1e-9);
+    EXPECT_NEAR(ship.center().x - ship.velocity.x * g.h.game->getTimeStep() - 100, number("x"), 1e-9);
     EXPECT_NEAR(ship.center().y, number("py"), 1e-9);
     EXPECT_DOUBLE_EQ(0.5, number("sx"));
     EXPECT_DOUBLE_EQ(-0.25, number("sy"));

@@ -210,10 +210,10 @@ TEST(DamagedSettings, TheGameStartsAsTheDefaultsWouldAndSaysWhy) {
 
     // The ship moves at the default speed: 165 pixels a second.
     h.newGame();
-    const double startX = h.game->getPlayer()->position().x;
+    const double startX = h.game->getPlayer()->position.x;
     h.input->axis = MSDL::RIGHT;
     h.turns(30);
-    EXPECT_NEAR(165.0 / 2, h.game->getPlayer()->position().x - startX, 3.0);
+    EXPECT_NEAR(165.0 / 2, h.game->getPlayer()->position.x - startX, 3.0);
 }
 
 // A skin picked on the CONFIG page whose images cannot all be read leaves
