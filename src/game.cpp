@@ -564,6 +564,7 @@ void Game::walkField(bool draw) {
     // Every object of a game is made for the one drawing surface.
     const Surface* const field = &drawingSurface();
     const Vector2 fieldSize = field->getSize();
+    assert(fieldSize.x < 32767 && fieldSize.y < 32767);
     const double step = timeStep;
     // Room for a box per object, kept from turn to turn: the walk writes
     // them in place, with no test of the vector's capacity per object.
@@ -600,11 +601,20 @@ void Game::walkField(bool draw) {
             continue;
         }
         if (draw) {
-            const FieldBox box{object.image, pixelCoordinate(object.position.x), pixelCoordinate(object.position.y)};
-            if (onField)
-                boxes[drawn++] = box;
-            else
-                otherBoxes.push_back({object.target, box});
+            if (onField & object.vanishAtBorder) {
+                // Its centre is inside the field, so its corner is whole
+                // pixels without a clamp: less than the field's size, and
+                // more than minus half the image.
+                boxes[drawn++] = {object.image, static_cast<Sint16>(object.position.x),
+                                  static_cast<Sint16>(object.position.y)};
+            } else {
+                const FieldBox box{object.image, pixelCoordinate(object.position.x),
+                                   pixelCoordinate(object.position.y)};
+                if (onField)
+                    boxes[drawn++] = box;
+                else
+                    otherBoxes.push_back({object.target, box});
+            }
         }
         if (kind == Charactor::Kind::shot) {
             shots[shot++] = static_cast<Shot*>(&object);
