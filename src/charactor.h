@@ -97,16 +97,19 @@ private:
 // speed that is not a number (0/0) or is infinite: such an object would
 // never leave, so it goes at once. Every object asks this every turn, so
 // each question is one branch: x - x is 0 for every finite x and not a
-// number otherwise, and the four bounds are taken together.
+// number otherwise, and the four bounds are taken together. A vanishing
+// object needs no test of its own for that: a speed that is not finite
+// makes the position after the move not finite (the turn is never
+// negative), and a centre that is not finite fails the bounds.
 Vector2 Charactor::moveInField(double timeStep, const Vector2& field, ClampLimits& limits) {
     position += velocity * timeStep;
     centreHeld = false;
-    const Vector2 zeros = (position - position) + (velocity - velocity);
-    if (!(zeros.x + zeros.y == 0)) {
-        alive = false;
-        return cornerCentre();
-    }
     if (!vanishAtBorder) {
+        const Vector2 zeros = (position - position) + (velocity - velocity);
+        if (!(zeros.x + zeros.y == 0)) {
+            alive = false;
+            return cornerCentre();
+        }
         clampIntoField(field, limits);
         return cornerCentre();
     }

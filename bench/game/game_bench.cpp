@@ -704,11 +704,18 @@ void BM_RealisticFloor(benchmark::State& state) {
 constexpr int kLivingFieldSizes[] = {1000, 5000, 20000, 50000};
 
 // Each size's game turn beside its floor (their repetitions take turns, see
-// main), so the two see the machine in the same mood.
-void livingFieldSizes() {
+// main), so the two see the machine in the same mood. With a count of turns
+// (--turns=N) each runs exactly that many: this library's own flag takes
+// seconds only, and an instruction count under callgrind is compared only
+// over the same turns.
+void livingFieldSizes(long fixedTurns) {
     for (int size : kLivingFieldSizes) {
-        benchmark::RegisterBenchmark("BM_RealisticTurn", BM_RealisticTurn)->Arg(size)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("BM_RealisticFloor", BM_RealisticFloor)->Arg(size)->Unit(benchmark::kMicrosecond);
+        for (auto* run : {benchmark::RegisterBenchmark("BM_RealisticTurn", BM_RealisticTurn),
+                          benchmark::RegisterBenchmark("BM_RealisticFloor", BM_RealisticFloor)}) {
+            run->Arg(size)->Unit(benchmark::kMicrosecond);
+            if (fixedTurns > 0)
+                run->Iterations(fixedTurns);
+        }
     }
 }
 
@@ -900,6 +907,17 @@ int main(int argc, char** argv) {
     // both alike instead of on one of them (unless the flag says otherwise).
     const std::string interleaveFlag = "--benchmark_enable_random_interleaving";
     std::vector<char*> arguments(argv, argv + argc);
+    const std::string turnsFlag = "--turns=";
+    long fixedTurns = 0;
+    for (auto it = arguments.begin() + 1; it != arguments.end();) {
+        const std::string argument = *it;
+        if (argument.compare(0, turnsFlag.size(), turnsFlag) != 0) {
+            ++it;
+            continue;
+        }
+        fixedTurns = std::stol(argument.substr(turnsFlag.size()));
+        it = arguments.erase(it);
+    }
     std::string interleave = interleaveFlag + "=true";
     if (std::none_of(arguments.begin(), arguments.end(), [&](const char* argument) {
             return std::string(argument).compare(0, interleaveFlag.size(), interleaveFlag) == 0;
@@ -910,7 +928,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
         return 1;
     g_bench = std::make_unique<BenchGame>();
-    livingFieldSizes();
+    livingFieldSizes(fixedTurns);
     committeeAndFrameSizes();
     FrameReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_ColorTabular : RatioReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -328,6 +328,11 @@ void World::runScripts() {
 // frame is shown, and the same boxes are erased. What vanished is not
 // drawn: it may lie far outside the field, or nowhere at all.
 //
+// The loop itself calls nothing, so that what it keeps in registers stays
+// there: the few objects near the ship are noted and tested after it, in
+// list order (a test reads only the ship and the object, both moved by
+// then), and the dead stay until then, gathered behind those kept.
+//
 // shotList and enemyList hold their objects in objectList's order (both are
 // filled together), so each is rebuilt on the way from the objects kept.
 void World::walkField(bool draw) {
@@ -335,21 +340,33 @@ void World::walkField(bool draw) {
     // Every object of a game is made for the one drawing surface.
     const Surface* const surface = field;
     const Vector2 fieldSize = surface->getSize();
+    assert(fieldSize.x < 32767 && fieldSize.y < 32767);
     const double step = timeStep;
     // Room for a box per object, kept from turn to turn: the walk writes
     // them in place, with no test of the vector's capacity per object.
     const std::size_t count = objectList.size();
-    if (fieldBoxes.size() < count)
+    if (fieldBoxes.size() < count) {
         fieldBoxes.resize(count);
+        nearObjects.resize(count);
+        elsewhereObjects.resize(count);
+    }
     otherBoxes.clear();
     // Read once: every store through an object could otherwise change them,
-    // for all the compiler knows.
+    // for all the compiler knows. Each list is written through one pointer
+    // that moves on, not a start and a count: the loop has few registers
+    // to spare.
     std::unique_ptr<Charactor>* const objects = objectList.data();
     FieldBox* const boxes = fieldBoxes.data();
+    FieldBox* box = boxes;
     Shot** const shots = shotList.data();
+    Shot** nextShot = shots;
     Enemy** const enemies = enemyList.data();
+    Enemy** nextEnemy = enemies;
     long long* const quietUntil = enemyQuietUntil.data();
-    std::size_t drawn = 0, shot = 0, enemy = 0, kept = 0;
+    long long* nextQuiet = quietUntil;
+    Charactor** const near = nearObjects.data();
+    Charactor** const elsewhere = elsewhereObjects.data();
+    std::size_t kept = 0, nearCount = 0, elsewhereCount = 0;
     std::size_t enemiesSeen = 0;  // enemyList's index of the next enemy met
     Vector2 ship;
     for (std::size_t i = 0; i < count; ++i) {
@@ -361,37 +378,52 @@ void World::walkField(bool draw) {
         const Charactor::Kind kind = object.kind;
         if (kind == Charactor::Kind::other)
             ship = centre;
-        else if (nearShip(ship, centre)) {
-            object.collide(*player);
-            player->collide(object);
-        }
+        else if (nearShip(ship, centre))
+            near[nearCount++] = &object;
         if (!object.alive) {
             enemiesSeen += kind == Charactor::Kind::enemy;
-            objects[i].reset();
-            continue;
+            continue;  // left behind, where the swaps of those kept carry it
         }
         if (draw) {
-            const FieldBox box{object.image, pixelCoordinate(object.position.x), pixelCoordinate(object.position.y)};
-            if (onField)
-                boxes[drawn++] = box;
-            else
-                otherBoxes.push_back({object.target, box});
+            if (onField & object.vanishAtBorder) {
+                // Its centre is inside the field, so its corner is whole
+                // pixels without a clamp: less than the field's size, and
+                // more than minus half the image.
+                *box++ = {object.image, static_cast<Sint16>(object.position.x),
+                          static_cast<Sint16>(object.position.y)};
+            } else if (onField) {
+                *box++ = {object.image, pixelCoordinate(object.position.x), pixelCoordinate(object.position.y)};
+            } else {
+                elsewhere[elsewhereCount++] = &object;
+            }
         }
         if (kind == Charactor::Kind::shot) {
-            shots[shot++] = static_cast<Shot*>(&object);
+            *nextShot++ = static_cast<Shot*>(&object);
         } else if (kind == Charactor::Kind::enemy) {
-            quietUntil[enemy] = quietUntil[enemiesSeen++];
-            enemies[enemy++] = static_cast<Enemy*>(&object);
+            *nextQuiet++ = quietUntil[enemiesSeen++];
+            *nextEnemy++ = static_cast<Enemy*>(&object);
         }
-        objects[kept++].swap(objects[i]);  // what it leaves behind is empty
+        objects[kept++].swap(objects[i]);
     }
     // Every enemy was met once, in enemyList's order.
     assert(enemiesSeen == enemyList.size() && enemiesSeen == enemyQuietUntil.size());
+    // The dead too were tested, in the walk's order, before they go.
+    for (std::size_t i = 0; i < nearCount; ++i) {
+        near[i]->collide(*player);
+        player->collide(*near[i]);
+    }
+    for (std::size_t i = 0; i < elsewhereCount; ++i) {
+        const Charactor& object = *elsewhere[i];
+        otherBoxes.push_back({object.target,
+                              {object.image, pixelCoordinate(object.position.x), pixelCoordinate(object.position.y)}});
+    }
+    const std::size_t drawn = static_cast<std::size_t>(box - boxes);
+    const auto enemy = static_cast<std::size_t>(nextEnemy - enemies);
     drawnCount = drawn;
-    shotList.resize(shot);
+    shotList.resize(static_cast<std::size_t>(nextShot - shots));
     enemyList.resize(enemy);
     enemyQuietUntil.resize(enemy);
-    objectList.resize(kept);
+    objectList.resize(kept);  // the dead, all behind those kept
     if (!draw)
         return;
     Surface& target = *field;

@@ -239,6 +239,11 @@ private:
     std::vector<FieldBox> fieldBoxes;  // the first drawnCount
     std::size_t drawnCount = 0;
     std::vector<DrawnBox> otherBoxes;
+    // What the walk sets aside so that its loop calls nothing: the objects
+    // near the ship, tested once all have moved, and those drawn on another
+    // surface than the field. As many places as fieldBoxes; none owned.
+    std::vector<Charactor*> nearObjects;
+    std::vector<Charactor*> elsewhereObjects;
 
     bool gameOver = false;
     int fps = 60;

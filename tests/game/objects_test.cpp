@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "enemy.h"
 #include "harness.h"
 #include "player.h"
@@ -72,6 +74,62 @@ TEST(MovingObjects, CollisionBoxThenExactTest) {
         EXPECT_EQ(c.tested ? 1 : 0, shot.collisions) << c.offset.x << "," << c.offset.y;
         EXPECT_EQ(c.hit, h.game->isGameOver()) << c.offset.x << "," << c.offset.y;
     }
+}
+
+// The walk tests the objects near the ship only once all have moved, and
+// drops the dead after that: an enemy a script made vanish this turn still
+// meets the ship first, whatever comes after it in the field.
+TEST(MovingObjects, WhatVanishesThisTurnIsStillTestedAgainstTheShip) {
+    GameHarness h("vanished", {}, {kRestingBoss});
+    struct Case { Vector2 offset; bool vanished; bool hit; } cases[] = {
+        {{1.9, 0}, true, true}, {{1.9, 0}, false, true}, {{0, 2.0}, true, false}, {{30, 0}, true, false},
+    };
+    for (const auto& c : cases) {
+        h.newGame();
+        Player& ship = *h.game->getPlayer();
+        Enemy& enemy = h.game->addEnemy(std::make_unique<Enemy>(ship.center() + c.offset, Vector2(0, 0),
+                                                                &h.game->ballImage(3), &h.game->drawingSurface(), false));
+        enemy.setCenter(ship.center() + c.offset);
+        // Objects after it in the walk, dropped in the same turn.
+        for (int i = 0; i < 3; ++i)
+            h.game->addShot(std::make_unique<Shot>(Vector2(-50, 200), Vector2(0, 0), &h.game->ballImage(4),
+                                                   &h.game->drawingSurface()));
+        if (c.vanished)
+            enemy.vanishByScript();
+        h.game->turn();
+        EXPECT_EQ(c.hit, h.game->isGameOver()) << c.offset.x << "," << c.offset.y << " " << c.vanished;
+        const auto& enemies = h.game->enemies();
+        EXPECT_EQ(!c.vanished, std::find(enemies.begin(), enemies.end(), &enemy) != enemies.end());
+        EXPECT_TRUE(h.game->shots().empty());
+        EXPECT_EQ(1u + enemies.size(), h.game->objectCount());
+    }
+}
+
+// An object made for another surface than the field is held by that
+// surface's bounds and stays in the game's lists in the walk's order.
+TEST(MovingObjects, ObjectsOnAnotherSurfaceKeepToItsBounds) {
+    GameHarness h("elsewhere", {}, {kRestingBoss});
+    h.newGame();
+    const SDL_PixelFormat& f = *h.game->drawingSurface().sdl()->format;
+    Surface small(Vector2(20, 20), 16, 0, f.Rmask, f.Gmask, f.Bmask, f.Amask);
+    struct Case { Vector2 centre; bool stays; } cases[] = {
+        {{10, 10}, true}, {{20, 10}, true}, {{21, 10}, false}, {{100, 100}, false},
+    };
+    std::vector<Shot*> made;
+    for (const auto& c : cases) {
+        Shot& shot = h.game->addShot(std::make_unique<Shot>(c.centre, Vector2(0, 0), &h.game->ballImage(4), &small));
+        shot.setPosition(c.centre - Vector2(3, 3));
+        made.push_back(&shot);
+        // One on the field between each, which always stays.
+        made.push_back(&h.game->addShot(std::make_unique<Shot>(Vector2(100, 100), Vector2(0, 0),
+                                                               &h.game->ballImage(4), &h.game->drawingSurface())));
+    }
+    h.game->turn();
+    std::vector<Shot*> expected;
+    for (std::size_t i = 0; i < made.size(); ++i)
+        if (i % 2 == 1 || cases[i / 2].stays)
+            expected.push_back(made[i]);
+    EXPECT_EQ(expected, h.game->shots());
 }
 
 TEST(MovingObjects, ShotsVanishJustBeyondTheBorder) {
