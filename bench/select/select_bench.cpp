@@ -56,7 +56,6 @@ private:
 
 void forgetSingletons() {
     Singleton<Game>::forgetForTesting();
-    Singleton<Screen>::forgetForTesting();
     Singleton<MSDL::JoystickMgr>::forgetForTesting();
 }
 

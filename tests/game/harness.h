@@ -44,7 +44,6 @@ public:
 
 inline void forgetSingletons() {
     Singleton<Game>::forgetForTesting();
-    Singleton<Screen>::forgetForTesting();
     Singleton<MSDL::JoystickMgr>::forgetForTesting();
 }
 
