@@ -74,7 +74,7 @@ void Game::init() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     joystickManager = std::make_unique<MSDL::JoystickMgr>();
-    input = MSDL::loadKeyConfiguration("save/key.conf");
+    input = MSDL::loadKeyConfiguration("save/key.conf", *joystickManager);
     screen = std::make_unique<Screen>();
     // The saved settings reach Conf (and choose the layout) before anything
     // is drawn.

@@ -18,7 +18,6 @@
 #include "conf.h"
 #include "game.h"
 #include "input/input.h"
-#include "input/joystick.h"
 #include "screen.h"
 #include "select/select.h"
 
@@ -56,7 +55,6 @@ private:
 
 void forgetSingletons() {
     Singleton<Game>::forgetForTesting();
-    Singleton<MSDL::JoystickMgr>::forgetForTesting();
 }
 
 void BM_StartupToTitle(benchmark::State& state) {

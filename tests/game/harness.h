@@ -17,7 +17,6 @@
 #include "enemy.h"
 #include "game.h"
 #include "input/input.h"
-#include "input/joystick.h"
 #include "player.h"
 #include "screen.h"
 #include "shot.h"
@@ -44,7 +43,6 @@ public:
 
 inline void forgetSingletons() {
     Singleton<Game>::forgetForTesting();
-    Singleton<MSDL::JoystickMgr>::forgetForTesting();
 }
 
 class GameHarness {
