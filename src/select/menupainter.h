@@ -7,6 +7,7 @@
 
 #include <SDL/SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -87,8 +88,10 @@ struct HaloCopy {
 };
 
 // The halo's copies in drawing order, outer rings first so the inner ones
-// overwrite them: a diamond of radius three around the shape.
-const std::vector<HaloCopy>& haloCopies();
+// overwrite them: a diamond of radius three around the shape, without its two
+// points straight above and below.
+constexpr std::size_t kHaloCopyCount = 22;
+const std::array<HaloCopy, kHaloCopyCount>& haloCopies();
 
 // Ring i's colour: each channel times (6 - i) tenths, truncated.
 SDL_Color haloColour(const SDL_Color& colour, int ring);
