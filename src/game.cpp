@@ -140,13 +140,15 @@ Surface& Game::drawingSurface() {
 void Game::setInputForTesting(std::unique_ptr<MSDL::InputBase> replacement) { input = std::move(replacement); }
 void Game::setSelectForTesting(std::unique_ptr<Menus> menus) { selectScreen = std::move(menus); }
 
-// Failed saves not yet said on the screen are said by the new menus.
+// The new menus go on where the last left off: failed saves not yet said on
+// the screen are said by them, and a key held through the change is not
+// pressed anew.
 void Game::renewSelect() {
-    UnsaidFailures unsaid;
+    MenusMemory memory;
     if (selectScreen != nullptr)
-        unsaid = selectScreen->takeUnsaid();
+        memory = selectScreen->takeMemory();
     selectScreen.reset();
-    selectScreen = makeMenus(*screen, conf, *this, input.get(), std::move(unsaid));
+    selectScreen = makeMenus(*screen, conf, *this, input.get(), std::move(memory));
 }
 
 bool Game::selectGame() {

@@ -20,8 +20,28 @@ class InputBase;
 }
 
 // Saves that failed and are yet to be said on a screen, each as its
-// Japanese and English word; they go on from one round of menus to the next.
+// Japanese and English word.
 using UnsaidFailures = std::vector<std::pair<std::string, std::string>>;
+
+// What one wait for input in a list remembers for the next: the poll count of
+// the last wait (a repeat skips the guard pause), and what was held at its
+// last poll and since when, so a tap is told from a hold.
+struct KeyRepeat {
+    int polls = 2;
+    unsigned held = 0;             // direction bits, then buttons 0 to 4 from bit 4
+    std::uint32_t heldSince = 0;   // clock tick of the poll that first saw the press
+    std::uint32_t lastPoll = 0;    // clock tick of the last poll
+};
+
+// What one round of menus hands the next, as the game keeps it between them:
+// the saves not yet said, the lists' key repeat (a key still held as one round
+// ends is no fresh press in the next) and the first visible row of the long
+// lists drawn with 99 visible rows.
+struct MenusMemory {
+    UnsaidFailures unsaid;
+    KeyRepeat listRepeat;
+    unsigned scrollRow = 0;
+};
 
 class Menus {
 public:
@@ -34,8 +54,8 @@ public:
     // settings are read (not applied) and the game is handed over, to play
     // in select mode.
     virtual void prepareCommandLinePlay() = 0;
-    // The failures not yet said, handed to the next round.
-    virtual UnsaidFailures takeUnsaid() = 0;
+    // What this round leaves to the next (see MenusMemory).
+    virtual MenusMemory takeMemory() = 0;
 
     // During a game, in the large layout: the message bar, and the side
     // panels of the pattern that begins (the lower left one its screenshot).
@@ -55,9 +75,10 @@ public:
 };
 
 // A round of menus on the game's screen, shell settings and input (none
-// owned), saying first what the last round left unsaid.
+// owned), going on from what the last round left: saying first what it left
+// unsaid.
 std::unique_ptr<Menus> makeMenus(Screen& screen, Conf& conf, GameControl& game, MSDL::InputBase* input,
-                                 UnsaidFailures unsaid);
+                                 MenusMemory memory);
 
 // At start-up, before anything is drawn: the saved settings reach the shell's
 // settings and choose the layout.

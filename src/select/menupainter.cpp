@@ -10,9 +10,6 @@
 #include "input/input.h"
 #include "screen.h"
 
-KeyRepeat listRepeat;
-unsigned menuScrollRow = 0;
-
 std::string withoutGloss(const std::string& text) {
     const std::size_t open = text.find('(');
     return open == std::string::npos ? text : text.substr(0, open);

@@ -46,9 +46,9 @@ std::unique_ptr<Select> Select::forStartup(Screen& screen, Conf& conf, GameContr
 Select::~Select() = default;
 
 std::unique_ptr<Menus> makeMenus(Screen& screen, Conf& conf, GameControl& game, MSDL::InputBase* input,
-                                 UnsaidFailures unsaid) {
+                                 MenusMemory memory) {
     auto made = std::make_unique<Select>(screen, conf, game, input);
-    made->unsaved = std::move(unsaid);
+    made->carryOn(std::move(memory));
     return made;
 }
 
@@ -59,7 +59,13 @@ void applySavedSettings(Screen& screen, Conf& conf, GameControl& game) {
     startup->applySettings();
 }
 
-UnsaidFailures Select::takeUnsaid() { return std::exchange(unsaved, {}); }
+MenusMemory Select::takeMemory() { return MenusMemory{std::exchange(unsaved, {}), listRepeat, menuScrollRow}; }
+
+void Select::carryOn(MenusMemory memory) {
+    unsaved = std::move(memory.unsaid);
+    listRepeat = memory.listRepeat;
+    menuScrollRow = memory.scrollRow;
+}
 
 std::string Select::playerName() const {
     const auto found = settings.find("name");

@@ -55,7 +55,9 @@ public:
     // For a pattern given on the command line: the saved settings are read
     // (not applied) and the game plays in select mode.
     void prepareCommandLinePlay() override;
-    UnsaidFailures takeUnsaid() override;
+    MenusMemory takeMemory() override;
+    // Goes on from what the last round left (makeMenus).
+    void carryOn(MenusMemory memory);
     void loadSettings();
     // The settings map into the shell's settings and the layout, and into
     // the settings of the game the menus would start now (nextGame), which
