@@ -232,7 +232,7 @@ bool Game::playGame() {
     showStop();
     playing = false;
     waitForRelease();
-    if (waitForButton() == -1)
+    if (waitForButton() == ButtonAnswer::Quit)
         return true;
     drawingSurface().fillRect(Colors::black);
     if (selectScreen != nullptr && showsRanking())
@@ -496,23 +496,21 @@ void Game::waitForRelease() {
     }
 }
 
-int Game::pollButtons() {
+ButtonAnswer Game::pollButtons() {
     SDL_PumpEvents();
     handleEvents();
     if (quitProgram || (input != nullptr && input->isPressed(MSDL::CANCEL)))
-        return -1;
+        return ButtonAnswer::Quit;
     if (input != nullptr && (input->isPressed(MSDL::CONFIRM) || input->isPressed(MSDL::BACK)))
-        return 1;
-    return 0;
+        return ButtonAnswer::GoOn;
+    return ButtonAnswer::Nothing;
 }
 
-int Game::waitForButton() {
+ButtonAnswer Game::waitForButton() {
     for (;;) {
         wait(50);
-        int result = pollButtons();
-        if (result == -1)
-            return -1;
-        if (result == 1)
-            return 0;
+        const ButtonAnswer answer = pollButtons();
+        if (answer != ButtonAnswer::Nothing)
+            return answer;
     }
 }

@@ -91,10 +91,10 @@ std::int32_t Select::afterGame() {
             else if (key == SDLK_x)
                 saveReplayUnder(currentPatternKey());
         }
-        const int pressed = game.pollButtons();
-        if (pressed == 1)
+        const ButtonAnswer pressed = game.pollButtons();
+        if (pressed == ButtonAnswer::GoOn)
             return 0;
-        if (pressed == -1)
+        if (pressed == ButtonAnswer::Quit)
             return -1;
     }
 }
