@@ -158,10 +158,10 @@ bool Game::selectGame() {
     } else {
         for (;;) {
             renewSelect();
-            const int result = selectScreen->run();
-            if (result == -1)
+            const MenusEnd end = selectScreen->run();
+            if (end == MenusEnd::EndProgram)
                 return true;
-            if (result == 0)
+            if (end == MenusEnd::StartGame)
                 break;
         }
     }
@@ -238,7 +238,7 @@ bool Game::playGame() {
     if (selectScreen != nullptr && showsRanking())
         selectScreen->showRanking();
     waitForRelease();
-    return selectScreen != nullptr && selectScreen->afterGame() != 0;
+    return selectScreen != nullptr && selectScreen->afterGame() == AfterGameEnd::EndProgram;
 }
 
 namespace {

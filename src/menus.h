@@ -43,13 +43,20 @@ struct MenusMemory {
     unsigned scrollRow = 0;
 };
 
+// How a round of menus ends: with a game to start (handed to the game by then,
+// through GameControl::startGame), with new menus to build, or with the
+// program's end.
+enum class MenusEnd { StartGame, NewMenus, EndProgram };
+
+// How the after-game screen ends.
+enum class AfterGameEnd { BackToMenus, EndProgram };
+
 class Menus {
 public:
     virtual ~Menus();
 
-    // Between games: 0 start a game (handed to the game by then, through
-    // GameControl::startGame), 1 build new menus, -1 end the program.
-    virtual int run() = 0;
+    // Between games.
+    virtual MenusEnd run() = 0;
     // For a pattern given on the command line, instead of run: the saved
     // settings are read (not applied) and the game is handed over, to play
     // in select mode.
@@ -70,8 +77,7 @@ public:
     virtual void statisticsNotSaved(const std::vector<std::string>& files) = 0;
     virtual void recordScore(std::int32_t score, bool special) = 0;
     virtual void showRanking() = 0;
-    // 0 back to the menus, -1 end the program.
-    virtual std::int32_t afterGame() = 0;
+    virtual AfterGameEnd afterGame() = 0;
 };
 
 // A round of menus on the game's screen, shell settings and input (none

@@ -141,7 +141,7 @@ void Select::showSaveFailures() {
 
 // Every screen starts from the map as saved and leaves it saved, so a
 // choice survives whatever the next screen does (even ending the program).
-int Select::run() {
+MenusEnd Select::run() {
     clearScreen();
     for (;;) {
         while (state != StartGame)
@@ -150,12 +150,12 @@ int Select::run() {
         applySettings();
         if (state == StartGame) {
             handOverGame();
-            return 0;
+            return MenusEnd::StartGame;
         }
     }
 }
 
-std::optional<int> Select::runScreen() {
+std::optional<MenusEnd> Select::runScreen() {
     game.waitForRelease();
     loadSettings();
     applySettings();
@@ -178,13 +178,13 @@ std::optional<int> Select::runScreen() {
         if (startReplay("replay/" + readText("replay_num"))) {
             handOverGame();
             game.getCatalogue()->setPlayer(playerName());
-            return 0;
+            return MenusEnd::StartGame;
         }
         // No game instead of a wrong one: back to the list, which says why.
         state = ReplayMenu;
         break;
-    case Restart: return 1;
-    case Quit: return -1;
+    case Restart: return MenusEnd::NewMenus;
+    case Quit: return MenusEnd::EndProgram;
     case StartGame: break;
     default: state = ModeMenu; break;
     }

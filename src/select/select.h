@@ -47,11 +47,10 @@ public:
     static std::unique_ptr<Select> forStartup(Screen& screen, Conf& conf, GameControl& game);
     ~Select() override;
 
-    // 0 start a game, 1 build new menus, -1 end the program.
-    int run() override;
+    MenusEnd run() override;
     // One round of run: the current state's screen, then the save. Gives
     // run's result when the round ends the menus.
-    std::optional<int> runScreen();
+    std::optional<MenusEnd> runScreen();
     // For a pattern given on the command line: the saved settings are read
     // (not applied) and the game plays in select mode.
     void prepareCommandLinePlay() override;
@@ -95,9 +94,8 @@ public:
     // message bar or, in the small layout, across the field away from the
     // ship (shipY, field pixels).
     void showWhatNext(double shipY) override;
-    // Saves the last game's replay under the keys pressed; 0 back to the
-    // menus, -1 end the program.
-    std::int32_t afterGame() override;
+    // Saves the last game's replay under the keys pressed.
+    AfterGameEnd afterGame() override;
     // path without suffix ("replay/3", "model/" + key): the replay's
     // settings become nextGame, to be handed over, and the game loads its
     // playback. A replay whose files do not belong together, or whose
