@@ -75,8 +75,13 @@ public:
     static constexpr int kPreviewWidth = 150;   // a screenshot's size
     static constexpr int kPreviewHeight = 200;
 
-    // One settings page drawn from an item file. Results: 4 an item row
-    // confirmed, 5 cancel, 6 abort, 7 + k extra row k confirmed.
+    // How settingsPage ends: an item row confirmed, cancel, abort (the list's
+    // own values), or extra row k confirmed (kExtraRowConfirmed + k).
+    static constexpr int kItemConfirmed = Confirm;
+    static constexpr int kPageCancelled = Cancel;
+    static constexpr int kPageAborted = Abort;
+    static constexpr int kExtraRowConfirmed = 7;
+    // One settings page drawn from an item file.
     int settingsPage(const std::string& itemFile, const Vector2& labelPos, const Vector2& valuePos,
                      const Vector2& descriptionPos, int spacing, const std::vector<std::string>& extraRows = {});
 
