@@ -8,11 +8,10 @@
 
 #include <string>
 
-#include "util/singleton.h"
 #include "util/vector2.h"
 #include "world/playsettings.h"
 
-class Conf : public Singleton<Conf> {
+class Conf {
 public:
     Conf(int argc, char** argv);
 

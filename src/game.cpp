@@ -77,7 +77,7 @@ void Game::init() {
     nextSeed = static_cast<unsigned>(std::time(nullptr));
 
     joystickManager = std::make_unique<MSDL::JoystickMgr>();
-    input = MSDL::loadKeyConfiguration("save/key.conf");
+    input = MSDL::loadKeyConfiguration("save/key.conf", *joystickManager);
     screen = std::make_unique<Screen>();
     // The saved settings reach Conf (and choose the layout) before anything
     // is drawn.
@@ -147,13 +147,15 @@ Surface& Game::drawingSurface() {
 void Game::setInputForTesting(std::unique_ptr<MSDL::InputBase> replacement) { input = std::move(replacement); }
 void Game::setSelectForTesting(std::unique_ptr<Menus> menus) { selectScreen = std::move(menus); }
 
-// Failed saves not yet said on the screen are said by the new menus.
+// The new menus go on where the last left off: failed saves not yet said on
+// the screen are said by them, and a key held through the change is not
+// pressed anew.
 void Game::renewSelect() {
-    UnsaidFailures unsaid;
+    MenusMemory memory;
     if (selectScreen != nullptr)
-        unsaid = selectScreen->takeUnsaid();
+        memory = selectScreen->takeMemory();
     selectScreen.reset();
-    selectScreen = makeMenus(*screen, conf, *this, input.get(), std::move(unsaid));
+    selectScreen = makeMenus(*screen, conf, *this, input.get(), std::move(memory));
 }
 
 bool Game::selectGame() {
@@ -163,10 +165,10 @@ bool Game::selectGame() {
     } else {
         for (;;) {
             renewSelect();
-            const int result = selectScreen->run();
-            if (result == -1)
+            const MenusEnd end = selectScreen->run();
+            if (end == MenusEnd::EndProgram)
                 return true;
-            if (result == 0)
+            if (end == MenusEnd::StartGame)
                 break;
         }
     }
@@ -241,13 +243,13 @@ bool Game::playGame() {
     showStop();
     playing = false;
     waitForRelease();
-    if (waitForButton() == -1)
+    if (waitForButton() == ButtonAnswer::Quit)
         return true;
     drawingSurface().fillRect(Colors::black);
     if (selectScreen != nullptr && showsRanking())
         selectScreen->showRanking();
     waitForRelease();
-    return selectScreen != nullptr && selectScreen->afterGame() != 0;
+    return selectScreen != nullptr && selectScreen->afterGame() == AfterGameEnd::EndProgram;
 }
 
 namespace {
@@ -505,23 +507,21 @@ void Game::waitForRelease() {
     }
 }
 
-int Game::pollButtons() {
+ButtonAnswer Game::pollButtons() {
     SDL_PumpEvents();
     handleEvents();
     if (quitProgram || (input != nullptr && input->isPressed(MSDL::CANCEL)))
-        return -1;
+        return ButtonAnswer::Quit;
     if (input != nullptr && (input->isPressed(MSDL::CONFIRM) || input->isPressed(MSDL::BACK)))
-        return 1;
-    return 0;
+        return ButtonAnswer::GoOn;
+    return ButtonAnswer::Nothing;
 }
 
-int Game::waitForButton() {
+ButtonAnswer Game::waitForButton() {
     for (;;) {
         wait(50);
-        int result = pollButtons();
-        if (result == -1)
-            return -1;
-        if (result == 1)
-            return 0;
+        const ButtonAnswer answer = pollButtons();
+        if (answer != ButtonAnswer::Nothing)
+            return answer;
     }
 }

@@ -22,7 +22,6 @@
 #include "clock.h"
 #include "gamecontrol.h"
 #include "util/confmap.h"
-#include "util/singleton.h"
 #include "util/vector2.h"
 #include "world/world.h"
 
@@ -92,8 +91,8 @@ public:
     bool quitRequested() const override { return quitProgram; }
     void endProgram() override;
     void waitForRelease() override;
-    int pollButtons() override;     // -1 quit, 1 continue, 0 nothing
-    int waitForButton() override;   // -1 quit, 0 continue
+    ButtonAnswer pollButtons() override;
+    ButtonAnswer waitForButton() override;
     Clock& getClock() override { return *clock; }
 
     // One turn of play, in its fixed order.

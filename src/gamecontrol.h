@@ -16,6 +16,10 @@ struct PlaySettings;
 class Surface;
 struct BulletDescription;
 
+// What the buttons say between screens: cancel (or a closed window) quits,
+// confirm or back go on.
+enum class ButtonAnswer { Nothing, GoOn, Quit };
+
 class GameControl {
 public:
     // The large layout (the field in a frame among the side panels) or the
@@ -52,10 +56,10 @@ public:
     virtual void endProgram() = 0;
     // Until no button is held.
     virtual void waitForRelease() = 0;
-    // -1 quit (cancel or a closed window), 1 go on (confirm or back), 0 nothing.
-    virtual int pollButtons() = 0;
-    // Until one of them: -1 quit, 0 go on.
-    virtual int waitForButton() = 0;
+    // What the buttons say now.
+    virtual ButtonAnswer pollButtons() = 0;
+    // Until they say something: GoOn or Quit.
+    virtual ButtonAnswer waitForButton() = 0;
     // The game's time, which the menus wait on too, so that a test drives both.
     virtual Clock& getClock() = 0;
 

@@ -1,16 +1,17 @@
 #pragma once
-// The one display. Its Surface part is the frame buffer the game draws in:
-// the display surface itself when the display has a logical size (300 x 400
-// or 600 x 450), otherwise a private buffer of the logical size that flip()
-// stretches onto the display.
+// The display, owned by the game and handed by reference to what draws on
+// it. SDL 1.2 has one display per process, so one Screen at a time opens it;
+// nothing else here is shared, and a test makes its own. Its Surface part is
+// the frame buffer the game draws in: the display surface itself when the
+// display has a logical size (300 x 400 or 600 x 450), otherwise a private
+// buffer of the logical size that flip() stretches onto the display.
 
 #include <iosfwd>
 #include <vector>
 
 #include "surface.h"
-#include "util/singleton.h"
 
-class Screen : public Surface, public Singleton<Screen> {
+class Screen : public Surface {
 public:
     Screen() = default;
     ~Screen() override = default;

@@ -108,21 +108,9 @@ SDL_Surface* loadBMP(const std::string& path) {
 
 }  // namespace
 
-Rect::Rect(int x1, int y1, int x2OrWidth, int y2OrHeight, bool isSize)
-    : x(static_cast<Sint16>(x1)), y(static_cast<Sint16>(y1)),
-      w(static_cast<Uint16>(isSize ? x2OrWidth : x2OrWidth - x1 + 1)),
-      h(static_cast<Uint16>(isSize ? y2OrHeight : y2OrHeight - y1 + 1)) {}
-
 Rect::Rect(const Vector2& first, const Vector2& secondOrSize, bool isSize)
     : Rect(pixelCoordinate(first.x), pixelCoordinate(first.y), pixelCoordinate(secondOrSize.x),
            pixelCoordinate(secondOrSize.y), isSize) {}
-
-const Rect playfieldRect(10, 10, 300, 400, true);
-const Rect upperPanelRect(321, 8, 272, 107, true);
-const Rect middlePanelRect(321, 121, 272, 107, true);
-const Rect lowerLeftPanelRect(321, 234, 156, 208, true);
-const Rect lowerRightPanelRect(484, 234, 108, 208, true);
-const Rect messageBarRect(8, 417, 304, 25, true);
 
 SDL_Color sharedColour(const SDL_Color& colour) {
     auto level = [](Uint8 v) { return static_cast<Uint8>((v & 0xF8) | (v >> 5)); };

@@ -35,18 +35,21 @@ struct Rect {
     Uint16 h = 0;
 
     Rect() = default;
-    Rect(int x1, int y1, int x2OrWidth, int y2OrHeight, bool isSize);
+    constexpr Rect(int x1, int y1, int x2OrWidth, int y2OrHeight, bool isSize)
+        : x(static_cast<Sint16>(x1)), y(static_cast<Sint16>(y1)),
+          w(static_cast<Uint16>(isSize ? x2OrWidth : x2OrWidth - x1 + 1)),
+          h(static_cast<Uint16>(isSize ? y2OrHeight : y2OrHeight - y1 + 1)) {}
     Rect(const Vector2& first, const Vector2& secondOrSize, bool isSize);
     SDL_Rect sdl() const { return SDL_Rect{x, y, w, h}; }
 };
 
 // Large-layout rectangles (x, y, width, height).
-extern const Rect playfieldRect;
-extern const Rect upperPanelRect;
-extern const Rect middlePanelRect;
-extern const Rect lowerLeftPanelRect;
-extern const Rect lowerRightPanelRect;
-extern const Rect messageBarRect;
+inline constexpr Rect playfieldRect(10, 10, 300, 400, true);
+inline constexpr Rect upperPanelRect(321, 8, 272, 107, true);
+inline constexpr Rect middlePanelRect(321, 121, 272, 107, true);
+inline constexpr Rect lowerLeftPanelRect(321, 234, 156, 208, true);
+inline constexpr Rect lowerRightPanelRect(484, 234, 108, 208, true);
+inline constexpr Rect messageBarRect(8, 417, 304, 25, true);
 
 namespace Colors {
 constexpr SDL_Color white{255, 255, 255, 0};

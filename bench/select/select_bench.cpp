@@ -18,7 +18,6 @@
 #include "conf.h"
 #include "game.h"
 #include "input/input.h"
-#include "input/joystick.h"
 #include "screen.h"
 #include "select/select.h"
 
@@ -54,12 +53,6 @@ private:
     std::streambuf* err;  // not owned
 };
 
-void forgetSingletons() {
-    Singleton<Conf>::forgetForTesting();
-    Singleton<Screen>::forgetForTesting();
-    Singleton<MSDL::JoystickMgr>::forgetForTesting();
-}
-
 void BM_StartupToTitle(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     namespace fs = std::filesystem;
@@ -89,7 +82,6 @@ void BM_StartupToTitle(benchmark::State& state) {
         state.PauseTiming();
         game.reset();
         conf.reset();
-        forgetSingletons();
         SDL_Quit();
         state.ResumeTiming();
     }

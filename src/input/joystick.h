@@ -1,9 +1,8 @@
 #pragma once
-// Joysticks opened once per run. The manager owns every handle; the button
-// sources of the key configuration keep plain pointers to them, so the
-// manager must outlive the player's input (and be destroyed before SDL_Quit).
-
-#include "util/singleton.h"
+// Joysticks opened once per run. The game owns the manager and hands it to the
+// key configuration; the manager owns every handle, and the button sources
+// keep plain pointers to them, so the manager must outlive the player's input
+// (and be destroyed before SDL_Quit).
 
 #include <iosfwd>
 #include <memory>
@@ -35,12 +34,14 @@ std::unique_ptr<JoystickDriver> makeSdlJoystickDriver();
 // Every joystick number is tried at most once per run: a failed attempt is
 // remembered, so an absent joystick neither costs a retry nor repeats its log
 // line on every lookup.
-class JoystickMgr : public Singleton<JoystickMgr> {
+class JoystickMgr {
 public:
     // log (not owned, must outlive the manager) receives the progress lines.
     explicit JoystickMgr(std::unique_ptr<JoystickDriver> driver = makeSdlJoystickDriver(),
                          std::ostream* log = nullptr);
-    ~JoystickMgr() override;
+    ~JoystickMgr();
+    JoystickMgr(const JoystickMgr&) = delete;
+    JoystickMgr& operator=(const JoystickMgr&) = delete;
 
     // Joystick n, opened on the first request; null when that attempt failed.
     // The handle stays owned by the manager.

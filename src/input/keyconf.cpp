@@ -51,8 +51,8 @@ std::unique_ptr<ButtonInput> keySource(const std::string& rest) {
     unknownKey(rest);
 }
 
-std::unique_ptr<ButtonInput> joystickSource(int number, const std::string& rest) {
-    Joystick* joystick = JoystickMgr::instance()->getJoystick(number);
+std::unique_ptr<ButtonInput> joystickSource(JoystickMgr& joysticks, int number, const std::string& rest) {
+    Joystick* joystick = joysticks.getJoystick(number);
     if (joystick == nullptr)
         return nullptr;
     if (rest.size() == 1 && rest[0] >= '0' && rest[0] <= '9')
@@ -77,13 +77,14 @@ constexpr std::pair<const char*, const char*> shippedKeys[] = {
 // The sources the words of text make; words for absent joysticks give
 // nothing. A malformed word throws, its text led by where names where it
 // stands.
-std::vector<std::unique_ptr<ButtonInput>> sourcesOf(const std::string& text, const std::string& where) {
+std::vector<std::unique_ptr<ButtonInput>> sourcesOf(const std::string& text, const std::string& where,
+                                                    JoystickMgr& joysticks) {
     std::vector<std::unique_ptr<ButtonInput>> sources;
     std::istringstream words(text);
     for (std::string word; words >> word;) {
         std::unique_ptr<ButtonInput> source;
         try {
-            source = generateButtonInputFromString(word);
+            source = generateButtonInputFromString(word, joysticks);
         } catch (const Error& e) {
             throw Error(where + e.what());
         }
@@ -102,20 +103,20 @@ ConfMap shippedKeyConfiguration() {
     return map;
 }
 
-std::unique_ptr<ButtonInput> generateButtonInputFromString(const std::string& word) {
+std::unique_ptr<ButtonInput> generateButtonInputFromString(const std::string& word, JoystickMgr& joysticks) {
     const std::size_t underscore = word.find('_');
     const std::string prefix = underscore == std::string::npos ? "" : word.substr(0, underscore + 1);
     const std::string rest = underscore == std::string::npos ? word : word.substr(underscore + 1);
     if (prefix == "KEY_")
         return keySource(rest);
     if (prefix == "JOY_" || prefix == "JOY1_")
-        return joystickSource(0, rest);
+        return joystickSource(joysticks, 0, rest);
     if (prefix == "JOY2_")
-        return joystickSource(1, rest);
+        return joystickSource(joysticks, 1, rest);
     throw Error("generateButtonInputFromString: unknown string format");
 }
 
-std::unique_ptr<Input> loadKeyConfiguration(const std::string& fileName, std::ostream* log) {
+std::unique_ptr<Input> loadKeyConfiguration(const std::string& fileName, JoystickMgr& joysticks, std::ostream* log) {
     std::ostream& out = log != nullptr ? *log : std::cerr;
     const ConfMapFile file = readConfMapFile(fileName);
     if (file.unreadCount > 0)
@@ -129,11 +130,12 @@ std::unique_ptr<Input> loadKeyConfiguration(const std::string& fileName, std::os
         for (const char* key : keys)
             if (const auto found = file.entries.find(key); found != file.entries.end())
                 for (auto& source :
-                     sourcesOf(found->second, fileName + ": line " + std::to_string(file.lineOf.at(key)) + ": "))
+                     sourcesOf(found->second, fileName + ": line " + std::to_string(file.lineOf.at(key)) + ": ",
+                               joysticks))
                     made.push_back(std::move(source));
         if (made.empty()) {
             fallbacks.push_back(*keys.begin());
-            made = sourcesOf(shipped.at(*keys.begin()), "");
+            made = sourcesOf(shipped.at(*keys.begin()), "", joysticks);
         }
         return made;
     };

@@ -68,7 +68,7 @@ ConfMap Select::replaySettings() const {
 
 // The key presses come as events, so a digit is seen once per press; the
 // buttons are polled when no event is pending.
-std::int32_t Select::afterGame() {
+AfterGameEnd Select::afterGame() {
     drawGlowText("何かボタンを押して下さい (push any key)", Vector2(30, 330), Colors::white);
     drawGlowText("今キーボードの 0-9 を押せばリプレイを残せます", Vector2(10, 350), Colors::white);
     drawGlowText("(push 0-9 key to save replay)", Vector2(10, 370), Colors::white);
@@ -81,7 +81,7 @@ std::int32_t Select::afterGame() {
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) {
                 game.endProgram();
-                return -1;
+                return AfterGameEnd::EndProgram;
             }
             if (event.type != SDL_KEYDOWN)
                 continue;
@@ -91,11 +91,11 @@ std::int32_t Select::afterGame() {
             else if (key == SDLK_x)
                 saveReplayUnder(currentPatternKey());
         }
-        const int pressed = game.pollButtons();
-        if (pressed == 1)
-            return 0;
-        if (pressed == -1)
-            return -1;
+        const ButtonAnswer pressed = game.pollButtons();
+        if (pressed == ButtonAnswer::GoOn)
+            return AfterGameEnd::BackToMenus;
+        if (pressed == ButtonAnswer::Quit)
+            return AfterGameEnd::EndProgram;
     }
 }
 

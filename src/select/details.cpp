@@ -60,8 +60,8 @@ void Select::patternDetails() {
     const Vector2 labelPos(playfieldRect.x + 12, playfieldRect.y + 12);
     const int r = settingsPage("data/BulletDetail.dat", labelPos, Vector2(labelPos.x + 200, labelPos.y),
                                Vector2(labelPos.x, labelPos.y + 300), 20);
-    if (r == 5)
+    if (r == kPageCancelled)
         state = previousState;
-    else if (r == 4)
+    else if (r == kItemConfirmed)
         state = StartGame;
 }

@@ -10,9 +10,6 @@
 #include "input/input.h"
 #include "screen.h"
 
-KeyRepeat listRepeat;
-unsigned menuScrollRow = 0;
-
 std::string withoutGloss(const std::string& text) {
     const std::size_t open = text.find('(');
     return open == std::string::npos ? text : text.substr(0, open);
@@ -56,22 +53,30 @@ std::vector<std::string> splitTextBoxLines(const std::string& text, std::size_t 
     return pieces;
 }
 
-const std::vector<HaloCopy>& haloCopies() {
-    static const std::vector<HaloCopy> copies = [] {
-        std::vector<HaloCopy> list;
-        for (int ring = 3; ring >= 1; --ring)
-            for (int j = -2; j <= 2; ++j) {
-                const int a = std::abs(j);
-                if (a > ring)
-                    continue;
-                list.push_back({ring - a, j, ring});
-                if (ring != a)
-                    list.push_back({a - ring, j, ring});
-            }
-        return list;
-    }();
-    return copies;
+namespace {
+
+// Worked out by the compiler, so the table is a constant of the program and
+// not something made on first use.
+constexpr std::array<HaloCopy, kHaloCopyCount> haloCopiesInOrder() {
+    std::array<HaloCopy, kHaloCopyCount> list{};
+    std::size_t n = 0;
+    for (int ring = 3; ring >= 1; --ring)
+        for (int j = -2; j <= 2; ++j) {
+            const int a = j < 0 ? -j : j;
+            if (a > ring)
+                continue;
+            list[n++] = {ring - a, j, ring};
+            if (ring != a)
+                list[n++] = {a - ring, j, ring};
+        }
+    return list;
 }
+
+constexpr std::array<HaloCopy, kHaloCopyCount> kHaloCopies = haloCopiesInOrder();
+
+}  // namespace
+
+const std::array<HaloCopy, kHaloCopyCount>& haloCopies() { return kHaloCopies; }
 
 SDL_Color haloColour(const SDL_Color& colour, int ring) {
     const double factor = (6 - ring) * 0.1;

@@ -7,11 +7,13 @@
 
 #include <SDL/SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "menus.h"
 #include "surface.h"
 #include "util/vector2.h"
 
@@ -49,21 +51,6 @@ constexpr Uint32 kRepeatDelay = 350;
 // The pause after a fresh press before the next poll, in milliseconds.
 constexpr Uint32 kGuardPause = 100;
 
-// What one wait for input remembers for the next: the poll count of the
-// last wait (a repeat skips the guard pause), and what was held at its last
-// poll and since when, so a tap is told from a hold.
-struct KeyRepeat {
-    int polls = 2;
-    unsigned held = 0;      // direction bits, then buttons 0 to 4 from bit 4
-    Uint32 heldSince = 0;   // clock tick of the poll that first saw the press
-    Uint32 lastPoll = 0;    // clock tick of the last poll
-};
-
-// Shared by every list for the whole run: the repeat state of the lists and
-// the first visible row of the long lists drawn with 99 visible rows.
-extern KeyRepeat listRepeat;
-extern unsigned menuScrollRow;
-
 // The text as drawn with the English glosses off: cut at its first "(".
 // Shift-JIS second bytes never take that value, so the cut cannot split a
 // character.
@@ -87,8 +74,10 @@ struct HaloCopy {
 };
 
 // The halo's copies in drawing order, outer rings first so the inner ones
-// overwrite them: a diamond of radius three around the shape.
-const std::vector<HaloCopy>& haloCopies();
+// overwrite them: a diamond of radius three around the shape, without its two
+// points straight above and below.
+constexpr std::size_t kHaloCopyCount = 22;
+const std::array<HaloCopy, kHaloCopyCount>& haloCopies();
 
 // Ring i's colour: each channel times (6 - i) tenths, truncated.
 SDL_Color haloColour(const SDL_Color& colour, int ring);
@@ -146,6 +135,11 @@ protected:
     GameControl& game;              // not owned: the game, as the menus may use it
     MSDL::InputBase* input;         // not owned; the game's
     std::unique_ptr<Surface> logo;
+    // Shared by every list of these menus, and handed on to the next round
+    // with MenusMemory: the lists' key repeat, and the first visible row of
+    // the long lists drawn with 99 visible rows.
+    KeyRepeat listRepeat;
+    unsigned menuScrollRow = 0;
 
 private:
     void scrollListArea(int x0, int y0, int width, int spacing, int visible, bool up);

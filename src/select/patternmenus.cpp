@@ -9,8 +9,6 @@
 
 namespace {
 
-// A function, not a constant: playfieldRect belongs to another source file,
-// whose globals may not be initialised yet when this file's are.
 Vector2 listPosition() { return Vector2(playfieldRect.x + 12, playfieldRect.y + 12); }
 constexpr int kListSpacing = 16;
 constexpr int kListRows = 24;

@@ -46,9 +46,9 @@ std::unique_ptr<Select> Select::forStartup(Screen& screen, Conf& conf, GameContr
 Select::~Select() = default;
 
 std::unique_ptr<Menus> makeMenus(Screen& screen, Conf& conf, GameControl& game, MSDL::InputBase* input,
-                                 UnsaidFailures unsaid) {
+                                 MenusMemory memory) {
     auto made = std::make_unique<Select>(screen, conf, game, input);
-    made->unsaved = std::move(unsaid);
+    made->carryOn(std::move(memory));
     return made;
 }
 
@@ -59,7 +59,13 @@ void applySavedSettings(Screen& screen, Conf& conf, GameControl& game) {
     startup->applySettings();
 }
 
-UnsaidFailures Select::takeUnsaid() { return std::exchange(unsaved, {}); }
+MenusMemory Select::takeMemory() { return MenusMemory{std::exchange(unsaved, {}), listRepeat, menuScrollRow}; }
+
+void Select::carryOn(MenusMemory memory) {
+    unsaved = std::move(memory.unsaid);
+    listRepeat = memory.listRepeat;
+    menuScrollRow = memory.scrollRow;
+}
 
 std::string Select::playerName() const {
     const auto found = settings.find("name");
@@ -135,7 +141,7 @@ void Select::showSaveFailures() {
 
 // Every screen starts from the map as saved and leaves it saved, so a
 // choice survives whatever the next screen does (even ending the program).
-int Select::run() {
+MenusEnd Select::run() {
     clearScreen();
     for (;;) {
         while (state != StartGame)
@@ -144,12 +150,12 @@ int Select::run() {
         applySettings();
         if (state == StartGame) {
             handOverGame();
-            return 0;
+            return MenusEnd::StartGame;
         }
     }
 }
 
-std::optional<int> Select::runScreen() {
+std::optional<MenusEnd> Select::runScreen() {
     game.waitForRelease();
     loadSettings();
     applySettings();
@@ -172,13 +178,13 @@ std::optional<int> Select::runScreen() {
         if (startReplay("replay/" + readText("replay_num"))) {
             handOverGame();
             game.getCatalogue()->setPlayer(playerName());
-            return 0;
+            return MenusEnd::StartGame;
         }
         // No game instead of a wrong one: back to the list, which says why.
         state = ReplayMenu;
         break;
-    case Restart: return 1;
-    case Quit: return -1;
+    case Restart: return MenusEnd::NewMenus;
+    case Quit: return MenusEnd::EndProgram;
     case StartGame: break;
     default: state = ModeMenu; break;
     }

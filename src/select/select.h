@@ -47,15 +47,16 @@ public:
     static std::unique_ptr<Select> forStartup(Screen& screen, Conf& conf, GameControl& game);
     ~Select() override;
 
-    // 0 start a game, 1 build new menus, -1 end the program.
-    int run() override;
+    MenusEnd run() override;
     // One round of run: the current state's screen, then the save. Gives
     // run's result when the round ends the menus.
-    std::optional<int> runScreen();
+    std::optional<MenusEnd> runScreen();
     // For a pattern given on the command line: the saved settings are read
     // (not applied) and the game plays in select mode.
     void prepareCommandLinePlay() override;
-    UnsaidFailures takeUnsaid() override;
+    MenusMemory takeMemory() override;
+    // Goes on from what the last round left (makeMenus).
+    void carryOn(MenusMemory memory);
     void loadSettings();
     // The settings map into the shell's settings and the layout, and into
     // the settings of the game the menus would start now (nextGame), which
@@ -74,8 +75,13 @@ public:
     static constexpr int kPreviewWidth = 150;   // a screenshot's size
     static constexpr int kPreviewHeight = 200;
 
-    // One settings page drawn from an item file. Results: 4 an item row
-    // confirmed, 5 cancel, 6 abort, 7 + k extra row k confirmed.
+    // How settingsPage ends: an item row confirmed, cancel, abort (the list's
+    // own values), or extra row k confirmed (kExtraRowConfirmed + k).
+    static constexpr int kItemConfirmed = Confirm;
+    static constexpr int kPageCancelled = Cancel;
+    static constexpr int kPageAborted = Abort;
+    static constexpr int kExtraRowConfirmed = 7;
+    // One settings page drawn from an item file.
     int settingsPage(const std::string& itemFile, const Vector2& labelPos, const Vector2& valuePos,
                      const Vector2& descriptionPos, int spacing, const std::vector<std::string>& extraRows = {});
 
@@ -93,9 +99,8 @@ public:
     // message bar or, in the small layout, across the field away from the
     // ship (shipY, field pixels).
     void showWhatNext(double shipY) override;
-    // Saves the last game's replay under the keys pressed; 0 back to the
-    // menus, -1 end the program.
-    std::int32_t afterGame() override;
+    // Saves the last game's replay under the keys pressed.
+    AfterGameEnd afterGame() override;
     // path without suffix ("replay/3", "model/" + key): the replay's
     // settings become nextGame, to be handed over, and the game loads its
     // playback. A replay whose files do not belong together, or whose

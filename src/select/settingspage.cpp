@@ -109,8 +109,8 @@ int Select::settingsPage(const std::string& itemFile, const Vector2& labelPos, c
         const ListResult r = listMenu(rows, labelPos, spacing, cursor, menuScrollRow, 99, &dimmed);
         const auto row = static_cast<std::size_t>(cursor);
         switch (r) {
-        case Cancel: return 5;
-        case Abort: return 6;
+        case Cancel: return kPageCancelled;
+        case Abort: return kPageAborted;
         case Right:
         case Left: {
             if (row >= n)
@@ -152,14 +152,14 @@ int Select::settingsPage(const std::string& itemFile, const Vector2& labelPos, c
                 break;
             }
             if (row < n)
-                return 4;
-            return 7 + static_cast<int>(row - n);
+                return kItemConfirmed;
+            return kExtraRowConfirmed + static_cast<int>(row - n);
         }
     }
 }
 
 void Select::configMenu() {
     const int r = settingsPage("data/Config.dat", Vector2(20, 30), Vector2(220, 30), Vector2(20, 350), 20);
-    if (r == 4 || r == 5)
+    if (r == kItemConfirmed || r == kPageCancelled)
         state = ModeMenu;
 }

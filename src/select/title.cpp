@@ -15,7 +15,7 @@ void Select::titleScreen() {
     screen.flip();
     showSaveFailures();
     game.waitForRelease();
-    if (game.waitForButton() == 0) {
+    if (game.waitForButton() == ButtonAnswer::GoOn) {
         clearScreen();
         screen.flip();
         state = ModeMenu;

@@ -27,12 +27,10 @@ public:
         writeFile("data/groups.dat", kGroups);
         for (const auto& file : files)
             writeFile(file.first, file.second);
-        Singleton<Conf>::forgetForTesting();
         char program[] = "torvex";
         char* argv[] = {program, nullptr};
         conf = std::make_unique<Conf>(1, argv);
     }
-    ~CatalogueFolder() { Singleton<Conf>::forgetForTesting(); }
 
     std::unique_ptr<PatternCatalogue> build() {
         testing::internal::CaptureStdout();

@@ -8,6 +8,7 @@
 
 #include "dir_ite.h"
 #include "fixture.h"
+#include "util/error.h"
 
 using testing_support::CatalogueFolder;
 using testing_support::fileExists;

@@ -14,9 +14,8 @@ using testing_support::writeFile;
 
 namespace {
 
-// Conf is a one-per-run object; each case here forgets the previous one.
+// A Conf as the driver makes it from a command line.
 std::unique_ptr<Conf> makeConf(std::vector<std::string> args) {
-    Singleton<Conf>::forgetForTesting();
     args.insert(args.begin(), "torvex");
     std::vector<char*> argv;
     for (auto& a : args)
@@ -68,6 +67,19 @@ TEST(Conf, ArgumentKinds) {
         EXPECT_EQ(c.argument, conf->commandLinePattern);
         EXPECT_TRUE(conf->fromCommandLine);
     }
+}
+
+// Two runs' settings live side by side, as two games in one process need:
+// neither sees the other's command line, nor a change made to the other.
+TEST(Conf, TwoLiveSideBySide) {
+    auto first = makeConf({"a.xml"});
+    auto second = makeConf({});
+    second->skin = "other";
+    EXPECT_TRUE(first->fromCommandLine);
+    EXPECT_EQ("a.xml", first->commandLinePattern);
+    EXPECT_EQ("default", first->skin);
+    EXPECT_FALSE(second->fromCommandLine);
+    EXPECT_EQ("", second->commandLinePattern);
 }
 
 // Refused once the error screen can say so, with the extensions known; a

@@ -143,7 +143,6 @@ TEST_F(SdlVideo, CopiedSurfacesTakeTheFormatTheyCopyInto) {
     for (Uint32 SDL_PixelFormat::*mask : {&SDL_PixelFormat::Rmask, &SDL_PixelFormat::Gmask, &SDL_PixelFormat::Bmask})
         EXPECT_EQ(base.sdl()->format->*mask, view.sdl()->format->*mask);
 
-    Singleton<Screen>::forgetForTesting();
     Screen screen;
     testing::internal::CaptureStdout();
     screen.setVideoMode(800, 600, 0);
@@ -160,7 +159,6 @@ TEST_F(SdlVideo, CopiedSurfacesTakeTheFormatTheyCopyInto) {
     SDL_GetRGB(pixelAt(image.sdl(), 0, 0), image.sdl()->format, &r, &g, &b);
     const SDL_Color expected = sharedColour(SDL_Color{0x6B, 0x86, 0xFF, 0});
     EXPECT_EQ(std::make_tuple(expected.r >> 3, expected.g >> 3, expected.b >> 3), std::make_tuple(r >> 3, g >> 3, b >> 3));
-    Singleton<Screen>::forgetForTesting();
 }
 
 TEST_F(SdlVideo, MissingBitmapNamesThePath) {
@@ -175,7 +173,6 @@ TEST_F(SdlVideo, MissingBitmapNamesThePath) {
 }
 
 TEST_F(SdlVideo, ScreenFrameBufferFollowsTheDisplayAspect) {
-    Singleton<Screen>::forgetForTesting();
     Screen screen;
     struct Case { int w, h, bufferW, bufferH; bool stretched; } cases[] = {
         {300, 400, 300, 400, false}, {600, 450, 600, 450, false}, {600, 800, 300, 400, true},
@@ -230,7 +227,6 @@ SDL_Surface* sdlStretchOf(Screen& screen) {
 // frame presented only in part shows the new frame where its pixels come
 // from the part, and the last frame elsewhere.
 TEST_F(SdlVideo, StretchedDisplayShowsWhatSdlsStretchShows) {
-    Singleton<Screen>::forgetForTesting();
     Screen screen;
     const std::pair<int, int> sizes[] = {{1024, 768}, {800, 600}, {1280, 1024}, {601, 451}, {400, 300},
                                          {600, 800}, {500, 500}, {299, 401}, {1920, 1080}};
@@ -272,7 +268,6 @@ TEST_F(SdlVideo, StretchedDisplayShowsWhatSdlsStretchShows) {
         for (SDL_Surface* s : {columns, rows, last, next})
             SDL_FreeSurface(s);
     }
-    Singleton<Screen>::forgetForTesting();
 }
 
 // A field to draw on in the image's own format, every pixel different, so a

@@ -9,6 +9,7 @@
 #include "harness.h"
 #include "player.h"
 #include "replay.h"
+#include "util/error.h"
 
 using testing_support::GameHarness;
 

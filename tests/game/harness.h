@@ -17,7 +17,6 @@
 #include "enemy.h"
 #include "game.h"
 #include "input/input.h"
-#include "input/joystick.h"
 #include "player.h"
 #include "screen.h"
 #include "shot.h"
@@ -43,12 +42,6 @@ public:
     std::set<int> held;
     int afterGameButton = 1;  // continue
 };
-
-inline void forgetSingletons() {
-    Singleton<Conf>::forgetForTesting();
-    Singleton<Screen>::forgetForTesting();
-    Singleton<MSDL::JoystickMgr>::forgetForTesting();
-}
 
 // Where every test game's random numbers start.
 constexpr unsigned kTestSeed = 20070;
@@ -78,7 +71,6 @@ public:
             writeFile(file.first, file.second);
         if (prepare)
             prepare();
-        forgetSingletons();
         args.insert(args.begin(), "torvex");
         std::vector<char*> argv;
         for (auto& a : args)
@@ -108,7 +100,6 @@ public:
     }
     ~GameHarness() {
         game.reset();
-        forgetSingletons();
     }
 
     // A new game made with play, whose turns the test runs itself, as

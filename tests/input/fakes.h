@@ -59,16 +59,17 @@ public:
     std::map<int, FakeJoystick*> made;   // not owned
 };
 
-// Keys released before and after each test; a JoystickMgr over a FakeDriver
-// with the given joysticks, forgotten afterwards so the next test may make
-// its own.
+// Keys released before and after each test; a JoystickMgr over a FakeDriver,
+// with no joysticks until a test attaches the ones it wants.
 class InputTest : public ::testing::Test {
 protected:
-    void SetUp() override { releaseAllKeys(); }
+    void SetUp() override {
+        releaseAllKeys();
+        attachJoysticks({});
+    }
     void TearDown() override {
         releaseAllKeys();
         manager.reset();
-        MSDL::JoystickMgr::forgetForTesting();
     }
 
     FakeDriver& attachJoysticks(std::set<int> present) {
@@ -77,6 +78,7 @@ protected:
         manager = std::make_unique<MSDL::JoystickMgr>(std::move(fake), &joystickLog);
         return *driver;
     }
+    MSDL::JoystickMgr& joysticks() { return *manager; }
 
     std::ostringstream joystickLog;
     FakeDriver* driver = nullptr;  // not owned: the manager holds it

@@ -1,6 +1,7 @@
 #include "input/input.h"
 
 #include "fakes.h"
+#include "util/error.h"
 
 #include <gtest/gtest.h>
 

@@ -30,9 +30,25 @@ TEST_F(JoystickTest, EachNumberIsTriedOnceAndAFailureIsRemembered) {
     EXPECT_EQ(nullptr, manager->getJoystick(-1));
 }
 
-TEST_F(JoystickTest, ManagerIsTheRegisteredSingleton) {
-    attachJoysticks({});
-    EXPECT_EQ(manager.get(), MSDL::JoystickMgr::instance());
+// Two managers side by side (two games in one process) each open and
+// remember their own devices, and say so on their own log.
+TEST_F(JoystickTest, TwoManagersKeepTheirOwnDevices) {
+    testinput::FakeDriver& mine = attachJoysticks({0});
+    auto otherDriver = std::make_unique<testinput::FakeDriver>(std::set<int>{0, 1});
+    testinput::FakeDriver& theirs = *otherDriver;
+    std::ostringstream otherLog;
+    MSDL::JoystickMgr other(std::move(otherDriver), &otherLog);
+
+    EXPECT_EQ(mine.made[0], manager->getJoystick(0));
+    EXPECT_EQ(theirs.made[0], other.getJoystick(0));
+    EXPECT_NE(manager->getJoystick(0), other.getJoystick(0));
+    EXPECT_EQ(nullptr, manager->getJoystick(1));
+    EXPECT_EQ(theirs.made[1], other.getJoystick(1));
+    EXPECT_EQ(1, mine.opens[0]);
+    EXPECT_EQ(1, mine.opens[1]);
+    EXPECT_EQ(1, theirs.opens[0]);
+    EXPECT_EQ("joystick inited.\nsuccess open joystick 0\nfailed open joystick 1\n", joystickLog.str());
+    EXPECT_EQ("joystick inited.\nsuccess open joystick 0\nsuccess open joystick 1\n", otherLog.str());
 }
 
 // The real driver on a machine without joysticks: SDL opens its subsystem on

@@ -26,16 +26,16 @@ protected:
     }
 
     std::unique_ptr<MSDL::Input> load(const std::string& text) {
-        return MSDL::loadKeyConfiguration(writeFile(text), &log);
+        return MSDL::loadKeyConfiguration(writeFile(text), joysticks(), &log);
     }
 
     std::ostringstream log;
 };
 
 // Whether the source made from word follows exactly the key code `code`.
-void expectKey(const std::string& word, int code) {
+void expectKey(const std::string& word, int code, MSDL::JoystickMgr& joysticks) {
     SCOPED_TRACE(word);
-    std::unique_ptr<MSDL::ButtonInput> source = MSDL::generateButtonInputFromString(word);
+    std::unique_ptr<MSDL::ButtonInput> source = MSDL::generateButtonInputFromString(word, joysticks);
     ASSERT_NE(nullptr, source);
     EXPECT_FALSE(source->isPressed());
     setKey(code, true);
@@ -55,7 +55,7 @@ TEST_F(KeyConfTest, KeyNamesGiveSdlKeyCodes) {
         {"KEY_\xE9", 0xE9},
     };
     for (const auto& [word, code] : names)
-        expectKey(word, code);
+        expectKey(word, code, joysticks());
 }
 
 TEST_F(KeyConfTest, MalformedWordsThrowTheirTexts) {
@@ -76,7 +76,7 @@ TEST_F(KeyConfTest, MalformedWordsThrowTheirTexts) {
     };
     for (const auto& [word, text] : cases) {
         try {
-            MSDL::generateButtonInputFromString(word);
+            MSDL::generateButtonInputFromString(word, joysticks());
             ADD_FAILURE() << word << " gave no error";
         } catch (const MSDL::Error& e) {
             EXPECT_STREQ(text, e.what()) << word;
@@ -86,9 +86,9 @@ TEST_F(KeyConfTest, MalformedWordsThrowTheirTexts) {
 
 TEST_F(KeyConfTest, JoystickWordsPickJoystickAndSource) {
     testinput::FakeDriver& fake = attachJoysticks({0, 1});
-    auto first = MSDL::generateButtonInputFromString("JOY_7");
-    auto alsoFirst = MSDL::generateButtonInputFromString("JOY1_LEFT");
-    auto second = MSDL::generateButtonInputFromString("JOY2_DOWN");
+    auto first = MSDL::generateButtonInputFromString("JOY_7", joysticks());
+    auto alsoFirst = MSDL::generateButtonInputFromString("JOY1_LEFT", joysticks());
+    auto second = MSDL::generateButtonInputFromString("JOY2_DOWN", joysticks());
     fake.made[0]->buttons[7] = 1;
     fake.made[0]->axes = {{0, -9000}, {1, 0}};
     fake.made[1]->axes = {{0, 0}, {1, 9000}};
@@ -100,11 +100,29 @@ TEST_F(KeyConfTest, JoystickWordsPickJoystickAndSource) {
     EXPECT_TRUE(alsoFirst->isPressed()) << "joystick 1 moved, not 0";
 }
 
+// A key configuration reads the devices of the manager it was made with,
+// whatever another manager beside it holds.
+TEST_F(KeyConfTest, JoystickWordsFollowTheManagerTheyWereMadeWith) {
+    testinput::FakeDriver& mine = attachJoysticks({0});
+    auto otherDriver = std::make_unique<testinput::FakeDriver>(std::set<int>{});
+    std::ostringstream otherLog;
+    MSDL::JoystickMgr other(std::move(otherDriver), &otherLog);
+    EXPECT_EQ(nullptr, MSDL::generateButtonInputFromString("JOY_3", other));
+    auto button = MSDL::generateButtonInputFromString("JOY_3", joysticks());
+    ASSERT_NE(nullptr, button);
+    mine.made[0]->buttons[3] = 1;
+    EXPECT_TRUE(button->isPressed());
+
+    auto input = load("BUTTON_1 = JOY_0\n");
+    mine.made[0]->buttons[0] = 1;
+    EXPECT_TRUE(input->isPressed(0));
+}
+
 TEST_F(KeyConfTest, AbsentJoystickWordsAreSkippedSilently) {
     attachJoysticks({});
     // Even a misspelt rest is not looked at when the joystick is missing.
     for (const char* word : {"JOY_UP", "JOY_0", "JOY2_LEFT", "JOY_nonsense"})
-        EXPECT_EQ(nullptr, MSDL::generateButtonInputFromString(word)) << word;
+        EXPECT_EQ(nullptr, MSDL::generateButtonInputFromString(word, joysticks())) << word;
 
     auto input = load("UP_AXIS = KEY_up KEY_k JOY_UP\nBUTTON_1 = JOY_0 KEY_z\n");
     // Only what the file leaves unbound is named.
@@ -217,9 +235,9 @@ TEST_F(KeyConfTest, WhatTheFileDoesNotBindGetsTheShippedKeys) {
         {"comments and unknown keys only", [&] { return load("# nothing\nJUMP = KEY_j\nUP_AXIS =\n"); },
          ": no key for UP_AXIS, RIGHT_AXIS, DOWN_AXIS, LEFT_AXIS, BUTTON_1, BUTTON_2, BUTTON_3, BUTTON_4, BUTTON_5; "
          "the shipped keys are used for them\n"},
-        {"missing", [&] { return MSDL::loadKeyConfiguration("absent.conf", &log); },
+        {"missing", [&] { return MSDL::loadKeyConfiguration("absent.conf", joysticks(), &log); },
          ": cannot be read (No such file or directory); the shipped keys are used\n"},
-        {"a folder", [&] { return MSDL::loadKeyConfiguration("a-folder.conf", &log); },
+        {"a folder", [&] { return MSDL::loadKeyConfiguration("a-folder.conf", joysticks(), &log); },
          ": cannot be read (the file is a folder); the shipped keys are used\n"},
         {"only an absent joystick for down",
          [&] {
@@ -264,7 +282,7 @@ TEST_F(KeyConfTest, TheStandInKeysAreTheShippedFilesBindings) {
 // The file the game ships with, and what each of its bindings does.
 TEST_F(KeyConfTest, ShippedFileBindsArrowsStickAndFiveButtons) {
     testinput::FakeDriver& fake = attachJoysticks({0});
-    auto input = MSDL::loadKeyConfiguration(TORVEX_SOURCE_DIR "/gamedata/tree/save/key.conf", &log);
+    auto input = MSDL::loadKeyConfiguration(TORVEX_SOURCE_DIR "/gamedata/tree/save/key.conf", joysticks(), &log);
     EXPECT_EQ("", log.str());
     testinput::FakeJoystick& stick = *fake.made.at(0);
     stick.axes = {{0, 0}, {1, 0}};

@@ -162,7 +162,7 @@ TEST(AfterGameScreen, DigitsSaveTheReplayAndItsSettings) {
     h.select->loadSettings();
     playAGame(h);
     h.script->add("key:a key:3 z");
-    EXPECT_EQ(0, h.select->afterGame());
+    EXPECT_EQ(AfterGameEnd::BackToMenus, h.select->afterGame());
     for (const char* suffix : {"-input.dat", "-rnd.dat", "-rndmax.dat", "-bullets.dat", "-name.dat", "-conf.dat"})
         EXPECT_TRUE(fileExists(std::string("replay/3") + suffix)) << suffix;
     EXPECT_FALSE(fileExists("replay/a-input.dat"));
@@ -177,12 +177,12 @@ TEST(AfterGameScreen, DigitsSaveTheReplayAndItsSettings) {
 
     // Button 2 and a closed window end the program.
     h.script->add("esc");
-    EXPECT_EQ(-1, h.select->afterGame());
+    EXPECT_EQ(AfterGameEnd::EndProgram, h.select->afterGame());
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     h.script->pause(1);
-    EXPECT_EQ(-1, h.select->afterGame());
+    EXPECT_EQ(AfterGameEnd::EndProgram, h.select->afterGame());
     EXPECT_TRUE(h.game.game->quitRequested());
 }
 
@@ -197,7 +197,7 @@ TEST(AfterGameScreen, XSavesUnderThePatternsFileKey) {
     h.select->settings["bullet"] = std::to_string(byId.size() - 1);
     playAGame(h);
     h.script->add("key:x z");
-    EXPECT_EQ(0, h.select->afterGame());
+    EXPECT_EQ(AfterGameEnd::BackToMenus, h.select->afterGame());
     EXPECT_TRUE(fileExists("replay/user/dice.xml-input.dat"));
     EXPECT_TRUE(fileExists("replay/user/dice.xml-conf.dat"));
     // What the REPLAY mechanism loads back is the game just played.
@@ -215,7 +215,7 @@ TEST(AfterGameScreen, AReplayFolderThatCannotBeWrittenSaysSo) {
     std::filesystem::remove_all("replay");
     writeFile("replay", "a file where the folder should be");
     h.script->add("key:3 z");
-    EXPECT_EQ(0, h.select->afterGame());
+    EXPECT_EQ(AfterGameEnd::BackToMenus, h.select->afterGame());
     const auto shown = pixels(h, kSavedLine);
     EXPECT_EQ(shown, drawnAlone(h, kSavedLine, [&] {
                   h.select->drawGlowText("3を保存できませんでした (could not save)", Vector2(10, 370), Colors::white);

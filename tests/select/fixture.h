@@ -125,7 +125,7 @@ public:
     ~MenuHarness() { select.reset(); }
 
     // Runs one screen of the current state with these presses.
-    std::optional<int> screen(SelectState state, const std::string& presses) {
+    std::optional<MenusEnd> screen(SelectState state, const std::string& presses) {
         select->state = state;
         script->add(presses);
         return select->runScreen();

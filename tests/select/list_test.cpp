@@ -112,7 +112,6 @@ TEST(ListMenu, AHeldKeyRepeatsOnlyAfterTheRepeatDelay) {
     unsigned top = 0;
     for (int i = 0; i < 12; ++i)
         h.script->add("hold-d");
-    listRepeat = KeyRepeat();
     Uint32 before = h.clock.now;
     EXPECT_EQ(Down, h.select->listMenu(items, kAt, kSpacing, cursor, top, 24));
     EXPECT_EQ(100u + 50u + 50u, h.clock.now - before) << "guard pause, the poll of the release, the press";
@@ -123,6 +122,31 @@ TEST(ListMenu, AHeldKeyRepeatsOnlyAfterTheRepeatDelay) {
     EXPECT_EQ(Down, h.select->listMenu(items, kAt, kSpacing, cursor, top, 24));
     EXPECT_EQ(50u, h.clock.now - before) << "repeating: no guard pause, one poll";
     EXPECT_EQ(3, cursor);
+}
+
+// The game makes new menus after each game and each Restart; a key still held
+// through that change must not count as pressed anew, or a held button 2
+// would restart the menus over and over. So the new round goes on with the
+// last round's repeat, and acts on the key only once it is a hold; menus made
+// afresh see it at once.
+TEST(ListMenu, AKeyHeldIntoTheNextRoundOfMenusIsStillAHold) {
+    const auto items = numberedItems(30);
+    for (const bool carried : {true, false}) {
+        SCOPED_TRACE(carried ? "handed on" : "afresh");
+        MenuHarness h(carried ? "list_round_handed_on" : "list_round_afresh");
+        int cursor = 0;
+        unsigned top = 0;
+        for (int i = 0; i < 12; ++i)
+            h.script->add("hold-d");
+        EXPECT_EQ(Down, h.select->listMenu(items, kAt, kSpacing, cursor, top, 24));
+        const std::unique_ptr<Menus> next = makeMenus(*h.game.game->getScreen(), *h.game.conf, *h.game.game, h.script,
+                                                      carried ? h.select->takeMemory() : MenusMemory{});
+        auto& second = static_cast<Select&>(*next);
+        const Uint32 before = h.clock.now;
+        EXPECT_EQ(Down, second.listMenu(items, kAt, kSpacing, cursor, top, 24));
+        EXPECT_EQ(carried ? (kRepeatDelay + 49) / 50 * 50 : 100u + 50u, h.clock.now - before);
+        EXPECT_EQ(2, cursor);
+    }
 }
 
 namespace {

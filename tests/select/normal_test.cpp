@@ -25,7 +25,7 @@ void selectRound(MenuHarness& h, ConfMap settings, SelectState state) {
     h.select->state = state;
     h.select->applySettings();
     if (state == StartGame) {
-        ASSERT_EQ(0, h.select->run());
+        ASSERT_EQ(MenusEnd::StartGame, h.select->run());
         h.game.game->setClock(&h.game.clock);  // a game's waits are no menu presses
         h.game.game->newGame();
         h.game.game->setPlaying(true);
@@ -44,7 +44,7 @@ void startNormal(MenuHarness& h) {
         presses += "u ";
     EXPECT_EQ(std::nullopt, h.screen(ModeMenu, presses + "z"));
     ASSERT_EQ(StartGame, h.select->state);
-    ASSERT_EQ(0, h.select->run());
+    ASSERT_EQ(MenusEnd::StartGame, h.select->run());
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ TEST(NormalGame, StartsWithItsOwnSettingsWhateverCameBefore) {
              ASSERT_TRUE(h.game.game->saveReplay("3", h.select->settings));
              h.select->settings["replay_num"] = "3";
              ASSERT_TRUE(saveConfMap(nullptr, "save/conf", h.select->settings));
-             ASSERT_EQ(0, h.screen(PlayReplay, ""));
+             ASSERT_EQ(MenusEnd::StartGame, h.screen(PlayReplay, ""));
              ASSERT_TRUE(h.game.game->playSettings().replayPlayback);
          }},
         {"after SELECT at level 0, speed 50, density 10",

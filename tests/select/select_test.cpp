@@ -86,9 +86,9 @@ TEST(SelectStates, DetailsCancelGoesBackToTheListItCameFrom) {
 TEST(SelectStates, RunEndsWithTheResultTheGameActsOn) {
     struct Case {
         const char* presses;
-        int result;
+        MenusEnd result;
     };
-    const Case cases[] = {{"z x", 1}, {"esc", -1}, {"z z", 0}};
+    const Case cases[] = {{"z x", MenusEnd::NewMenus}, {"esc", MenusEnd::EndProgram}, {"z z", MenusEnd::StartGame}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.presses);
         MenuHarness h("run");
@@ -102,7 +102,7 @@ TEST(SelectStates, RunEndsWithTheResultTheGameActsOn) {
 TEST(SelectStates, NormalPlayStartsInTheLargeLayout) {
     MenuHarness h("normal_start");
     h.script->add("z z");
-    ASSERT_EQ(0, h.select->run());
+    ASSERT_EQ(MenusEnd::StartGame, h.select->run());
     const PlaySettings& conf = h.game.game->playSettings();
     EXPECT_EQ(GameMode::Normal, conf.mode);
     EXPECT_EQ("ノーマル()", conf.title);
