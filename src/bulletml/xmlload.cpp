@@ -1,6 +1,7 @@
 #include "bulletml/xmlload.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include <tinyxml.h>
 
@@ -61,15 +62,21 @@ void condenseTextOutsideLua(TiXmlNode& node) {
 }
 
 // TinyXML's white space switch is one global setting; it is off only while
-// this loader parses.
+// this loader parses. Games on threads load their patterns at once, so one
+// parse at a time: another would turn the switch back under this one.
+std::mutex whiteSpaceSwitch;
+
 class KeepWhiteSpace {
 public:
-    KeepWhiteSpace() : previous_(TiXmlBase::IsWhiteSpaceCondensed()) { TiXmlBase::SetCondenseWhiteSpace(false); }
+    KeepWhiteSpace() : lock_(whiteSpaceSwitch), previous_(TiXmlBase::IsWhiteSpaceCondensed()) {
+        TiXmlBase::SetCondenseWhiteSpace(false);
+    }
     ~KeepWhiteSpace() { TiXmlBase::SetCondenseWhiteSpace(previous_); }
     KeepWhiteSpace(const KeepWhiteSpace&) = delete;
     KeepWhiteSpace& operator=(const KeepWhiteSpace&) = delete;
 
 private:
+    std::lock_guard<std::mutex> lock_;
     bool previous_;
 };
 

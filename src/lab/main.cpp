@@ -55,7 +55,7 @@ const char* const kUsage =
     "                     gives all its patterns), still ship and committee, seed by seed; exit\n"
     "                     status 1 when the committee fails a game (default 20000 turns)\n"
     "  --seeds A-B        with --survival: the seeds to play (default 1-5)\n"
-    "  --jobs N           with --survival: worker processes (default 1)\n"
+    "  --jobs N           with --survival: worker threads (default 1)\n"
     "  A FILE or PREFIX ending in / names a folder: each pattern writes its own file there.\n";
 
 struct Arguments {

@@ -13,23 +13,10 @@
 #include "shot.h"
 #include "surface.h"
 
-namespace {
-
 std::unique_ptr<Surface> blankLike(const Surface& model, const Vector2& size) {
     const SDL_PixelFormat* f = model.sdl()->format;
     return std::make_unique<Surface>(size, f->BitsPerPixel, SDL_SWSURFACE, f->Rmask, f->Gmask, f->Bmask, 0);
 }
-
-// Counted per image, not per object: a run has few images and many objects.
-const Rgb& cachedColour(const Surface* image) {
-    static std::map<const Surface*, Rgb> colours;
-    auto found = colours.find(image);
-    if (found == colours.end())
-        found = colours.emplace(image, imageColour(*image)).first;
-    return found->second;
-}
-
-}  // namespace
 
 Rgb imageColour(const Surface& image) {
     SDL_Surface* s = image.sdl();
@@ -121,7 +108,10 @@ void TrailPicture::add(Game& game) {
     auto trace = [&](const Charactor& c) {
         if (c.image == nullptr)
             return;
-        const Rgb& colour = cachedColour(c.image);
+        auto known = colours.find(c.image);
+        if (known == colours.end())
+            known = colours.emplace(c.image, imageColour(*c.image)).first;
+        const Rgb& colour = known->second;
         now[&c] = c.center();
         Vector2 from = c.center();
         auto last = previous.find(&c);

@@ -27,10 +27,19 @@
 #include "screen.h"
 #include "shot.h"
 #include "surface.h"
+#include "world/world.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The error that ended a game, without the line ends it came with.
+std::string errorOf(const std::exception& e) {
+    std::string error = e.what();
+    while (!error.empty() && error.back() == '\n')
+        error.pop_back();
+    return error;
+}
 
 class StillInput : public MSDL::InputBase {
 public:
@@ -38,26 +47,16 @@ public:
     bool isPressed(int) override { return false; }
 };
 
-// The game writes progress lines ("init done.", " is next", the bosses'
-// start and end); the lab's standard output carries results only.
-class QuietStreams {
-public:
-    QuietStreams() : savedOut(std::cout.rdbuf(&sink)), savedErr(std::cerr.rdbuf(err.rdbuf())) {}
-    ~QuietStreams() {
-        std::cout.rdbuf(savedOut);
-        std::cerr.rdbuf(savedErr);
-    }
-    QuietStreams(const QuietStreams&) = delete;
-    QuietStreams& operator=(const QuietStreams&) = delete;
-    std::ostringstream err;  // kept: a script error is written here first
+}  // namespace
 
-private:
-    struct Sink : std::streambuf {
-        int overflow(int c) override { return c; }
-    } sink;
-    std::streambuf* savedOut;  // not owned
-    std::streambuf* savedErr;  // not owned
-};
+QuietStreams::QuietStreams() : savedOut(std::cout.rdbuf(&sink)), savedErr(std::cerr.rdbuf(&sink)) {}
+
+QuietStreams::~QuietStreams() {
+    std::cout.rdbuf(savedOut);
+    std::cerr.rdbuf(savedErr);
+}
+
+namespace {
 
 const InspectionCpu* inspectorOf(Game& game) {
     ChairmanCpu* chairman = game.getCpuInput();
@@ -167,12 +166,18 @@ void LabSession::writeVoterLists(const fs::path& gameList, std::ostream* notes) 
     std::ofstream(stillList) << "inspection\n";
 }
 
+PlaySettings LabSession::settingsFor(const std::string& pattern, double rank, bool untouchable, Pilot pilot) const {
+    PlaySettings settings = gameSettings;
+    settings.actionFile = pattern;
+    settings.computerPlays = pilot != Pilot::Person;
+    settings.playerSize = untouchable ? 0.0 : PlaySettings{}.playerSize;
+    settings.level = static_cast<int>(rank * 100);
+    return settings;
+}
+
 void LabSession::start(const std::string& pattern, double rank, bool untouchable, Pilot pilot, unsigned seed) {
-    gameSettings.actionFile = pattern;
-    gameSettings.computerPlays = pilot != Pilot::Person;
-    game_->setCpuConfPath(pilot == Pilot::Still ? stillList : committeeList);
-    gameSettings.playerSize = untouchable ? 0.0 : PlaySettings{}.playerSize;
-    gameSettings.level = static_cast<int>(rank * 100);
+    gameSettings = settingsFor(pattern, rank, untouchable, pilot);
+    game_->setCpuConfPath(voterListOf(pilot));
     game_->setSeed(seed);
     QuietStreams quiet;
     game_->startGame(gameSettings);
@@ -269,9 +274,7 @@ LabResult LabSession::play(const std::string& pattern, const LabOptions& options
                 break;
         }
     } catch (const std::exception& e) {
-        result.error = e.what();
-        while (!result.error.empty() && result.error.back() == '\n')
-            result.error.pop_back();
+        result.error = errorOf(e);
     }
     game_->setPlaying(false);
     if (const InspectionCpu* inspector = inspectorOf(*game_)) {
@@ -296,6 +299,58 @@ LabResult LabSession::play(const std::string& pattern, const LabOptions& options
     }
     if (trails != nullptr)
         trails->save(options.trailsFile);
+    return result;
+}
+
+LabLane::LabLane(const LabSession& session)
+    : session(session), field(blankLike(session.game_->drawingSurface(), session.game_->drawingSurface().getSize())),
+      input(std::make_unique<StillInput>()) {
+    // The game's own loops draw the images, reading them only; SDL's blit
+    // would rewrite an image's map to each surface it goes to, which two
+    // lanes drawing one image would do at once.
+    for (int i = 0; i < 6; ++i) {
+        const SpriteSpans* spans = session.game_->ballImage(i).spriteSpans();
+        if (spans == nullptr || !spans->canDrawOn(field->sdl()))
+            throw std::runtime_error("the game's images are not in the field's format: they cannot be shared");
+    }
+}
+
+LabLane::~LabLane() = default;
+
+// The turn as the session's game takes it (LabSession::play): every frame is
+// drawn, since the manual clock is never late, and the clock moves on by a
+// turn's interval between the frame and its end. Nothing of the window
+// around a game decides how its turns go.
+LabSurvival LabLane::survive(const std::string& pattern, const LabOptions& options) {
+    LabSurvival result;
+    const LabSession::Pilot pilot = options.still ? LabSession::Pilot::Still : LabSession::Pilot::Committee;
+    try {
+        ManualClock clock;
+        WorldSetup setup;
+        setup.field = field.get();
+        for (int i = 0; i < 6; ++i)
+            setup.images[static_cast<std::size_t>(i)] = &session.game_->ballImage(i);
+        setup.catalogue = session.game_->getCatalogue();
+        setup.input = input.get();
+        setup.clock = &clock;
+        setup.cpuConfPath = session.voterListOf(pilot);
+        setup.seed = options.seed;
+        World world(session.settingsFor(pattern, options.rank, options.untouchable, pilot), std::move(setup));
+        world.setRank(options.rank);
+        for (int t = 0; t < options.turns; ++t) {
+            world.startTurn();
+            world.walkField(true);
+            world.eraseDrawn();
+            clock.delay(static_cast<Uint32>(world.turnInterval()));
+            world.afterFrame();
+            world.finishTurn();
+            if (world.isGameOver())
+                break;
+            ++result.survived;
+        }
+    } catch (const std::exception& e) {
+        result.error = errorOf(e);
+    }
     return result;
 }
 

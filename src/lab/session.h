@@ -66,6 +66,37 @@ struct LabResult {
     LabFigures figures;
 };
 
+// What one game of the survival table tells.
+struct LabSurvival {
+    int survived = 0;    // turns played before the ship was hit (all of them when it was not)
+    std::string error;   // the load or script error that ended the game, if any
+};
+
+// The game writes progress lines ("init done.", " is next", the bosses'
+// start and end); the lab's standard output carries results only. Swaps
+// the process's std::cout and std::cerr, so with games on threads it is
+// made once around all of them, before they start and after they end.
+class QuietStreams {
+public:
+    QuietStreams();
+    ~QuietStreams();
+    QuietStreams(const QuietStreams&) = delete;
+    QuietStreams& operator=(const QuietStreams&) = delete;
+    // Where std::cerr wrote before, for what the lab itself has to say.
+    std::streambuf* loudErrors() const { return savedErr; }
+
+private:
+    // Keeps nothing and holds no buffer: every thread may write to it at once.
+    struct Sink : std::streambuf {
+        int overflow(int c) override { return c; }
+        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    } sink;
+    std::streambuf* savedOut;  // not owned
+    std::streambuf* savedErr;  // not owned
+};
+
+class LabLane;
+
 class LabSession {
 public:
     // gameFolder holds the program's data (fonts/, bmp/, data/, bosses.d/).
@@ -101,6 +132,11 @@ public:
     const std::string& scratchFolder() const { return scratch; }
 
 private:
+    friend class LabLane;
+    // What a game of the pattern is made with: the session's settings with
+    // the pattern, pilot and rank of this start.
+    PlaySettings settingsFor(const std::string& pattern, double rank, bool untouchable, Pilot pilot) const;
+    const std::string& voterListOf(Pilot pilot) const { return pilot == Pilot::Still ? stillList : committeeList; }
     void writeVoterLists(const std::filesystem::path& gameList, std::ostream* notes);
     void writeModel(const std::string& prefix, double rank);
 
@@ -115,6 +151,32 @@ private:
     std::string stillList;
     std::unique_ptr<Conf> conf;  // the shell's settings of the session's game
     std::unique_ptr<Game> game_;
+};
+
+// A lane beside the session's game where the lab plays games of its own,
+// each in a world made for it alone: its own drawing surface, clock, still
+// input, script room, work meter and record. It shares with the session
+// only what the session's game holds and never changes (the images, the
+// catalogue) and the voter lists, so lanes play side by side on threads.
+// Made on the session's thread, which alone touches SDL; played on one
+// thread at a time; the session outlives it.
+class LabLane {
+public:
+    explicit LabLane(const LabSession& session);
+    ~LabLane();
+    LabLane(const LabLane&) = delete;
+    LabLane& operator=(const LabLane&) = delete;
+
+    // The pattern for up to options.turns turns, still or flown by the
+    // committee (options.still), from options.seed at options.rank: as
+    // LabSession::play counts it, and in the same game. The streams should
+    // be quiet (QuietStreams) around it.
+    LabSurvival survive(const std::string& pattern, const LabOptions& options);
+
+private:
+    const LabSession& session;  // not owned
+    std::unique_ptr<Surface> field;
+    std::unique_ptr<MSDL::InputBase> input;
 };
 
 // A path the lab was given, made absolute against the folder it started in

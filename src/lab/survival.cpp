@@ -1,16 +1,13 @@
 #include "lab/survival.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <sstream>
-#include <stdexcept>
+#include <thread>
 
 #include "lab/session.h"
 
@@ -53,7 +50,7 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-SurvivalGame playOne(LabSession& session, const SurvivalPlan& plan, const Job& job) {
+SurvivalGame playOne(LabLane& lane, const SurvivalPlan& plan, const Job& job) {
     SurvivalGame game;
     game.pattern = job.pattern;
     game.seed = job.seed;
@@ -62,131 +59,76 @@ SurvivalGame playOne(LabSession& session, const SurvivalPlan& plan, const Job& j
     options.rank = plan.rank;
     options.seed = job.seed;
     options.still = true;
-    const LabResult still = session.play(plan.patterns[job.pattern].path, options);
+    const LabSurvival still = lane.survive(plan.patterns[job.pattern].path, options);
     options.still = false;
-    const LabResult flown = session.play(plan.patterns[job.pattern].path, options);
+    const LabSurvival flown = lane.survive(plan.patterns[job.pattern].path, options);
     game.still = still.survived;
     game.committee = flown.survived;
     game.error = oneLine(!still.error.empty() ? still.error : flown.error);
     return game;
 }
 
+// What the workers tell while they play: one line per game, whole.
+class Progress {
+public:
+    Progress(std::streambuf* errors, std::size_t games) : out(errors), games(games) {}
+    void played(std::size_t i, const std::string& name, const SurvivalGame& g) {
+        const std::lock_guard<std::mutex> lock(guard);
+        out << "[" << i + 1 << "/" << games << "] " << name << " seed " << g.seed << ": still " << g.still
+            << ", committee " << g.committee << std::endl;
+    }
+
+private:
+    std::mutex guard;
+    std::ostream out;
+    std::size_t games;
+};
+
 // The games of one worker: every jobs-th, so that the slow patterns spread.
-std::vector<std::pair<std::size_t, SurvivalGame>> work(LabSession& session, const SurvivalPlan& plan,
-                                                       const std::vector<Job>& jobs, int worker) {
-    std::vector<std::pair<std::size_t, SurvivalGame>> out;
-    for (std::size_t i = static_cast<std::size_t>(worker); i < jobs.size(); i += static_cast<std::size_t>(plan.jobs)) {
-        const SurvivalGame g = playOne(session, plan, jobs[i]);
-        std::cerr << "[" << i + 1 << "/" << jobs.size() << "] " << plan.patterns[g.pattern].name << " seed " << g.seed
-                  << ": still " << g.still << ", committee " << g.committee << std::endl;
-        out.push_back({i, g});
+// Each goes into its own place of games, which no other worker writes.
+void work(LabLane& lane, const SurvivalPlan& plan, const std::vector<Job>& jobs, std::size_t worker,
+          std::size_t workers, std::vector<SurvivalGame>& games, std::vector<char>& done, Progress& progress) {
+    for (std::size_t i = worker; i < jobs.size(); i += workers) {
+        games[i] = playOne(lane, plan, jobs[i]);
+        done[i] = 1;
+        progress.played(i, plan.patterns[games[i].pattern].name, games[i]);
     }
-    return out;
-}
-
-// A forked worker's games travel back as lines of "job still committee error".
-void send(int fd, const std::vector<std::pair<std::size_t, SurvivalGame>>& games) {
-    std::ostringstream lines;
-    for (const auto& [i, g] : games)
-        lines << i << " " << g.still << " " << g.committee << " " << g.error << "\n";
-    const std::string text = lines.str();
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        written += static_cast<std::size_t>(n);
-    }
-}
-
-std::vector<std::pair<std::size_t, SurvivalGame>> receive(int fd, const std::vector<Job>& jobs) {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    std::vector<std::pair<std::size_t, SurvivalGame>> out;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::size_t i = 0;
-        SurvivalGame g;
-        if (!(fields >> i >> g.still >> g.committee) || i >= jobs.size())
-            continue;
-        fields.get();
-        std::getline(fields, g.error);
-        g.pattern = jobs[i].pattern;
-        g.seed = jobs[i].seed;
-        out.push_back({i, g});
-    }
-    return out;
 }
 
 }  // namespace
 
-// Each further worker is a process of its own, a copy of this one with the
-// session as it stands: a session is the one game of its process, and the
-// games write nothing to the scratch folder they then share. This process
-// is worker 0.
+// Each worker is a thread with a lane of its own, so each game is a world of
+// its own; the threads share the session's scratch folder (the process's
+// current folder), which the games only read.
 std::vector<SurvivalGame> playSurvival(LabSession& session, const SurvivalPlan& plan) {
     const std::vector<Job> jobs = jobsOf(plan);
-    struct Worker {
-        pid_t pid;
-        int fd;  // its games come from here
-    };
-    std::vector<Worker> workers;
-    for (int w = 1; w < plan.jobs; ++w) {
-        int fds[2];
-        if (pipe(fds) != 0)
-            throw std::runtime_error("cannot make a pipe for a survival worker");
-        std::cout << std::flush;
-        std::cerr << std::flush;
-        const pid_t pid = fork();
-        if (pid < 0)
-            throw std::runtime_error("cannot start a survival worker");
-        if (pid == 0) {
-            close(fds[0]);
-            for (const Worker& other : workers)
-                close(other.fd);
-            int status = 0;
-            try {
-                send(fds[1], work(session, plan, jobs, w));
-            } catch (const std::exception& e) {
-                std::cerr << "torvex-lab: " << e.what() << std::endl;
-                status = 1;
-            }
-            close(fds[1]);
-            // Without the session's destructor, which would remove the
-            // scratch folder the other workers still play in.
-            _exit(status);
-        }
-        close(fds[1]);
-        workers.push_back({pid, fds[0]});
-    }
+    const std::size_t workers = static_cast<std::size_t>(std::max(1, plan.jobs));
+    // Made here: a lane makes an SDL surface, and SDL is this thread's.
+    std::vector<std::unique_ptr<LabLane>> lanes;
+    for (std::size_t w = 0; w < workers; ++w)
+        lanes.push_back(std::make_unique<LabLane>(session));
     std::vector<SurvivalGame> games(jobs.size());
-    std::vector<bool> done(jobs.size(), false);
-    auto keep = [&](const std::vector<std::pair<std::size_t, SurvivalGame>>& played) {
-        for (const auto& [i, g] : played) {
-            games[i] = g;
-            done[i] = true;
-        }
-    };
-    keep(work(session, plan, jobs, 0));
-    for (const Worker& worker : workers) {
-        keep(receive(worker.fd, jobs));
-        close(worker.fd);
-        int status = 0;
-        waitpid(worker.pid, &status, 0);
+    std::vector<char> done(jobs.size(), 0);
+    {
+        QuietStreams quiet;
+        Progress progress(quiet.loudErrors(), jobs.size());
+        std::vector<std::thread> threads;
+        for (std::size_t w = 0; w < workers; ++w)
+            threads.emplace_back([&, w] {
+                try {
+                    work(*lanes[w], plan, jobs, w, workers, games, done, progress);
+                } catch (const std::exception& e) {
+                    // The rest of its games are marked below.
+                    std::ostream(quiet.loudErrors()) << "torvex-lab: " << e.what() << std::endl;
+                } catch (...) {
+                    std::ostream(quiet.loudErrors()) << "torvex-lab: a survival worker failed" << std::endl;
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
     }
     for (std::size_t i = 0; i < jobs.size(); ++i)
-        if (!done[i]) {
+        if (done[i] == 0) {
             games[i].pattern = jobs[i].pattern;
             games[i].seed = jobs[i].seed;
             games[i].error = "its worker ended before playing it";

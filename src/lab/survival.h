@@ -3,7 +3,7 @@
 // not? Every pattern plays once per seed with the ship standing still and
 // once flown by the game's committee, and the committee passes a game when it
 // outlives the still ship five times over or lives through every turn.
-// Several worker processes can share the games.
+// Several worker threads can share the games, each game a world of its own.
 
 #include <string>
 #include <vector>
@@ -20,7 +20,7 @@ struct SurvivalPlan {
     std::vector<unsigned> seeds;
     int turns = 20000;
     double rank = 0.5;
-    int jobs = 1;  // worker processes
+    int jobs = 1;  // worker threads
 };
 
 struct SurvivalGame {
@@ -36,7 +36,8 @@ bool committeePasses(const SurvivalGame& game, int turns);
 
 // Plays every pattern at every seed, still and flown; the games come back in
 // the plan's order (pattern by pattern, seed by seed) whatever the workers.
-// The session plays them; its scratch folder must hold nothing a game writes.
+// Each is played beside the session's game, in a world of its own
+// (LabLane), with the session's images, catalogue and voter lists.
 std::vector<SurvivalGame> playSurvival(LabSession& session, const SurvivalPlan& plan);
 
 // One row per pattern (the still and committee turns of each seed, and the

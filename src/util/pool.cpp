@@ -1,7 +1,10 @@
 #include "util/pool.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -40,7 +43,54 @@ std::size_t powerOfTwoAtLeast(std::size_t n) {
     return p;
 }
 
+// The pools a thread made, and the slots that name them. When the thread
+// ends, an empty pool goes and its slot is cleared; one with blocks out is
+// kept, reachable, for whoever releases them later.
+class ThreadPools {
+public:
+    ~ThreadPools() {
+        gone = true;
+        for (auto& [pool, slot] : pools) {
+            if (pool->blocksHeld() == 0) {
+                *slot = nullptr;
+                pool.reset();
+            } else {
+                keep(std::move(pool));
+            }
+        }
+    }
+    static void add(std::unique_ptr<BlockPool> pool, BlockPool** slot);
+
+private:
+    static void keep(std::unique_ptr<BlockPool> pool) {
+        static std::mutex guard;
+        static auto* const kept = new std::vector<std::unique_ptr<BlockPool>>;  // never destroyed
+        const std::lock_guard<std::mutex> lock(guard);
+        kept->push_back(std::move(pool));
+    }
+
+    std::vector<std::pair<std::unique_ptr<BlockPool>, BlockPool**>> pools;
+    static thread_local bool gone;  // the thread's list is destroyed: a static destructor asks
+};
+
+thread_local bool ThreadPools::gone = false;
+thread_local ThreadPools threadPools;
+
+void ThreadPools::add(std::unique_ptr<BlockPool> pool, BlockPool** slot) {
+    if (gone)
+        keep(std::move(pool));
+    else
+        threadPools.pools.emplace_back(std::move(pool), slot);
+}
+
 }  // namespace
+
+BlockPool& BlockPool::makeForThread(std::size_t blockSize, BlockPool*& slot) {
+    auto pool = std::make_unique<BlockPool>(blockSize);
+    slot = pool.get();
+    ThreadPools::add(std::move(pool), &slot);
+    return *slot;
+}
 
 BlockPool::BlockPool(std::size_t blockSize)
     : blockSize_(roundUp(std::max(blockSize, std::size_t{1}), kAlignment)),

@@ -4,7 +4,8 @@
 // pool takes from the heap stays with it and is handed out again, so a field
 // in steady state allocates nothing; the pool grows only when more objects
 // live at once than ever before (with a quarter to spare). Blocks start on
-// cache lines. Single thread.
+// cache lines. Each thread has pools of its own: a block is made and
+// dropped on the thread whose field holds it, so no pool is ever shared.
 //
 // Blocks go out in the order they lie in memory, like a ring: the search for
 // a free block goes on from where the last one was found. Bullets mostly die
@@ -31,6 +32,10 @@ public:
     std::size_t blockSize() const { return blockSize_; }
     std::size_t blocksHeld() const { return held_; }  // acquired and not released
     std::size_t blocksOwned() const { return chunks_.size() * blocksPerChunk_; }  // taken from the heap
+
+    // A pool of this thread's, made into slot, a thread_local of the
+    // caller's; it goes with the thread when none of its blocks is out.
+    static BlockPool& makeForThread(std::size_t blockSize, BlockPool*& slot);
 
 private:
     // A chunk's bytes are aligned to their own size, a power of two, so a
@@ -72,10 +77,13 @@ public:
             ::operator delete(p);
     }
 
-    // Never destroyed: objects may be released from static destructors that
-    // run after any pool destructor would have.
+    // One per thread, since the lab plays games side by side on threads and
+    // a pool is no place for two at once. Read on every new and delete: a
+    // plain pointer, with no guard to pass. A pool with blocks still out when
+    // its thread ends is kept: objects may be released from static
+    // destructors that run after the main thread's pools would have gone.
     static BlockPool& pool() {
-        static BlockPool* const instance = new BlockPool(sizeof(T));
-        return *instance;
+        static thread_local BlockPool* instance = nullptr;
+        return instance != nullptr ? *instance : BlockPool::makeForThread(sizeof(T), instance);
     }
 };

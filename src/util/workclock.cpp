@@ -22,7 +22,7 @@ long long WorkClock::coarseMillis() {
 double WorkClock::cpuSeconds() {
 #ifdef _WIN32
     FILETIME created, ended, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user))
+    if (!GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user))
         return 0.0;
     auto hundredNs = [](const FILETIME& t) {
         return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
@@ -30,7 +30,7 @@ double WorkClock::cpuSeconds() {
     return (hundredNs(kernel) + hundredNs(user)) * 1e-7;
 #else
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 #endif
 }

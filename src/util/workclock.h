@@ -5,9 +5,10 @@
 // work has already run far past what any honest script needs.
 //
 // The coarse clock (a few milliseconds' resolution, a few nanoseconds to
-// read) is read at every check; the process's CPU time, which is dear to
-// read, only once the coarse clock says the limit may have passed. So a
-// game paused by the system is not taken for a script that works.
+// read) is read at every check; the CPU time of the thread doing the work,
+// which is dear to read, only once the coarse clock says the limit may have
+// passed. So a game paused by the system is not taken for a script that
+// works, and games on other threads never spend this one's allowance.
 
 class WorkClock {
 public:
@@ -20,7 +21,7 @@ public:
     }
 
     static long long coarseMillis();
-    static double cpuSeconds();  // of the whole process
+    static double cpuSeconds();  // of the calling thread
 
 private:
     bool spentSlowly();

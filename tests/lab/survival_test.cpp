@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "lab/session.h"
 #include "lab/survival.h"
@@ -85,6 +86,56 @@ TEST(SurvivalTable, WorkersPlayTheSameGamesAsOne) {
         EXPECT_EQ("", shared[i].error);
         EXPECT_EQ(60 + 249, shared[i].still);
         EXPECT_EQ(400, shared[i].committee);
+    }
+}
+
+// Threads share the games as processes did: whatever the number of workers,
+// the same table, and a game that fails on a worker keeps its error in its
+// row while the others play on. A BulletML and a Lua pattern that draw on
+// their game's random numbers, one whose script fails after a while, and a
+// file that does not load.
+TEST(SurvivalTable, ThreadsMakeTheSameTableAsOneWorker) {
+    testing_support::ScratchFolder folder("survival_threads");
+    testing_support::writeFile("drop.xml", kDrop);
+    testing_support::writeFile(
+        "spray.xml",
+        "<?xml version=\"1.0\" ?>\n<bulletml>\n<action label=\"top\"><repeat><times>99</times><action>"
+        "<fire><direction type=\"aim\">$rand * 40 - 20</direction><speed>1 + $rand</speed><bullet/></fire>"
+        "<wait>6</wait></action></repeat></action>\n</bulletml>\n");
+    testing_support::writeFile("rain.lua",
+                               "function top()\n"
+                               "  if getTurn() % 5 == 0 then fire(math.random() * 2 - 1, 1.5, 'drop', 0) end\n"
+                               "end\n"
+                               "function drop(n) end\n");
+    testing_support::writeFile("tired.lua",
+                               "function top()\n"
+                               "  if getTurn() == 200 then error('tired', 0) end\n"
+                               "  if getTurn() % 7 == 0 then fire(0, 1, 'drop', 0) end\n"
+                               "end\n"
+                               "function drop(n) end\n");
+    testing_support::writeFile("broken.xml", "<bulletml><action label=\"top\"><oops/></action></bulletml>\n");
+    LabSession session(TORVEX_GAME_DIR, false, nullptr, TORVEX_SOURCE_DIR "/gamedata/tree/save/cpuconf");
+    SurvivalPlan plan;
+    for (const char* name : {"drop.xml", "spray.xml", "rain.lua", "tired.lua", "broken.xml"})
+        plan.patterns.push_back({name, folder.path + "/" + name});
+    plan.seeds = {1, 2, 3};
+    plan.turns = 600;
+    const std::vector<SurvivalGame> alone = playSurvival(session, plan);
+    const std::string table = survivalTable(plan, alone);
+    for (int jobs : {2, 3, 4}) {
+        SCOPED_TRACE(jobs);
+        plan.jobs = jobs;
+        EXPECT_EQ(table, survivalTable(plan, playSurvival(session, plan)));
+    }
+    ASSERT_EQ(15u, alone.size());
+    for (std::size_t seed = 0; seed < 3; ++seed) {
+        SCOPED_TRACE(seed);
+        EXPECT_EQ("", alone[seed].error);
+        EXPECT_EQ("", alone[3 + seed].error);
+        EXPECT_EQ("", alone[6 + seed].error);
+        EXPECT_NE(std::string::npos, alone[9 + seed].error.find("tired.lua: top: function errored: tired"))
+            << alone[9 + seed].error;
+        EXPECT_NE(std::string::npos, alone[12 + seed].error.find("broken.xml")) << alone[12 + seed].error;
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <atomic>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -76,6 +78,54 @@ TEST(Pooled, OnlyObjectsOfTheClassItselfComeFromItsPool) {
     larger.reset();
     small.reset();
     EXPECT_EQ(before, Small::pool().blocksHeld());
+}
+
+// Games on threads side by side make and drop their objects at once: each
+// thread's objects come from a pool of its own, which counts only them.
+TEST(Pooled, EachThreadHasAPoolOfItsOwn) {
+    const BlockPool* mainPool = &Small::pool();
+    const std::size_t mainHeld = mainPool->blocksHeld();
+    auto kept = std::make_unique<Small>();
+    constexpr int kThreads = 4;
+    std::vector<const BlockPool*> pools(kThreads);
+    std::vector<std::size_t> heldAtPeak(kThreads), heldAtEnd(kThreads);
+    // Every thread waits here for the others, so that all pools live at once
+    // when they are compared (a pool that went may leave its address to the
+    // next).
+    std::atomic<int> arrived{0};
+    auto waitForAll = [&] {
+        ++arrived;
+        while (arrived < kThreads)
+            std::this_thread::yield();
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<std::unique_ptr<Small>> live;
+            for (int round = 0; round < 50; ++round) {
+                for (int i = 0; i < 200; ++i)
+                    live.push_back(std::make_unique<Small>());
+                live.erase(live.begin(), live.begin() + 150);
+            }
+            waitForAll();
+            pools[static_cast<std::size_t>(t)] = &Small::pool();
+            heldAtPeak[static_cast<std::size_t>(t)] = Small::pool().blocksHeld();
+            live.clear();
+            heldAtEnd[static_cast<std::size_t>(t)] = Small::pool().blocksHeld();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t t = 0; t < kThreads; ++t) {
+        EXPECT_NE(mainPool, pools[t]) << t;
+        for (std::size_t u = 0; u < t; ++u)
+            EXPECT_NE(pools[u], pools[t]) << u << " " << t;
+        EXPECT_EQ(50u * 50u, heldAtPeak[t]) << t;
+        EXPECT_EQ(0u, heldAtEnd[t]) << t;
+    }
+    EXPECT_EQ(mainPool, &Small::pool());
+    EXPECT_EQ(mainHeld + 1, mainPool->blocksHeld());
+    kept.reset();
+    EXPECT_EQ(mainHeld, mainPool->blocksHeld());
 }
 
 }  // namespace
