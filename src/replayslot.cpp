@@ -18,7 +18,7 @@
 
 #include "bulletinfo.h"
 #include "bulletml/xmlload.h"
-#include "replay.h"
+#include "world/replay.h"
 #include "util/folders.h"
 #include "util/regularfile.h"
 #include "util/replacefile.h"

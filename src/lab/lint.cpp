@@ -21,8 +21,8 @@
 #include "bulletml/interpreter.h"
 #include "bulletml/parser.h"
 #include "bulletml/xmlload.h"
-#include "enemy.h"
-#include "enemycommandlua.h"
+#include "world/enemy.h"
+#include "world/enemycommandlua.h"
 #include "surface.h"
 #include "util/error.h"
 

@@ -7,10 +7,10 @@
 #include <map>
 #include <stdexcept>
 
-#include "enemy.h"
+#include "world/enemy.h"
 #include "game.h"
-#include "player.h"
-#include "shot.h"
+#include "world/player.h"
+#include "world/shot.h"
 #include "surface.h"
 
 namespace {

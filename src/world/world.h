@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bulletml/workmeter.h"
-#include "charactor.h"
-#include "replay.h"
+#include "world/charactor.h"
+#include "world/replay.h"
 #include "util/vector2.h"
 #include "world/playsettings.h"
 

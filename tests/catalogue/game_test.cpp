@@ -8,7 +8,7 @@
 #include "dir_ite.h"
 #include "fixture.h"
 #include "game/harness.h"
-#include "replay.h"
+#include "world/replay.h"
 
 using testing_support::GameHarness;
 using testing_support::readFile;

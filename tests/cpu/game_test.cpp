@@ -9,7 +9,7 @@
 #include "cpu/chairmancpu.h"
 #include "cpu/cpuinfo.h"
 #include "game/harness.h"
-#include "player.h"
+#include "world/player.h"
 #include "screen.h"
 #include "surface.h"
 

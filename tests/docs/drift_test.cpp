@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cpu/chairmancpu.h"
-#include "enemycommandlua.h"
+#include "world/enemycommandlua.h"
 #include "support.h"
 
 namespace {

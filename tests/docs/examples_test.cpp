@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bulletinfo.h"
-#include "enemy.h"
+#include "world/enemy.h"
 #include "game/harness.h"
-#include "shot.h"
+#include "world/shot.h"
 
 namespace fs = std::filesystem;
 using testing_support::GameHarness;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "enemy.h"
+#include "world/enemy.h"
 #include "harness.h"
-#include "player.h"
-#include "replay.h"
-#include "shot.h"
+#include "world/player.h"
+#include "world/replay.h"
+#include "world/shot.h"
 #include "surface.h"
 
 using testing_support::GameHarness;

@@ -13,7 +13,7 @@
 #include "conf.h"
 #include "fixture.h"
 #include "game.h"
-#include "player.h"
+#include "world/player.h"
 #include "replayslot.h"
 #include "select/fixture.h"
 

@@ -13,7 +13,7 @@
 
 #include "conf.h"
 #include "game.h"
-#include "replay.h"
+#include "world/replay.h"
 #include "replayslot.h"
 #include "select/fixture.h"
 

@@ -14,7 +14,7 @@
 #include <random>
 #include <thread>
 
-#include "replay.h"
+#include "world/replay.h"
 #include "replayslot.h"
 #include "support.h"
 

@@ -8,7 +8,7 @@
 #include "bulletinfo.h"
 #include "conf.h"
 #include "game.h"
-#include "replay.h"
+#include "world/replay.h"
 #include "replayslot.h"
 #include "screen.h"
 #include "select/fixture.h"

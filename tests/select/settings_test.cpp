@@ -12,7 +12,7 @@
 #include "conf.h"
 #include "fixture.h"
 #include "game.h"
-#include "player.h"
+#include "world/player.h"
 #include "screen.h"
 
 using testing_support::MenuHarness;

@@ -1,11 +1,11 @@
-#include "enemy.h"
+#include "world/enemy.h"
 
 #include <SDL/SDL.h>
 
 #include <cmath>
 #include <iostream>
 
-#include "actionsource.h"
+#include "world/actionsource.h"
 #include "clock.h"
 #include "world/world.h"
 

@@ -1,4 +1,4 @@
-#include "luasandbox.h"
+#include "world/luasandbox.h"
 
 #include <lua.hpp>
 
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bulletml/xmlload.h"
-#include "replay.h"
+#include "world/replay.h"
 #include "util/error.h"
 #include "util/workclock.h"
 

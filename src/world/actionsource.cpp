@@ -1,4 +1,4 @@
-#include "actionsource.h"
+#include "world/actionsource.h"
 
 #include <tinyxml.h>
 
@@ -9,11 +9,11 @@
 #include "bulletml/parser_tinyxml.h"
 #include "bulletml/xmlload.h"
 #include "conf.h"
-#include "enemycommand.h"
-#include "enemycommandlua.h"
+#include "world/enemycommand.h"
+#include "world/enemycommandlua.h"
 #include "game.h"
 #include "platform.h"
-#include "replay.h"
+#include "world/replay.h"
 #include "util/bmlline.h"
 #include "util/error.h"
 #include "util/filename.h"

@@ -8,8 +8,8 @@
 #include <climits>
 #include <memory>
 
-#include "charactor.h"
-#include "enemycommand.h"
+#include "world/charactor.h"
+#include "world/enemycommand.h"
 #include "util/pool.h"
 
 class ActionSource;

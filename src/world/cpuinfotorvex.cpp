@@ -1,9 +1,9 @@
-#include "cpuinfotorvex.h"
+#include "world/cpuinfotorvex.h"
 
 #include "clock.h"
-#include "enemy.h"
-#include "player.h"
-#include "shot.h"
+#include "world/enemy.h"
+#include "world/player.h"
+#include "world/shot.h"
 #include "surface.h"
 #include "world/world.h"
 

@@ -1,4 +1,4 @@
-#include "replay.h"
+#include "world/replay.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "enemycommandlua.h"
+#include "world/enemycommandlua.h"
 
 #include <lua.hpp>
 
@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "enemy.h"
-#include "luasandbox.h"
-#include "player.h"
-#include "replay.h"
+#include "world/enemy.h"
+#include "world/luasandbox.h"
+#include "world/player.h"
+#include "world/replay.h"
 #include "surface.h"
 #include "util/error.h"
 #include "world/world.h"

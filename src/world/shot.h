@@ -2,7 +2,7 @@
 // A plain bullet: flies straight at the velocity it was given and dies at the
 // border. Made and dropped by the thousand, so pooled.
 
-#include "charactor.h"
+#include "world/charactor.h"
 #include "util/pool.h"
 
 class Shot : public Charactor, public Pooled<Shot> {
