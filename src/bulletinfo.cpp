@@ -20,7 +20,7 @@
 #include "conf.h"
 #include "dir_ite.h"
 #include "platform.h"
-#include "surface.h"
+#include "media/surface.h"
 #include "util/bmlline.h"
 #include "util/error.h"
 #include "util/folders.h"

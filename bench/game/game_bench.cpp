@@ -44,10 +44,10 @@
 #include "game.h"
 #include "input/input.h"
 #include "world/replay.h"
-#include "screen.h"
+#include "media/screen.h"
 #include "select/select.h"
 #include "world/shot.h"
-#include "surface.h"
+#include "media/surface.h"
 
 namespace {
 

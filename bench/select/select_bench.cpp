@@ -19,7 +19,7 @@
 #include "game.h"
 #include "input/input.h"
 #include "input/joystick.h"
-#include "screen.h"
+#include "media/screen.h"
 #include "select/select.h"
 
 namespace {

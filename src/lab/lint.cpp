@@ -23,7 +23,7 @@
 #include "bulletml/xmlload.h"
 #include "world/enemy.h"
 #include "world/enemycommandlua.h"
-#include "surface.h"
+#include "media/surface.h"
 #include "util/error.h"
 
 std::string LintFinding::text() const { return file + ":" + std::to_string(line) + ": " + message; }

@@ -11,7 +11,7 @@
 #include "game.h"
 #include "world/player.h"
 #include "world/shot.h"
-#include "surface.h"
+#include "media/surface.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include "input/input.h"
 #include "lab/picture.h"
 #include "world/player.h"
-#include "screen.h"
+#include "media/screen.h"
 #include "world/shot.h"
-#include "surface.h"
+#include "media/surface.h"
 
 namespace fs = std::filesystem;
 

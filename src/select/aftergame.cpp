@@ -4,12 +4,12 @@
 #include <sstream>
 
 #include "bulletinfo.h"
-#include "clock.h"
+#include "media/clock.h"
 #include "conf.h"
 #include "gamecontrol.h"
 #include "platform.h"
 #include "replayslot.h"
-#include "screen.h"
+#include "media/screen.h"
 #include "select/select.h"
 #include "util/filename.h"
 

@@ -2,7 +2,7 @@
 #include "bulletinfo.h"
 #include "conf.h"
 #include "gamecontrol.h"
-#include "screen.h"
+#include "media/screen.h"
 #include "select/select.h"
 
 void Select::showMessage(const std::string& text) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "surface.h"
+#include "media/surface.h"
 #include "util/vector2.h"
 
 class Conf;

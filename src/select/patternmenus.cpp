@@ -4,7 +4,7 @@
 
 #include "bulletinfo.h"
 #include "gamecontrol.h"
-#include "screen.h"
+#include "media/screen.h"
 #include "select/select.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "world/actionsource.h"
-#include "clock.h"
+#include "media/clock.h"
 #include "world/world.h"
 
 Enemy::Enemy(const Vector2& centre, const Vector2& velocity_, Surface* image_, Surface* target_, bool odd)

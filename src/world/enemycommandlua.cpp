@@ -14,7 +14,7 @@
 #include "world/luasandbox.h"
 #include "world/player.h"
 #include "world/replay.h"
-#include "surface.h"
+#include "media/surface.h"
 #include "util/error.h"
 #include "world/world.h"
 

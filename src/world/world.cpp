@@ -11,7 +11,7 @@
 #include "bulletinfo.h"
 #include "bulletml/document.h"
 #include "bulletml/workmeter.h"
-#include "clock.h"
+#include "media/clock.h"
 #include "cpu/chairmancpu.h"
 #include "world/cpuinfotorvex.h"
 #include "world/enemy.h"
@@ -20,7 +20,7 @@
 #include "world/player.h"
 #include "world/replay.h"
 #include "world/shot.h"
-#include "surface.h"
+#include "media/surface.h"
 #include "util/error.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "cpu/cpuinfo.h"
 #include "game/harness.h"
 #include "world/player.h"
-#include "screen.h"
-#include "surface.h"
+#include "media/screen.h"
+#include "media/surface.h"
 
 using testing_support::GameHarness;
 

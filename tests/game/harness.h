@@ -19,7 +19,7 @@
 #include "input/input.h"
 #include "input/joystick.h"
 #include "world/player.h"
-#include "screen.h"
+#include "media/screen.h"
 #include "world/shot.h"
 #include "support.h"
 

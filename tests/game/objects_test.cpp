@@ -5,7 +5,7 @@
 #include "world/player.h"
 #include "world/replay.h"
 #include "world/shot.h"
-#include "surface.h"
+#include "media/surface.h"
 
 using testing_support::GameHarness;
 

@@ -21,7 +21,7 @@
 #include "game/harness.h"
 #include "playernames.h"
 #include "ranking.h"
-#include "surface.h"
+#include "media/surface.h"
 #include "util/confmap.h"
 #include "util/error.h"
 #include "util/regularfile.h"

@@ -21,7 +21,7 @@
 #include "lab/session.h"
 #include "world/replay.h"
 #include "support.h"
-#include "surface.h"
+#include "media/surface.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "game.h"
 #include "world/replay.h"
 #include "replayslot.h"
-#include "screen.h"
+#include "media/screen.h"
 #include "select/fixture.h"
 
 using testing_support::fileExists;

@@ -6,7 +6,7 @@
 #include "conf.h"
 #include "fixture.h"
 #include "game.h"
-#include "screen.h"
+#include "media/screen.h"
 
 using testing_support::MenuHarness;
 

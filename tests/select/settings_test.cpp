@@ -13,7 +13,7 @@
 #include "fixture.h"
 #include "game.h"
 #include "world/player.h"
-#include "screen.h"
+#include "media/screen.h"
 
 using testing_support::MenuHarness;
 

@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <vector>
 
-#include "surface.h"
+#include "media/surface.h"
 #include "util/singleton.h"
 
 class Screen : public Surface, public Singleton<Screen> {
