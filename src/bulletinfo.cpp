@@ -19,7 +19,7 @@
 #include "util/regularfile.h"
 #include "conf.h"
 #include "dir_ite.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "media/surface.h"
 #include "util/bmlline.h"
 #include "util/error.h"

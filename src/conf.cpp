@@ -9,7 +9,7 @@
 #include <iostream>
 
 #include "bulletml/xmlload.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "util/error.h"
 #include "util/replacefile.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "util/error.h"
 
 // The listing is taken whole so that callers may rename or remove files of

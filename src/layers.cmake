@@ -13,6 +13,7 @@
 
 #            layer     the layers it sees    outside libraries
 torvex_layer(util                            USES Boost::headers)
+torvex_layer(platform  SEES util)
 torvex_layer(bulletml  SEES util             USES PkgConfig::TINYXML)
 torvex_layer(input     SEES util             USES SDL::SDL)
 torvex_layer(cpu       SEES util input)

@@ -25,7 +25,7 @@
 #include "util/sjis.h"
 #include "world/playsettings.h"
 #include "util/settingtable.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 const std::array<const char*, kReplayPartCount> kReplayParts = {"input.dat", "rnd.dat",  "rndmax.dat",
                                                                   "bullets.dat", "name.dat", "conf.dat"};

@@ -7,7 +7,7 @@
 #include "media/clock.h"
 #include "conf.h"
 #include "gamecontrol.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "replayslot.h"
 #include "media/screen.h"
 #include "select/select.h"

@@ -12,7 +12,7 @@
 #include "world/enemycommand.h"
 #include "world/enemycommandlua.h"
 #include "game.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "world/replay.h"
 #include "util/bmlline.h"
 #include "util/error.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bulletinfo.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "replayslot.h"
 #include "select/fixture.h"
 #include "util/folders.h"
