@@ -10,7 +10,7 @@
 #include <iostream>
 
 #include "world/actionsource.h"
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "cpu/chairmancpu.h"
 #include "world/cpuinfotorvex.h"
@@ -91,7 +91,7 @@ void Game::init() {
     Surface::setTextFont(font.get());
 
     loadImages();
-    catalogue = std::make_unique<PatternCatalogue>(conf);
+    catalogue = std::make_unique<PatternCatalogue>(catalogueStart(conf));
 
     quitProgram = false;
     std::cout << "init done." << std::endl;

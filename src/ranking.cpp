@@ -4,7 +4,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "util/regularfile.h"
 #include "util/replacefile.h"
 

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "bulletml/xmlload.h"
 #include "world/replay.h"
 #include "util/folders.h"

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "bulletml/expression.h"
 #include "bulletml/interpreter.h"
 #include "bulletml/parser.h"

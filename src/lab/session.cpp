@@ -13,7 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "cpu/chairmancpu.h"
 #include "cpu/inspectioncpu.h"

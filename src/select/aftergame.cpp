@@ -3,7 +3,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "media/clock.h"
 #include "conf.h"
 #include "gamecontrol.h"

@@ -1,5 +1,5 @@
 // The pattern details page and the side panels that describe a pattern.
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "gamecontrol.h"
 #include "media/screen.h"

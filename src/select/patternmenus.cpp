@@ -2,7 +2,7 @@
 // in the large layout with the pattern's preview and panels beside the list.
 #include <algorithm>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "gamecontrol.h"
 #include "media/screen.h"
 #include "select/select.h"

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <utility>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "gamecontrol.h"
 #include "media/screen.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "bulletml/parser_tinyxml.h"
 #include "bulletml/xmlload.h"
 #include "conf.h"

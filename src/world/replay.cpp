@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "util/error.h"
 #include "util/filename.h"

@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "world/actionsource.h"
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "bulletml/document.h"
 #include "bulletml/workmeter.h"
 #include "media/clock.h"

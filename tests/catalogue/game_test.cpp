@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "bulletinfo.h"
-#include "dir_ite.h"
+#include "catalogue/bulletinfo.h"
+#include "catalogue/dir_ite.h"
 #include "fixture.h"
 #include "game/harness.h"
 #include "world/replay.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "world/enemy.h"
 #include "game/harness.h"
 #include "world/shot.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "world/enemy.h"
 #include "harness.h"
 #include "world/player.h"

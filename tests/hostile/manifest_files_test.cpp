@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "platform/platform.h"
 #include "replayslot.h"
 #include "select/fixture.h"

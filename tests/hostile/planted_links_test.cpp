@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "game/harness.h"
 #include "playernames.h"

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "world/actionsource.h"
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "game.h"
 #include "world/replay.h"

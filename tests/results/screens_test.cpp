@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "game.h"
 #include "world/replay.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "fixture.h"
 #include "game.h"

@@ -1,4 +1,4 @@
-#include "dir_ite.h"
+#include "catalogue/dir_ite.h"
 
 #include <filesystem>
 #include <system_error>
