@@ -8,10 +8,8 @@
 #include "catalogue/bulletinfo.h"
 #include "bulletml/parser_tinyxml.h"
 #include "bulletml/xmlload.h"
-#include "conf.h"
 #include "world/enemycommand.h"
 #include "world/enemycommandlua.h"
-#include "game.h"
 #include "platform/platform.h"
 #include "world/replay.h"
 #include "util/bmlline.h"
@@ -19,6 +17,7 @@
 #include "util/filename.h"
 #include "util/folders.h"
 #include "util/regularfile.h"
+#include "world/world.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "catalogue/bulletinfo.h"
-#include "conf.h"
 #include "util/error.h"
 #include "util/filename.h"
 #include "util/regularfile.h"
