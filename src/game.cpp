@@ -27,7 +27,7 @@
 #include "menus.h"
 #include "world/player.h"
 #include "world/replay.h"
-#include "replayslot.h"
+#include "stores/replayslot.h"
 #include "media/screen.h"
 #include "world/shot.h"
 #include "media/surface.h"

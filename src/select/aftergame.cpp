@@ -8,7 +8,7 @@
 #include "conf.h"
 #include "gamecontrol.h"
 #include "platform/platform.h"
-#include "replayslot.h"
+#include "stores/replayslot.h"
 #include "media/screen.h"
 #include "select/select.h"
 #include "util/filename.h"

@@ -2,7 +2,7 @@
 #include "gamecontrol.h"
 #include "input/buttons.h"
 #include "input/input.h"
-#include "playernames.h"
+#include "stores/playernames.h"
 #include "media/screen.h"
 #include "select/select.h"
 

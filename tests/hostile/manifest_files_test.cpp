@@ -12,7 +12,7 @@
 
 #include "catalogue/bulletinfo.h"
 #include "platform/platform.h"
-#include "replayslot.h"
+#include "stores/replayslot.h"
 #include "select/fixture.h"
 #include "util/folders.h"
 

@@ -14,7 +14,7 @@
 #include "fixture.h"
 #include "game.h"
 #include "world/player.h"
-#include "replayslot.h"
+#include "stores/replayslot.h"
 #include "select/fixture.h"
 
 using testing_support::MenuHarness;

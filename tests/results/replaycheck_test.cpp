@@ -14,7 +14,7 @@
 #include "conf.h"
 #include "game.h"
 #include "world/replay.h"
-#include "replayslot.h"
+#include "stores/replayslot.h"
 #include "select/fixture.h"
 
 using testing_support::MenuHarness;

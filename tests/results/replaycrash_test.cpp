@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "world/replay.h"
-#include "replayslot.h"
+#include "stores/replayslot.h"
 #include "support.h"
 
 

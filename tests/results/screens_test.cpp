@@ -9,7 +9,7 @@
 #include "conf.h"
 #include "game.h"
 #include "world/replay.h"
-#include "replayslot.h"
+#include "stores/replayslot.h"
 #include "media/screen.h"
 #include "select/fixture.h"
 

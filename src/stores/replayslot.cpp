@@ -1,4 +1,4 @@
-#include "replayslot.h"
+#include "stores/replayslot.h"
 
 #include <boost/crc.hpp>
 
