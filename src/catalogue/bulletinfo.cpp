@@ -16,13 +16,13 @@
 #include <system_error>
 
 #include "bulletml/xmlload.h"
-#include "util/regularfile.h"
 #include "catalogue/dir_ite.h"
-#include "platform/platform.h"
 #include "media/surface.h"
+#include "platform/platform.h"
 #include "util/bmlline.h"
 #include "util/error.h"
 #include "util/folders.h"
+#include "util/regularfile.h"
 #include "util/replacefile.h"
 #include "util/sjis.h"
 

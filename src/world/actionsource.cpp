@@ -5,18 +5,18 @@
 #include <cstdio>
 #include <sstream>
 
-#include "catalogue/bulletinfo.h"
 #include "bulletml/parser_tinyxml.h"
 #include "bulletml/xmlload.h"
-#include "world/enemycommand.h"
-#include "world/enemycommandlua.h"
+#include "catalogue/bulletinfo.h"
 #include "platform/platform.h"
-#include "world/replay.h"
 #include "util/bmlline.h"
 #include "util/error.h"
 #include "util/filename.h"
 #include "util/folders.h"
 #include "util/regularfile.h"
+#include "world/enemycommand.h"
+#include "world/enemycommandlua.h"
+#include "world/replay.h"
 #include "world/world.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "world/cpuinfotorvex.h"
 
 #include "media/clock.h"
+#include "media/surface.h"
 #include "world/enemy.h"
 #include "world/player.h"
 #include "world/shot.h"
-#include "media/surface.h"
 #include "world/world.h"
 
 namespace {

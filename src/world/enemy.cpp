@@ -5,8 +5,8 @@
 #include <cmath>
 #include <iostream>
 
-#include "world/actionsource.h"
 #include "media/clock.h"
+#include "world/actionsource.h"
 #include "world/world.h"
 
 Enemy::Enemy(const Vector2& centre, const Vector2& velocity_, Surface* image_, Surface* target_, bool odd)

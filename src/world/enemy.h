@@ -8,9 +8,9 @@
 #include <climits>
 #include <memory>
 
+#include "util/pool.h"
 #include "world/charactor.h"
 #include "world/enemycommand.h"
-#include "util/pool.h"
 
 class ActionSource;
 class World;

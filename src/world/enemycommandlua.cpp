@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
+#include "media/surface.h"
+#include "util/error.h"
 #include "world/enemy.h"
 #include "world/luasandbox.h"
 #include "world/player.h"
 #include "world/replay.h"
-#include "media/surface.h"
-#include "util/error.h"
 #include "world/world.h"
 
 // Lua raises its errors with longjmp, which skips C++ destructors. So every

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "bulletml/xmlload.h"
-#include "world/replay.h"
 #include "util/error.h"
 #include "util/workclock.h"
+#include "world/replay.h"
 
 namespace sandbox {
 namespace {

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "world/actionsource.h"
-#include "catalogue/bulletinfo.h"
 #include "bulletml/document.h"
 #include "bulletml/workmeter.h"
-#include "media/clock.h"
+#include "catalogue/bulletinfo.h"
 #include "cpu/chairmancpu.h"
+#include "media/clock.h"
+#include "media/surface.h"
+#include "util/error.h"
+#include "world/actionsource.h"
 #include "world/cpuinfotorvex.h"
 #include "world/enemy.h"
 #include "world/enemycommand.h"
@@ -20,8 +22,6 @@
 #include "world/player.h"
 #include "world/replay.h"
 #include "world/shot.h"
-#include "media/surface.h"
-#include "util/error.h"
 
 namespace {
 
