@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common.h"
-#include "surface.h"
+#include "media/surface.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzing::enterGameFolder();

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "common.h"
 #include "util/error.h"
 
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 2; i < pieces.size(); ++i)
         fuzzing::writeFile("user/u" + std::to_string(i) + ".bml", pieces[i]);
     try {
-        PatternCatalogue catalogue(fuzzing::configuration());
+        PatternCatalogue catalogue(catalogueStart(fuzzing::configuration()));
         catalogue.saveStatistics();
     } catch (const std::runtime_error&) {
     }

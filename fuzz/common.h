@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
+#include "media/clock.h"
 #include "conf.h"
 #include "game.h"
 

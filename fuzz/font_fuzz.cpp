@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common.h"
-#include "font.h"
+#include "media/font.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzing::enterGameFolder();

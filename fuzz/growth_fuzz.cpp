@@ -14,7 +14,7 @@
 
 #include "bulletml/parser_tinyxml.h"
 #include "bulletml/xmlload.h"
-#include "enemycommand.h"
+#include "world/enemycommand.h"
 #include "luaplay.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common.h"
-#include "enemy.h"
-#include "enemycommandlua.h"
+#include "world/enemy.h"
+#include "world/enemycommandlua.h"
 
 namespace fuzzing {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common.h"
-#include "replay.h"
+#include "world/replay.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzing::enterGameFolder();

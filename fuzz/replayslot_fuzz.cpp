@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common.h"
-#include "replayslot.h"
+#include "stores/replayslot.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzing::enterGameFolder();

@@ -9,7 +9,8 @@
 #include <iostream>
 
 #include "bulletml/xmlload.h"
-#include "platform.h"
+#include "catalogue/bulletinfo.h"
+#include "platform/platform.h"
 #include "util/error.h"
 #include "util/replacefile.h"
 
@@ -141,4 +142,8 @@ Conf::Conf(int argc, char** argv) {
     }
     fromCommandLine = true;
     commandLineFile = commandLinePattern;
+}
+
+CatalogueStart catalogueStart(Conf& conf) {
+    return CatalogueStart{conf.preloadShots, conf.fromCommandLine, conf.commandLinePattern};
 }

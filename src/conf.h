@@ -11,6 +11,8 @@
 #include "util/vector2.h"
 #include "world/playsettings.h"
 
+struct CatalogueStart;
+
 class Conf {
 public:
     Conf(int argc, char** argv);
@@ -54,3 +56,7 @@ std::string copyIntoUserFolder(const std::string& argument);
 
 // The text written by "--help", line by line.
 extern const char* const kUsageText;
+
+// What the catalogue is built for in this run: the preloading of screenshots
+// and the pattern the command line opened, which follows its file's rename.
+CatalogueStart catalogueStart(Conf& conf);

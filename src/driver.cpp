@@ -10,7 +10,7 @@
 
 #include "conf.h"
 #include "game.h"
-#include "screen.h"
+#include "media/screen.h"
 #include "util/error.h"
 
 namespace {

@@ -9,28 +9,28 @@
 #include <ctime>
 #include <iostream>
 
-#include "actionsource.h"
-#include "bulletinfo.h"
+#include "world/actionsource.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "cpu/chairmancpu.h"
-#include "cpuinfotorvex.h"
+#include "world/cpuinfotorvex.h"
 #include "bulletml/document.h"
 #include "bulletml/workmeter.h"
-#include "enemy.h"
-#include "enemycommand.h"
-#include "enemycommandlua.h"
-#include "font.h"
+#include "world/enemy.h"
+#include "world/enemycommand.h"
+#include "world/enemycommandlua.h"
+#include "media/font.h"
 #include "input/buttons.h"
 #include "input/input.h"
 #include "input/joystick.h"
 #include "input/keyconf.h"
 #include "menus.h"
-#include "player.h"
-#include "replay.h"
-#include "replayslot.h"
-#include "screen.h"
-#include "shot.h"
-#include "surface.h"
+#include "world/player.h"
+#include "world/replay.h"
+#include "stores/replayslot.h"
+#include "media/screen.h"
+#include "world/shot.h"
+#include "media/surface.h"
 #include "util/error.h"
 #include "util/filename.h"
 #include "util/folders.h"
@@ -91,7 +91,7 @@ void Game::init() {
     Surface::setTextFont(font.get());
 
     loadImages();
-    catalogue = std::make_unique<PatternCatalogue>(conf);
+    catalogue = std::make_unique<PatternCatalogue>(catalogueStart(conf));
 
     quitProgram = false;
     std::cout << "init done." << std::endl;

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
+#include "media/clock.h"
 #include "gamecontrol.h"
 #include "util/confmap.h"
 #include "util/vector2.h"

@@ -13,6 +13,11 @@
 
 #            layer     the layers it sees    outside libraries
 torvex_layer(util                            USES Boost::headers)
+torvex_layer(platform  SEES util)
 torvex_layer(bulletml  SEES util             USES PkgConfig::TINYXML)
 torvex_layer(input     SEES util             USES SDL::SDL)
 torvex_layer(cpu       SEES util input)
+torvex_layer(media     SEES util             USES SDL::SDL)
+torvex_layer(catalogue SEES util platform bulletml media)
+torvex_layer(world     SEES util platform bulletml input cpu media catalogue USES Lua51::Lua51)
+torvex_layer(stores    SEES util platform bulletml input cpu media catalogue world)

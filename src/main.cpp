@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "driver.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments = programArguments(argc, argv);

@@ -38,16 +38,16 @@
 #include "allocation_count.h"
 #include "bulletml/parser_tinyxml.h"
 #include "conf.h"
-#include "enemy.h"
-#include "enemycommand.h"
-#include "enemycommandlua.h"
+#include "world/enemy.h"
+#include "world/enemycommand.h"
+#include "world/enemycommandlua.h"
 #include "game.h"
 #include "input/input.h"
-#include "replay.h"
-#include "screen.h"
+#include "world/replay.h"
+#include "media/screen.h"
 #include "select/select.h"
-#include "shot.h"
-#include "surface.h"
+#include "world/shot.h"
+#include "media/surface.h"
 
 namespace {
 

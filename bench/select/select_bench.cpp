@@ -18,7 +18,7 @@
 #include "conf.h"
 #include "game.h"
 #include "input/input.h"
-#include "screen.h"
+#include "media/screen.h"
 #include "select/select.h"
 
 namespace {

@@ -16,14 +16,14 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "bulletml/expression.h"
 #include "bulletml/interpreter.h"
 #include "bulletml/parser.h"
 #include "bulletml/xmlload.h"
-#include "enemy.h"
-#include "enemycommandlua.h"
-#include "surface.h"
+#include "world/enemy.h"
+#include "world/enemycommandlua.h"
+#include "media/surface.h"
 #include "util/error.h"
 
 std::string LintFinding::text() const { return file + ":" + std::to_string(line) + ": " + message; }

@@ -7,11 +7,11 @@
 #include <map>
 #include <stdexcept>
 
-#include "enemy.h"
+#include "world/enemy.h"
 #include "game.h"
-#include "player.h"
-#include "shot.h"
-#include "surface.h"
+#include "world/player.h"
+#include "world/shot.h"
+#include "media/surface.h"
 
 std::unique_ptr<Surface> blankLike(const Surface& model, const Vector2& size) {
     const SDL_PixelFormat* f = model.sdl()->format;

@@ -13,20 +13,20 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "cpu/chairmancpu.h"
 #include "cpu/inspectioncpu.h"
-#include "replay.h"
+#include "world/replay.h"
 #include "util/confmap.h"
-#include "enemy.h"
+#include "world/enemy.h"
 #include "game.h"
 #include "input/input.h"
 #include "lab/picture.h"
-#include "player.h"
-#include "screen.h"
-#include "shot.h"
-#include "surface.h"
+#include "world/player.h"
+#include "media/screen.h"
+#include "world/shot.h"
+#include "media/surface.h"
 #include "world/world.h"
 
 namespace fs = std::filesystem;

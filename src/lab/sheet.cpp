@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "surface.h"
+#include "media/surface.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "input/input.h"
 #include "lab/lint.h"
 #include "lab/session.h"
-#include "screen.h"
-#include "surface.h"
+#include "media/screen.h"
+#include "media/surface.h"
 
 namespace fs = std::filesystem;
 

@@ -3,13 +3,13 @@
 #include <iostream>
 #include <sstream>
 
-#include "bulletinfo.h"
-#include "clock.h"
+#include "catalogue/bulletinfo.h"
+#include "media/clock.h"
 #include "conf.h"
 #include "gamecontrol.h"
-#include "platform.h"
-#include "replayslot.h"
-#include "screen.h"
+#include "platform/platform.h"
+#include "stores/replayslot.h"
+#include "media/screen.h"
 #include "select/select.h"
 #include "util/filename.h"
 

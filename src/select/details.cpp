@@ -1,8 +1,8 @@
 // The pattern details page and the side panels that describe a pattern.
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "gamecontrol.h"
-#include "screen.h"
+#include "media/screen.h"
 #include "select/select.h"
 
 void Select::showMessage(const std::string& text) {

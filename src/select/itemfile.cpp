@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "dir_ite.h"
+#include "catalogue/dir_ite.h"
 #include "util/error.h"
 #include "util/regularfile.h"
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "clock.h"
+#include "media/clock.h"
 #include "conf.h"
-#include "font.h"
+#include "media/font.h"
 #include "gamecontrol.h"
 #include "input/buttons.h"
 #include "input/input.h"
-#include "screen.h"
+#include "media/screen.h"
 
 std::string withoutGloss(const std::string& text) {
     const std::size_t open = text.find('(');

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "menus.h"
-#include "surface.h"
+#include "media/surface.h"
 #include "util/vector2.h"
 
 class Conf;

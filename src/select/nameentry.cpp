@@ -2,8 +2,8 @@
 #include "gamecontrol.h"
 #include "input/buttons.h"
 #include "input/input.h"
-#include "playernames.h"
-#include "screen.h"
+#include "stores/playernames.h"
+#include "media/screen.h"
 #include "select/select.h"
 
 // One input event per round, waited for like the lists wait, with a poll

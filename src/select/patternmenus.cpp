@@ -2,9 +2,9 @@
 // in the large layout with the pattern's preview and panels beside the list.
 #include <algorithm>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "gamecontrol.h"
-#include "screen.h"
+#include "media/screen.h"
 #include "select/select.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The rankings after a game and from the mode menu.
 #include "conf.h"
 #include "gamecontrol.h"
-#include "screen.h"
+#include "media/screen.h"
 #include "select/select.h"
 
 void Select::recordScore(std::int32_t score, bool special) {

@@ -3,10 +3,10 @@
 #include <iostream>
 #include <utility>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "gamecontrol.h"
-#include "screen.h"
+#include "media/screen.h"
 #include "util/sjis.h"
 
 // A "\" inside a double-byte character (as in the second byte of some

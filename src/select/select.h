@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "menus.h"
-#include "ranking.h"
+#include "stores/ranking.h"
 #include "world/playsettings.h"
 #include "select/itemfile.h"
 #include "select/menupainter.h"

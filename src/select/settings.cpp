@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "gamecontrol.h"
 #include "select/select.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "conf.h"
-#include "screen.h"
+#include "media/screen.h"
 #include "select/select.h"
 #include "util/error.h"
 

@@ -1,7 +1,7 @@
 // The title screen and the mode menu.
 #include "conf.h"
 #include "gamecontrol.h"
-#include "screen.h"
+#include "media/screen.h"
 #include "select/select.h"
 
 void Select::titleScreen() {

@@ -7,21 +7,21 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "actionsource.h"
-#include "bulletinfo.h"
 #include "bulletml/document.h"
 #include "bulletml/workmeter.h"
-#include "clock.h"
+#include "catalogue/bulletinfo.h"
 #include "cpu/chairmancpu.h"
-#include "cpuinfotorvex.h"
-#include "enemy.h"
-#include "enemycommand.h"
-#include "enemycommandlua.h"
-#include "player.h"
-#include "replay.h"
-#include "shot.h"
-#include "surface.h"
+#include "media/clock.h"
+#include "media/surface.h"
 #include "util/error.h"
+#include "world/actionsource.h"
+#include "world/cpuinfotorvex.h"
+#include "world/enemy.h"
+#include "world/enemycommand.h"
+#include "world/enemycommandlua.h"
+#include "world/player.h"
+#include "world/replay.h"
+#include "world/shot.h"
 
 namespace {
 

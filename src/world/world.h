@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "bulletml/workmeter.h"
-#include "charactor.h"
-#include "replay.h"
 #include "util/vector2.h"
+#include "world/charactor.h"
 #include "world/playsettings.h"
+#include "world/replay.h"
 
 class ActionSource;
 class BulletMLState;

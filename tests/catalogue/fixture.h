@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "support.h"
 
@@ -37,7 +37,7 @@ public:
         testing::internal::CaptureStderr();
         std::unique_ptr<PatternCatalogue> catalogue;
         try {
-            catalogue = std::make_unique<PatternCatalogue>(*conf, lookup);
+            catalogue = std::make_unique<PatternCatalogue>(catalogueStart(*conf), lookup);
         } catch (...) {
             out = testing::internal::GetCapturedStdout();
             err = testing::internal::GetCapturedStderr();

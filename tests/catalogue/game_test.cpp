@@ -4,11 +4,11 @@
 
 #include <set>
 
-#include "bulletinfo.h"
-#include "dir_ite.h"
+#include "catalogue/bulletinfo.h"
+#include "catalogue/dir_ite.h"
 #include "fixture.h"
 #include "game/harness.h"
-#include "replay.h"
+#include "world/replay.h"
 
 using testing_support::GameHarness;
 using testing_support::readFile;

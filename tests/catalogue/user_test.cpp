@@ -6,7 +6,7 @@
 #include <cctype>
 #include <optional>
 
-#include "dir_ite.h"
+#include "catalogue/dir_ite.h"
 #include "fixture.h"
 #include "util/error.h"
 

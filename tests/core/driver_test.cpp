@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

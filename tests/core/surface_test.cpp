@@ -1,4 +1,4 @@
-#include "surface.h"
+#include "media/surface.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "screen.h"
+#include "media/screen.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "cpu/chairmancpu.h"
 #include "cpu/cpuinfo.h"
 #include "game/harness.h"
-#include "player.h"
-#include "screen.h"
-#include "surface.h"
+#include "world/player.h"
+#include "media/screen.h"
+#include "media/surface.h"
 
 using testing_support::GameHarness;
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cpu/chairmancpu.h"
-#include "enemycommandlua.h"
+#include "world/enemycommandlua.h"
 #include "support.h"
 
 namespace {
@@ -167,6 +167,22 @@ TEST(Drift, TheArchitecturesTableOfLayersIsTheOneTheBuildMakes) {
         EXPECT_TRUE(std::regex_search(architecture,
                                       std::regex("\n\\| `src/" + layer + "/` \\|[^\n]*\\| `torvex_" + layer + "` \\|")))
             << layer;
+
+    // And the first picture under "## Layers" draws each layer as its
+    // folder, "name/"; none is drawn that the build does not make.
+    std::string picture = section(architecture, "## Layers");
+    ASSERT_NE(std::string::npos, picture.find("```"));
+    picture = picture.substr(picture.find("```") + 3);
+    picture = picture.substr(0, picture.find("```"));
+    std::set<std::string> pictured;
+    const std::regex box("\\s([a-z]+)/\\s");
+    for (auto b = std::sregex_iterator(picture.begin(), picture.end(), box); b != std::sregex_iterator(); ++b)
+        pictured.insert((*b)[1]);
+    pictured.erase("select");  // the menus, drawn but still the shell's
+    std::set<std::string> layers;
+    for (const auto& [layer, unused] : build)
+        layers.insert(layer);
+    EXPECT_EQ(layers, pictured);
 }
 
 }  // namespace

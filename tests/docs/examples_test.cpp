@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "bulletinfo.h"
-#include "enemy.h"
+#include "catalogue/bulletinfo.h"
+#include "world/enemy.h"
 #include "game/harness.h"
-#include "shot.h"
+#include "world/shot.h"
 
 namespace fs = std::filesystem;
 using testing_support::GameHarness;

@@ -12,9 +12,9 @@
 #include "bulletml/parser.h"
 #include "bulletml/workmeter.h"
 #include "bulletml/xmlload.h"
-#include "enemycommandlua.h"
+#include "world/enemycommandlua.h"
 #include "game.h"
-#include "replay.h"
+#include "world/replay.h"
 #include "util/regularfile.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "game.h"
 #include "lab/lint.h"
 #include "lab/session.h"
-#include "shot.h"
+#include "world/shot.h"
 #include "support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "font.h"
+#include "media/font.h"
 #include "fontconv.h"
 
 struct SurfaceDeleter {

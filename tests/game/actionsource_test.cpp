@@ -1,14 +1,14 @@
-#include "actionsource.h"
+#include "world/actionsource.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "bulletinfo.h"
-#include "enemy.h"
+#include "catalogue/bulletinfo.h"
+#include "world/enemy.h"
 #include "harness.h"
-#include "player.h"
-#include "replay.h"
+#include "world/player.h"
+#include "world/replay.h"
 #include "util/error.h"
 
 using testing_support::GameHarness;

@@ -1,13 +1,13 @@
-#include "enemycommand.h"
+#include "world/enemycommand.h"
 
 #include <gtest/gtest.h>
 
 #include "bulletml/parser_tinyxml.h"
-#include "enemy.h"
+#include "world/enemy.h"
 #include "harness.h"
-#include "player.h"
-#include "replay.h"
-#include "shot.h"
+#include "world/player.h"
+#include "world/replay.h"
+#include "world/shot.h"
 
 using testing_support::GameHarness;
 using testing_support::writeFile;

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "charactor.h"
+#include "world/charactor.h"
 #include "conf.h"
-#include "enemy.h"
+#include "world/enemy.h"
 #include "game.h"
 #include "input/input.h"
-#include "player.h"
-#include "screen.h"
-#include "shot.h"
+#include "world/player.h"
+#include "media/screen.h"
+#include "world/shot.h"
 #include "support.h"
 
 namespace testing_support {

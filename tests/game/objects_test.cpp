@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "enemy.h"
+#include "world/enemy.h"
 #include "harness.h"
-#include "player.h"
-#include "replay.h"
-#include "shot.h"
-#include "surface.h"
+#include "world/player.h"
+#include "world/replay.h"
+#include "world/shot.h"
+#include "media/surface.h"
 
 using testing_support::GameHarness;
 

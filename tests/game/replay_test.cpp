@@ -1,11 +1,11 @@
-#include "replay.h"
+#include "world/replay.h"
 
 #include <gtest/gtest.h>
 
-#include "enemy.h"
+#include "world/enemy.h"
 #include "harness.h"
-#include "player.h"
-#include "shot.h"
+#include "world/player.h"
+#include "world/shot.h"
 
 using testing_support::GameHarness;
 using testing_support::field;

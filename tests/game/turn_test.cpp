@@ -2,11 +2,11 @@
 
 #include <climits>
 
-#include "enemy.h"
+#include "world/enemy.h"
 #include "harness.h"
-#include "player.h"
-#include "replay.h"
-#include "shot.h"
+#include "world/player.h"
+#include "world/replay.h"
+#include "world/shot.h"
 
 using testing_support::GameHarness;
 

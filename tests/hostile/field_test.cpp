@@ -12,7 +12,7 @@
 
 #include "fixture.h"
 #include "game.h"
-#include "replay.h"
+#include "world/replay.h"
 
 using hostile::Outcome;
 using hostile::play;

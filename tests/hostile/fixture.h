@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "enemycommandlua.h"
+#include "world/enemycommandlua.h"
 #include "game/harness.h"
 #include "util/error.h"
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "enemycommandlua.h"
+#include "world/enemycommandlua.h"
 #include "fixture.h"
 #include "game.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bulletinfo.h"
-#include "platform.h"
-#include "replayslot.h"
+#include "catalogue/bulletinfo.h"
+#include "platform/platform.h"
+#include "stores/replayslot.h"
 #include "select/fixture.h"
 #include "util/folders.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "driver.h"
-#include "enemy.h"
+#include "world/enemy.h"
 #include "support.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <set>
 #include <string>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "game/harness.h"
-#include "playernames.h"
-#include "ranking.h"
+#include "stores/playernames.h"
+#include "stores/ranking.h"
 #include "util/confmap.h"
 #include "util/replacefile.h"
 

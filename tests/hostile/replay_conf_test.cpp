@@ -13,8 +13,8 @@
 #include "conf.h"
 #include "fixture.h"
 #include "game.h"
-#include "player.h"
-#include "replayslot.h"
+#include "world/player.h"
+#include "stores/replayslot.h"
 #include "select/fixture.h"
 
 using testing_support::MenuHarness;

@@ -221,7 +221,7 @@ TEST(WorkBounds, RefusedDeclaredNamesEndAtTheErrorScreen) {
 
 }  // namespace
 
-#include "surface.h"
+#include "media/surface.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "bulletml/parser.h"
 #include "bulletml/xmlload.h"
 #include "lab/lint.h"
-#include "luasandbox.h"
+#include "world/luasandbox.h"
 #include "util/error.h"
 #include "support.h"
 

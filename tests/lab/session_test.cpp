@@ -15,13 +15,13 @@
 
 #include "bulletml/interpreter.h"
 #include "bulletml/workmeter.h"
-#include "enemycommandlua.h"
+#include "world/enemycommandlua.h"
 #include "game.h"
 #include "lab/picture.h"
 #include "lab/session.h"
-#include "replay.h"
+#include "world/replay.h"
 #include "support.h"
-#include "surface.h"
+#include "media/surface.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "enemy.h"
-#include "enemycommandlua.h"
+#include "world/enemy.h"
+#include "world/enemycommandlua.h"
 #include "game/harness.h"
-#include "player.h"
-#include "replay.h"
-#include "shot.h"
+#include "world/player.h"
+#include "world/replay.h"
+#include "world/shot.h"
 #include "util/error.h"
 
 using testing_support::GameHarness;

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "enemy.h"
-#include "enemycommandlua.h"
+#include "world/enemy.h"
+#include "world/enemycommandlua.h"
 #include "game/harness.h"
-#include "luasandbox.h"
+#include "world/luasandbox.h"
 #include "util/error.h"
 #include "world/world.h"
 

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <map>
 
-#include "actionsource.h"
-#include "bulletinfo.h"
+#include "world/actionsource.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "game.h"
-#include "replay.h"
+#include "world/replay.h"
 #include "results/patterns.h"
 #include "select/fixture.h"
 

@@ -1,4 +1,4 @@
-#include "ranking.h"
+#include "stores/ranking.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 
 #include "conf.h"
 #include "game.h"
-#include "replay.h"
-#include "replayslot.h"
+#include "world/replay.h"
+#include "stores/replayslot.h"
 #include "select/fixture.h"
 
 using testing_support::MenuHarness;

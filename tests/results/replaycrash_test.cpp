@@ -14,8 +14,8 @@
 #include <random>
 #include <thread>
 
-#include "replay.h"
-#include "replayslot.h"
+#include "world/replay.h"
+#include "stores/replayslot.h"
 #include "support.h"
 
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "game/harness.h"
-#include "replay.h"
+#include "world/replay.h"
 #include "results/patterns.h"
 
 using testing_support::field;

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "game/harness.h"
-#include "replay.h"
+#include "world/replay.h"
 
 using testing_support::GameHarness;
 using testing_support::kSpray;

@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "game.h"
-#include "replay.h"
-#include "replayslot.h"
-#include "screen.h"
+#include "world/replay.h"
+#include "stores/replayslot.h"
+#include "media/screen.h"
 #include "select/fixture.h"
 
 using testing_support::fileExists;

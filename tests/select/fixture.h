@@ -12,7 +12,7 @@
 
 #include "game/harness.h"
 #include "select/select.h"
-#include "surface.h"
+#include "media/surface.h"
 
 namespace testing_support {
 

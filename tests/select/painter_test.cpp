@@ -4,7 +4,7 @@
 
 #include "conf.h"
 #include "fixture.h"
-#include "screen.h"
+#include "media/screen.h"
 
 using testing_support::MenuHarness;
 

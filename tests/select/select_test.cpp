@@ -2,11 +2,11 @@
 // for, and the pattern lists, on the real Select with scripted presses.
 #include <gtest/gtest.h>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "fixture.h"
 #include "game.h"
-#include "screen.h"
+#include "media/screen.h"
 
 using testing_support::MenuHarness;
 

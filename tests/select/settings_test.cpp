@@ -8,12 +8,12 @@
 #include <random>
 #include <sstream>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "conf.h"
 #include "fixture.h"
 #include "game.h"
-#include "player.h"
-#include "screen.h"
+#include "world/player.h"
+#include "media/screen.h"
 
 using testing_support::MenuHarness;
 

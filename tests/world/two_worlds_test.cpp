@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "../support.h"
-#include "charactor.h"
-#include "clock.h"
 #include "input/input.h"
-#include "surface.h"
+#include "media/clock.h"
+#include "media/surface.h"
+#include "world/charactor.h"
 #include "world/world.h"
 
 namespace {

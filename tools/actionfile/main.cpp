@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "util/replacefile.h"
 
 int main(int argc, char** argv) {

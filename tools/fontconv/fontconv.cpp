@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "font.h"
+#include "media/font.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "screen.h"
+#include "media/screen.h"
 
 #include <algorithm>
 #include <cstring>

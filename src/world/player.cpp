@@ -1,13 +1,13 @@
-#include "player.h"
+#include "world/player.h"
 
 #include <SDL/SDL.h>
 
-#include "enemy.h"
-#include "shot.h"
-#include "world/world.h"
 #include "input/buttons.h"
 #include "input/input.h"
-#include "replay.h"
+#include "world/enemy.h"
+#include "world/replay.h"
+#include "world/shot.h"
+#include "world/world.h"
 
 Player::Player(World& world_, const Vector2& centre, Surface* image_, Surface* target_, MSDL::InputBase* input_)
     : Charactor(centre, image_, target_), world(world_), input(input_) {

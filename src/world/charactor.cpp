@@ -1,4 +1,4 @@
-#include "charactor.h"
+#include "world/charactor.h"
 
 #include <cassert>
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "enemycommand.h"
-#include "luasandbox.h"
+#include "world/enemycommand.h"
+#include "world/luasandbox.h"
 
 struct lua_State;
 class Enemy;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "surface.h"
+#include "media/surface.h"
 #include "util/vector2.h"
 
 class Player;

@@ -1,4 +1,4 @@
-#include "replayslot.h"
+#include "stores/replayslot.h"
 
 #include <boost/crc.hpp>
 
@@ -16,16 +16,16 @@
 #include <unistd.h>
 #endif
 
-#include "bulletinfo.h"
 #include "bulletml/xmlload.h"
-#include "replay.h"
+#include "catalogue/bulletinfo.h"
+#include "platform/platform.h"
 #include "util/folders.h"
 #include "util/regularfile.h"
 #include "util/replacefile.h"
+#include "util/settingtable.h"
 #include "util/sjis.h"
 #include "world/playsettings.h"
-#include "util/settingtable.h"
-#include "platform.h"
+#include "world/replay.h"
 
 const std::array<const char*, kReplayPartCount> kReplayParts = {"input.dat", "rnd.dat",  "rndmax.dat",
                                                                   "bullets.dat", "name.dat", "conf.dat"};

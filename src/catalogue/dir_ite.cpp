@@ -1,9 +1,9 @@
-#include "dir_ite.h"
+#include "catalogue/dir_ite.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "util/error.h"
 
 // The listing is taken whole so that callers may rename or remove files of

@@ -1,10 +1,10 @@
-#include "cpuinfotorvex.h"
+#include "world/cpuinfotorvex.h"
 
-#include "clock.h"
-#include "enemy.h"
-#include "player.h"
-#include "shot.h"
-#include "surface.h"
+#include "media/clock.h"
+#include "media/surface.h"
+#include "world/enemy.h"
+#include "world/player.h"
+#include "world/shot.h"
 #include "world/world.h"
 
 namespace {

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-class Conf;
 class Surface;
 class TiXmlElement;
 
@@ -57,6 +56,16 @@ struct BulletDescription {
 using FileLookup = std::optional<std::string> (*)(const std::string& path);
 std::optional<std::string> fileAsNamed(const std::string& path);
 
+// What a catalogue is built for beyond the files of its folder: whether the
+// screenshots are preloaded, and the pattern this run was opened with, whose
+// errors stop the start where another bad file is only skipped, and whose
+// name follows its file when the file is renamed after its declared name.
+struct CatalogueStart {
+    bool preloadShots = false;
+    bool fromCommandLine = false;
+    std::string& commandLinePattern;  // not owned: the shell's, used only while building
+};
+
 class PatternCatalogue {
 public:
     // Longest line of "data/bosses.dat" and longest word of
@@ -64,11 +73,9 @@ public:
     static constexpr std::size_t kMaxRecordLine = 999;
     static constexpr std::size_t kMaxGroupWord = 1007;
 
-    // Builds from the files of the current folder. conf gives preloadShots
-    // and has its commandLinePattern follow a user file that is renamed (not
-    // owned, used only while building); lookup finds the file a renamed one
-    // replaces.
-    explicit PatternCatalogue(Conf& conf, FileLookup lookup = fileAsNamed);
+    // Builds from the files of the current folder; lookup finds the file a
+    // renamed one replaces.
+    explicit PatternCatalogue(CatalogueStart start, FileLookup lookup = fileAsNamed);
     ~PatternCatalogue();
     PatternCatalogue(const PatternCatalogue&) = delete;
     PatternCatalogue& operator=(const PatternCatalogue&) = delete;
@@ -101,12 +108,12 @@ public:
 private:
     void readGroups();
     void readBuiltIns(bool preloadShots);
-    void readUserFolder(Conf& conf, int& count);
+    void readUserFolder(const CatalogueStart& start, int& count);
     bool replaceUserEntry(std::size_t firstUser, std::unique_ptr<BulletDescription>& entry,
                           std::set<std::string>& renamedTo);
-    std::unique_ptr<BulletDescription> readUserBmlOrSkip(const std::string& path, Conf& conf);
-    std::unique_ptr<BulletDescription> readUserBml(const std::string& path, Conf& conf);
-    void readXmlLayout(BulletDescription& entry, Conf& conf);
+    std::unique_ptr<BulletDescription> readUserBmlOrSkip(const std::string& path, const CatalogueStart& start);
+    std::unique_ptr<BulletDescription> readUserBml(const std::string& path, const CatalogueStart& start);
+    void readXmlLayout(BulletDescription& entry, const CatalogueStart& start);
 
     std::vector<std::unique_ptr<BulletDescription>> ownedEntries;
     std::vector<BulletDescription*> byId;  // not owned: point into ownedEntries

@@ -1,11 +1,10 @@
-#include "replay.h"
+#include "world/replay.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 
-#include "bulletinfo.h"
-#include "conf.h"
+#include "catalogue/bulletinfo.h"
 #include "util/error.h"
 #include "util/filename.h"
 #include "util/regularfile.h"

@@ -1,24 +1,23 @@
-#include "actionsource.h"
+#include "world/actionsource.h"
 
 #include <tinyxml.h>
 
 #include <cstdio>
 #include <sstream>
 
-#include "bulletinfo.h"
 #include "bulletml/parser_tinyxml.h"
 #include "bulletml/xmlload.h"
-#include "conf.h"
-#include "enemycommand.h"
-#include "enemycommandlua.h"
-#include "game.h"
-#include "platform.h"
-#include "replay.h"
+#include "catalogue/bulletinfo.h"
+#include "platform/platform.h"
 #include "util/bmlline.h"
 #include "util/error.h"
 #include "util/filename.h"
 #include "util/folders.h"
 #include "util/regularfile.h"
+#include "world/enemycommand.h"
+#include "world/enemycommandlua.h"
+#include "world/replay.h"
+#include "world/world.h"
 
 namespace {
 

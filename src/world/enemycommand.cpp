@@ -1,11 +1,11 @@
-#include "enemycommand.h"
+#include "world/enemycommand.h"
 
 #include <iostream>
 
 #include "bulletml/parser.h"
-#include "enemy.h"
-#include "player.h"
-#include "replay.h"
+#include "world/enemy.h"
+#include "world/player.h"
+#include "world/replay.h"
 #include "world/world.h"
 
 namespace {

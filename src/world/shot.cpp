@@ -1,4 +1,4 @@
-#include "shot.h"
+#include "world/shot.h"
 
 Shot::Shot(const Vector2& centre, const Vector2& velocity_, Surface* image_, Surface* target_)
     : Charactor(centre, image_, target_) {

@@ -2,8 +2,8 @@
 // A plain bullet: flies straight at the velocity it was given and dies at the
 // border. Made and dropped by the thousand, so pooled.
 
-#include "charactor.h"
 #include "util/pool.h"
+#include "world/charactor.h"
 
 class Shot : public Charactor, public Pooled<Shot> {
 public:

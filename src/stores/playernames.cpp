@@ -1,4 +1,4 @@
-#include "playernames.h"
+#include "stores/playernames.h"
 
 #include <cstring>
 #include <iostream>

@@ -1,11 +1,11 @@
-#include "font.h"
+#include "media/font.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <iostream>
 
-#include "surface.h"
+#include "media/surface.h"
 #include "util/regularfile.h"
 
 namespace {

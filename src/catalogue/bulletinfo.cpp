@@ -1,4 +1,4 @@
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 
 #include <tinyxml.h>
 
@@ -16,14 +16,13 @@
 #include <system_error>
 
 #include "bulletml/xmlload.h"
-#include "util/regularfile.h"
-#include "conf.h"
-#include "dir_ite.h"
-#include "platform.h"
-#include "surface.h"
+#include "catalogue/dir_ite.h"
+#include "media/surface.h"
+#include "platform/platform.h"
 #include "util/bmlline.h"
 #include "util/error.h"
 #include "util/folders.h"
+#include "util/regularfile.h"
 #include "util/replacefile.h"
 #include "util/sjis.h"
 
@@ -157,7 +156,7 @@ namespace {
 
 // A downloaded file may replace one of the same name, as a newer version of
 // it would; it may not reach outside the folder.
-void renameAfterDeclaredName(BulletDescription& entry, const std::string& declared, Conf& conf,
+void renameAfterDeclaredName(BulletDescription& entry, const std::string& declared, const CatalogueStart& start,
                              FileLookup fileLookup) {
     if (const auto refusal = declaredNameRefusal(declared))
         throw UserError(entry.fileKey + ": " + *refusal);
@@ -177,8 +176,8 @@ void renameAfterDeclaredName(BulletDescription& entry, const std::string& declar
         std::perror("rename failed in BulletDescription");
         raiseError("rename " + entry.fileKey + " to " + newPath + " failed", "bulletinfo", 156);
     }
-    if (conf.commandLinePattern == entry.fileKey)
-        conf.commandLinePattern = newPath;
+    if (start.commandLinePattern == entry.fileKey)
+        start.commandLinePattern = newPath;
     entry.fileKey = newPath;
 }
 
@@ -276,11 +275,11 @@ std::string BulletDescription::patternPath() const {
 }
 
 
-PatternCatalogue::PatternCatalogue(Conf& conf, FileLookup lookup) : fileLookup(lookup) {
+PatternCatalogue::PatternCatalogue(CatalogueStart start, FileLookup lookup) : fileLookup(lookup) {
     readGroups();
-    readBuiltIns(conf.preloadShots);
+    readBuiltIns(start.preloadShots);
     int count = builtIns + 1;
-    readUserFolder(conf, count);
+    readUserFolder(start, count);
     std::cout << "registered " << count - 1 << " bullets." << std::endl;
 }
 
@@ -362,7 +361,7 @@ std::string builtInActionFile(const std::vector<std::unique_ptr<BulletDescriptio
 // The folder is listed before any file in it is renamed. A rename replaces
 // the file of that name, so whichever of the two the listing names first,
 // the catalogue ends with one entry for the name, describing the new file.
-void PatternCatalogue::readUserFolder(Conf& conf, int& count) {
+void PatternCatalogue::readUserFolder(const CatalogueStart& start, int& count) {
     std::error_code error;
     if (!std::filesystem::is_directory("user", error))
         return;
@@ -385,14 +384,14 @@ void PatternCatalogue::readUserFolder(Conf& conf, int& count) {
         if (endsWithSuffix(path, ".bml")) {
             if (renamedTo.count(path) != 0)
                 continue;
-            entry = readUserBmlOrSkip(path, conf);
+            entry = readUserBmlOrSkip(path, start);
             if (entry == nullptr)
                 continue;
         } else if (endsWithSuffix(path, ".xml") || endsWithSuffix(path, ".lua")) {
             // Read only when played, so what would stop the game then is
             // found now and, as for a ".bml", passed over with a warning.
             FileCheck check;
-            const bool opened = conf.fromCommandLine && conf.commandLinePattern == path;
+            const bool opened = start.fromCommandLine && start.commandLinePattern == path;
             if (!opened && openRegularFile(path, kMaxPatternFileBytes, check) == nullptr &&
                 check.refused()) {
                 std::cerr << "warn: " << path << ": " << check.why << "; the file is skipped" << std::endl;
@@ -433,10 +432,10 @@ bool PatternCatalogue::replaceUserEntry(std::size_t firstUser, std::unique_ptr<B
 // One bad file in user/ must not lock the player out of the game: it is
 // passed over with a warning at every start. Only the file the player has
 // just opened stops the game, with its error.
-std::unique_ptr<BulletDescription> PatternCatalogue::readUserBmlOrSkip(const std::string& path, Conf& conf) {
-    const bool opened = conf.fromCommandLine && conf.commandLinePattern == path;
+std::unique_ptr<BulletDescription> PatternCatalogue::readUserBmlOrSkip(const std::string& path, const CatalogueStart& start) {
+    const bool opened = start.fromCommandLine && start.commandLinePattern == path;
     try {
-        return readUserBml(path, conf);
+        return readUserBml(path, start);
     } catch (const std::runtime_error& e) {
         if (opened)
             throw;
@@ -450,7 +449,7 @@ std::unique_ptr<BulletDescription> PatternCatalogue::readUserBmlOrSkip(const std
     }
 }
 
-std::unique_ptr<BulletDescription> PatternCatalogue::readUserBml(const std::string& path, Conf& conf) {
+std::unique_ptr<BulletDescription> PatternCatalogue::readUserBml(const std::string& path, const CatalogueStart& start) {
     auto entry = std::make_unique<BulletDescription>();
     entry->fileKey = path;
     entry->userDefined = true;
@@ -464,7 +463,7 @@ std::unique_ptr<BulletDescription> PatternCatalogue::readUserBml(const std::stri
     // before the test for a missing group line.
     if (first.compare(0, 5, "<?xml") == 0) {
         in.reset();
-        readXmlLayout(*entry, conf);
+        readXmlLayout(*entry, start);
     } else {
         if (!lineEnded)
             throw UserError("bml file does'nt contain group");
@@ -488,7 +487,7 @@ std::unique_ptr<BulletDescription> PatternCatalogue::readUserBml(const std::stri
     return entry;
 }
 
-void PatternCatalogue::readXmlLayout(BulletDescription& entry, Conf& conf) {
+void PatternCatalogue::readXmlLayout(BulletDescription& entry, const CatalogueStart& start) {
     std::unique_ptr<TiXmlDocument> document = loadXmlDocument(entry.fileKey);
     const TiXmlElement* root = document->FirstChildElement();
     if (root == nullptr)
@@ -501,7 +500,7 @@ void PatternCatalogue::readXmlLayout(BulletDescription& entry, Conf& conf) {
          field = field->NextSiblingElement()) {
         const std::string& name = field->ValueStr();
         if (name == "filename") {
-            renameAfterDeclaredName(entry, textOf(*field), conf, fileLookup);
+            renameAfterDeclaredName(entry, textOf(*field), start, fileLookup);
         } else if (name == "group") {
             entry.group = textOf(*field);
             if (titles.count(entry.group) == 0)

@@ -1,4 +1,4 @@
-#include "luasandbox.h"
+#include "world/luasandbox.h"
 
 #include <lua.hpp>
 
@@ -13,9 +13,9 @@
 #include <string>
 
 #include "bulletml/xmlload.h"
-#include "replay.h"
 #include "util/error.h"
 #include "util/workclock.h"
+#include "world/replay.h"
 
 namespace sandbox {
 namespace {

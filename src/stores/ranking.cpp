@@ -1,10 +1,10 @@
-#include "ranking.h"
+#include "stores/ranking.h"
 
 #include <cctype>
 #include <iostream>
 #include <sstream>
 
-#include "bulletinfo.h"
+#include "catalogue/bulletinfo.h"
 #include "util/regularfile.h"
 #include "util/replacefile.h"
 

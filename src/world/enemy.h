@@ -8,9 +8,9 @@
 #include <climits>
 #include <memory>
 
-#include "charactor.h"
-#include "enemycommand.h"
 #include "util/pool.h"
+#include "world/charactor.h"
+#include "world/enemycommand.h"
 
 class ActionSource;
 class World;

@@ -1,11 +1,11 @@
-#include "surface.h"
+#include "media/surface.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "font.h"
+#include "media/font.h"
 #include "util/error.h"
 #include "util/regularfile.h"
 

@@ -9,7 +9,7 @@
 #include <iosfwd>
 #include <vector>
 
-#include "surface.h"
+#include "media/surface.h"
 
 class Screen : public Surface {
 public:

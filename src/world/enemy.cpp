@@ -1,12 +1,12 @@
-#include "enemy.h"
+#include "world/enemy.h"
 
 #include <SDL/SDL.h>
 
 #include <cmath>
 #include <iostream>
 
-#include "actionsource.h"
-#include "clock.h"
+#include "media/clock.h"
+#include "world/actionsource.h"
 #include "world/world.h"
 
 Enemy::Enemy(const Vector2& centre, const Vector2& velocity_, Surface* image_, Surface* target_, bool odd)

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "charactor.h"
+#include "world/charactor.h"
 
 namespace MSDL {
 class InputBase;

@@ -1,4 +1,4 @@
-#include "enemycommandlua.h"
+#include "world/enemycommandlua.h"
 
 #include <lua.hpp>
 
@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "enemy.h"
-#include "luasandbox.h"
-#include "player.h"
-#include "replay.h"
-#include "surface.h"
+#include "media/surface.h"
 #include "util/error.h"
+#include "world/enemy.h"
+#include "world/luasandbox.h"
+#include "world/player.h"
+#include "world/replay.h"
 #include "world/world.h"
 
 // Lua raises its errors with longjmp, which skips C++ destructors. So every
