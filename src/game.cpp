@@ -56,7 +56,8 @@ Game::~Game() {
     for (auto& image : ballImages)
         image.reset();
     catalogue.reset();  // its preloaded screenshots are SDL surfaces
-    Surface::setTextFont(nullptr);
+    if (screen != nullptr)
+        screen->setFont(nullptr);
     font.reset();
     screen.reset();
     input.reset();
@@ -88,7 +89,10 @@ void Game::init() {
     if (font == nullptr)
         raiseError("cannot load font fonts/K12-1_6x12.f1b", "game", __LINE__);
     setEncoding(*font, FontEncoding::SHIFT_JIS);
-    Surface::setTextFont(font.get());
+    // Every text of the game is drawn in it, on the screen and its views.
+    screen->setFont(font.get());
+    if (playfieldView != nullptr)
+        playfieldView->setFont(font.get());
 
     loadImages();
     catalogue = std::make_unique<PatternCatalogue>(catalogueStart(conf));

@@ -18,6 +18,7 @@
 
 #include "lab/lint.h"
 #include "lab/report.h"
+#include "game.h"
 #include "lab/session.h"
 #include "lab/sheet.h"
 #include "lab/survival.h"
@@ -317,7 +318,7 @@ int main(int argc, char** argv) {
             std::vector<SheetCell> cells;
             for (std::size_t i = 0; i < jobs.size(); ++i)
                 cells.push_back({results[i].picture.get(), jobs[i].title, sheetFigure(results[i])});
-            drawContactSheet(cells, 9, absolutePath(a.sheetFile));
+            drawContactSheet(cells, 9, absolutePath(a.sheetFile), session.game().getFont());
         }
         return status;
     } catch (const std::exception& e) {

@@ -18,13 +18,15 @@ constexpr int kGap = 6;
 
 }  // namespace
 
-void drawContactSheet(const std::vector<SheetCell>& cells, int columns, const std::string& path) {
+void drawContactSheet(const std::vector<SheetCell>& cells, int columns, const std::string& path,
+                      const BitmapFont* font) {
     const int count = static_cast<int>(cells.size());
     columns = std::max(1, std::min(columns, std::max(1, count)));
     const int rows = (count + columns - 1) / columns;
     const int width = kGap + columns * (kCellWidth + kGap);
     const int height = kGap + std::max(1, rows) * (kCellHeight + kTextHeight + kGap);
     Surface sheet(Vector2(width, height), 16, SDL_SWSURFACE, 0xF800, 0x07E0, 0x001F, 0);
+    sheet.setFont(font);
     sheet.fillRect(Colors::black);
     for (int i = 0; i < count; ++i) {
         const SheetCell& cell = cells[static_cast<std::size_t>(i)];
@@ -35,7 +37,7 @@ void drawContactSheet(const std::vector<SheetCell>& cells, int columns, const st
             sheet.blit(*cell.picture, Vector2(x, y));
         // Titles longer than the cell are cut at a whole character.
         std::string title = cell.title;
-        const std::size_t fits = static_cast<std::size_t>(kCellWidth / std::max(1, Surface::charWidth()));
+        const std::size_t fits = static_cast<std::size_t>(kCellWidth / std::max(1, sheet.charWidth()));
         if (title.size() > fits) {
             std::size_t cut = 0;
             while (cut < title.size()) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct BitmapFont;
+
 class Surface;
 struct LabResult;
 
@@ -26,8 +28,10 @@ struct SheetCell {
 };
 
 // Cells of 150 x 200 pictures with two lines of text under each, `columns`
-// to a row, on black; written as a BMP. Throws when it cannot be written.
-void drawContactSheet(const std::vector<SheetCell>& cells, int columns, const std::string& path);
+// to a row, on black, the text in font (not owned); written as a BMP.
+// Throws when it cannot be written.
+void drawContactSheet(const std::vector<SheetCell>& cells, int columns, const std::string& path,
+                      const BitmapFont* font);
 
 // A Shift-JIS text in UTF-8 (for the README); bytes that do not convert are
 // kept as "?".

@@ -61,7 +61,7 @@ void showProblems(Game& game, const std::vector<std::string>& problems) {
     Surface& field = game.drawingSurface();
     field.fillRect(Colors::black);
     const int width = static_cast<int>(field.getSize().x);
-    const std::size_t perLine = static_cast<std::size_t>(std::max(10, (width - 8) / std::max(1, Surface::charWidth())));
+    const std::size_t perLine = static_cast<std::size_t>(std::max(10, (width - 8) / std::max(1, field.charWidth())));
     int y = 4;
     field.drawText("the pattern does not load:", Vector2(4, y), Colors::yellow);
     y += 16;

@@ -167,7 +167,7 @@ std::optional<std::string> imageProblem(const std::string& bmpPath) {
     return std::nullopt;
 }
 
-Surface::Surface(Surface& viewed, const Rect& area) {
+Surface::Surface(Surface& viewed, const Rect& area) : font(viewed.font) {
     SDL_Surface* base = viewed.surface;
     int bpp = base->format->BytesPerPixel;
     auto* pixels = static_cast<Uint8*>(base->pixels) + area.y * base->pitch + area.x * bpp;
@@ -476,10 +476,10 @@ void SpriteSpans::erase(SDL_Surface* target, int x, int y) const {
 }
 
 void Surface::drawText(const char* text, const Vector2& position, const SDL_Color& colour) {
-    if (textFont != nullptr)
-        drawString(*textFont, static_cast<int>(position.x), static_cast<int>(position.y), surface, text, colour);
+    if (font != nullptr)
+        drawString(*font, static_cast<int>(position.x), static_cast<int>(position.y), surface, text, colour);
 }
 
-int Surface::textWidth(const char* text) { return textFont != nullptr ? stringWidth(*textFont, text) : 0; }
-int Surface::charWidth() { return textFont != nullptr ? textFont->halfWidth : 0; }
-int Surface::charHeight() { return textFont != nullptr ? textFont->height : 0; }
+int Surface::textWidth(const char* text) const { return font != nullptr ? stringWidth(*font, text) : 0; }
+int Surface::charWidth() const { return font != nullptr ? font->halfWidth : 0; }
+int Surface::charHeight() const { return font != nullptr ? font->height : 0; }

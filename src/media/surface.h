@@ -151,12 +151,14 @@ public:
         drawText(text.c_str(), position, colour);
     }
 
-    // The one font every text of the game is drawn with; set by the game once
-    // it is loaded (not owned). Without it text draws nothing.
-    static void setTextFont(const BitmapFont* font) { textFont = font; }
-    static int textWidth(const char* text);
-    static int charWidth();
-    static int charHeight();
+    // The font the text on this surface is drawn in (not owned); a view
+    // takes its surface's as it is made. Without one text draws nothing and
+    // measures nothing.
+    void setFont(const BitmapFont* f) { font = f; }
+    const BitmapFont* textFont() const { return font; }
+    int textWidth(const char* text) const;
+    int charWidth() const;
+    int charHeight() const;
 
 protected:
     Surface() = default;  // no pixels yet: the screen before its mode is set
@@ -169,7 +171,7 @@ protected:
     std::unique_ptr<SpriteSpans> sprite;  // none until prepareSprite
 
 private:
-    static inline const BitmapFont* textFont = nullptr;
+    const BitmapFont* font = nullptr;  // not owned
 };
 
 // The display is RGB565 on X11 and RGB555 on Windows, so green has 64 levels

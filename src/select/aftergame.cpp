@@ -29,7 +29,7 @@ void Select::showWhatNext(double shipY) {
     }
     Surface& field = game.drawingSurface();
     const Vector2 size = field.getSize();
-    const int stripHeight = Surface::charHeight() + 6;
+    const int stripHeight = field.charHeight() + 6;
     const int top = shipY < 3 * stripHeight ? static_cast<int>(size.y) - stripHeight : 0;
     field.fillRect(Rect(0, top, static_cast<int>(size.x), stripHeight, true), Colors::black);
     drawGlowText(kWhatNextLine, Vector2(6, top + 3), Colors::white, &field);

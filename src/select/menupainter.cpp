@@ -95,13 +95,13 @@ void MenuPainter::loadLogo() { logo = std::make_unique<Surface>("bmp/" + conf.sk
 
 void MenuPainter::drawLogo() { screen.blit(*logo, Vector2(lowerLeftPanelRect.x + 1, lowerLeftPanelRect.y + 3)); }
 
-int MenuPainter::linesHeight(int spacing, int n) { return spacing * (n - 1) + Surface::charHeight(); }
+int MenuPainter::linesHeight(int spacing, int n) const { return spacing * (n - 1) + screen.charHeight(); }
 
-int MenuPainter::linesWidth(const std::vector<std::string>& texts) {
+int MenuPainter::linesWidth(const std::vector<std::string>& texts) const {
     std::size_t longest = 0;
     for (const auto& t : texts)
         longest = std::max(longest, t.size());
-    return static_cast<int>(longest) * Surface::charWidth();
+    return static_cast<int>(longest) * screen.charWidth();
 }
 
 void MenuPainter::drawGlowFrame(int x, int y, int width, int height, const SDL_Color& colour) {

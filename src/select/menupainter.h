@@ -96,8 +96,8 @@ public:
     void loadLogo();
     void drawLogo();
 
-    static int linesHeight(int spacing, int n);
-    static int linesWidth(const std::vector<std::string>& texts);
+    int linesHeight(int spacing, int n) const;
+    int linesWidth(const std::vector<std::string>& texts) const;
 
     void drawGlowFrame(int x, int y, int width, int height, const SDL_Color& colour);
     // target null means the screen.

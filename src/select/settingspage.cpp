@@ -69,7 +69,7 @@ int Select::settingsPage(const std::string& itemFile, const Vector2& labelPos, c
     };
     auto drawDescription = [&] {
         const int x = static_cast<int>(descriptionPos.x), y = static_cast<int>(descriptionPos.y);
-        screen.fillRect(Rect(x - 4, y - 4, x + descriptionWidth + 3, y + Surface::charHeight() + 3, false),
+        screen.fillRect(Rect(x - 4, y - 4, x + descriptionWidth + 3, y + screen.charHeight() + 3, false),
                         Colors::black);
         const auto row = static_cast<std::size_t>(cursor);
         if (row < n)
@@ -86,7 +86,7 @@ int Select::settingsPage(const std::string& itemFile, const Vector2& labelPos, c
             widestChoice = std::max(widestChoice, v.size());
         const int x = static_cast<int>(labelPos.x), y = static_cast<int>(labelPos.y);
         const int right = std::max(x + linesWidth(rows), static_cast<int>(valuePos.x) +
-                                                             static_cast<int>(widestChoice) * Surface::charWidth());
+                                                             static_cast<int>(widestChoice) * screen.charWidth());
         const int bottom = y + linesHeight(spacing, static_cast<int>(rows.size())) + 3;
         screen.fillRect(Rect(x - 4, y - 4, right + 3, bottom, false), Colors::black);
         for (std::size_t row = 0; row < rows.size(); ++row) {
@@ -135,8 +135,8 @@ int Select::settingsPage(const std::string& itemFile, const Vector2& labelPos, c
             }
             const int x = static_cast<int>(valuePos.x);
             const int y = static_cast<int>(valuePos.y) + spacing * cursor;
-            const int w = static_cast<int>(old.size()) * Surface::charWidth();
-            screen.fillRect(Rect(x - 4, y - 4, x + w + 3, y + Surface::charHeight() + 3, false), Colors::black);
+            const int w = static_cast<int>(old.size()) * screen.charWidth();
+            screen.fillRect(Rect(x - 4, y - 4, x + w + 3, y + screen.charHeight() + 3, false), Colors::black);
             drawValue(row);
             break;
         }

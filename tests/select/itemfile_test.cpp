@@ -156,7 +156,7 @@ TEST(SettingsPage, SpecialAndEnglishShowAtOnce) {
     h.script->add("d r d r x");
     EXPECT_EQ(5, h.select->settingsPage("data/Config.dat", Vector2(20, 30), Vector2(220, 30), Vector2(20, 350), 20));
     EXPECT_TRUE(h.game.conf->english);
-    const int glossX = 20 + 5 * Surface::charWidth();
+    const int glossX = 20 + 5 * h.game.game->getScreen()->charWidth();
     EXPECT_GT(h.count(Colors::grey, 20, 30, 30, 12), 0) << "LEVEL is grey";
     EXPECT_EQ(0, h.count(Colors::white, 20, 30, 100, 12));
     EXPECT_GT(h.count(Colors::grey, glossX, 30, 40, 12), 0) << "with its gloss";

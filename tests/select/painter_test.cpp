@@ -116,13 +116,13 @@ TEST(Gloss, EnglishShowsTheWholeText) {
     MenuHarness h("english");
     Conf& conf = *h.game.conf;
     conf.stringDimmed = false;
-    const int x = 10, y = 10, glossStart = x + 9 * Surface::charWidth();
+    const int x = 10, y = 10, glossStart = x + 9 * h.game.game->getScreen()->charWidth();
     for (bool english : {false, true}) {
         conf.english = english;
         h.select->clearScreen();
         h.select->drawGlowText("セレクト (SELECT)", Vector2(x, y), Colors::white);
         EXPECT_GT(h.count(Colors::white, x, y, glossStart - x, 12), 0);
-        EXPECT_EQ(english, h.count(Colors::white, glossStart, y, 8 * Surface::charWidth(), 12) > 0);
+        EXPECT_EQ(english, h.count(Colors::white, glossStart, y, 8 * h.game.game->getScreen()->charWidth(), 12) > 0);
     }
 }
 
@@ -160,5 +160,5 @@ TEST(TextBox, ClearsItsInsideAndWritesTheLines) {
     EXPECT_GT(h.count(Colors::white, x + 12, y + 12, 240, 12), 0) << "first line";
     EXPECT_GT(h.count(Colors::white, x + 12, y + 26, 240, 12), 0) << "second line";
     EXPECT_EQ(0, h.count(Colors::white, x + 12, y + 40, 240, 12)) << "no third line";
-    EXPECT_EQ(0, h.count(Colors::white, x + 12 + 40 * Surface::charWidth(), y + 12, 10, 26)) << "40 bytes a line";
+    EXPECT_EQ(0, h.count(Colors::white, x + 12 + 40 * h.game.game->getScreen()->charWidth(), y + 12, 10, 26)) << "40 bytes a line";
 }
