@@ -11,7 +11,7 @@
 
 #include "world/actionsource.h"
 #include "catalogue/bulletinfo.h"
-#include "conf.h"
+#include "stores/conf.h"
 #include "cpu/chairmancpu.h"
 #include "world/cpuinfotorvex.h"
 #include "bulletml/document.h"

@@ -5,7 +5,7 @@
 
 #include "catalogue/bulletinfo.h"
 #include "media/clock.h"
-#include "conf.h"
+#include "stores/conf.h"
 #include "gamecontrol.h"
 #include "platform/platform.h"
 #include "stores/replayslot.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "media/clock.h"
-#include "conf.h"
+#include "stores/conf.h"
 #include "media/font.h"
 #include "gamecontrol.h"
 #include "input/buttons.h"
