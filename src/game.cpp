@@ -24,7 +24,7 @@
 #include "input/input.h"
 #include "input/joystick.h"
 #include "input/keyconf.h"
-#include "menus.h"
+#include "select/menus.h"
 #include "world/player.h"
 #include "world/replay.h"
 #include "stores/replayslot.h"

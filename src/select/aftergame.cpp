@@ -6,7 +6,7 @@
 #include "catalogue/bulletinfo.h"
 #include "media/clock.h"
 #include "stores/conf.h"
-#include "gamecontrol.h"
+#include "select/gamecontrol.h"
 #include "platform/platform.h"
 #include "stores/replayslot.h"
 #include "media/screen.h"

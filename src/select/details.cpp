@@ -1,7 +1,7 @@
 // The pattern details page and the side panels that describe a pattern.
 #include "catalogue/bulletinfo.h"
-#include "gamecontrol.h"
 #include "media/screen.h"
+#include "select/gamecontrol.h"
 #include "select/select.h"
 #include "stores/conf.h"
 

@@ -5,7 +5,7 @@
 #include "media/clock.h"
 #include "stores/conf.h"
 #include "media/font.h"
-#include "gamecontrol.h"
+#include "select/gamecontrol.h"
 #include "input/buttons.h"
 #include "input/input.h"
 #include "media/screen.h"

@@ -1,5 +1,5 @@
 // Asking for the player's name.
-#include "gamecontrol.h"
+#include "select/gamecontrol.h"
 #include "input/buttons.h"
 #include "input/input.h"
 #include "stores/playernames.h"

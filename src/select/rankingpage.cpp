@@ -1,6 +1,6 @@
 // The rankings after a game and from the mode menu.
-#include "gamecontrol.h"
 #include "media/screen.h"
+#include "select/gamecontrol.h"
 #include "select/select.h"
 #include "stores/conf.h"
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "catalogue/bulletinfo.h"
-#include "gamecontrol.h"
 #include "media/screen.h"
+#include "select/gamecontrol.h"
 #include "stores/conf.h"
 #include "util/sjis.h"
 

@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "catalogue/bulletinfo.h"
-#include "gamecontrol.h"
+#include "select/gamecontrol.h"
 #include "select/select.h"
 #include "stores/conf.h"
 #include "util/settingtable.h"
