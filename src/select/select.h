@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "menus.h"
-#include "stores/ranking.h"
-#include "world/playsettings.h"
 #include "select/itemfile.h"
 #include "select/menupainter.h"
+#include "stores/ranking.h"
 #include "util/confmap.h"
+#include "world/playsettings.h"
 
 struct BulletDescription;
 struct ReplaySlotCheck;
