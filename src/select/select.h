@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "menus.h"
 #include "select/itemfile.h"
 #include "select/menupainter.h"
+#include "select/menus.h"
 #include "stores/ranking.h"
 #include "util/confmap.h"
 #include "world/playsettings.h"

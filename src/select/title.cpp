@@ -1,6 +1,6 @@
 // The title screen and the mode menu.
-#include "gamecontrol.h"
 #include "media/screen.h"
+#include "select/gamecontrol.h"
 #include "select/select.h"
 #include "stores/conf.h"
 
