@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "media/clock.h"
-#include "conf.h"
+#include "stores/conf.h"
 #include "game.h"
 
 namespace fuzzing {

@@ -8,9 +8,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "conf.h"
 #include "game.h"
 #include "media/screen.h"
+#include "stores/conf.h"
 #include "util/error.h"
 
 namespace {

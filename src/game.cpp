@@ -11,7 +11,7 @@
 
 #include "world/actionsource.h"
 #include "catalogue/bulletinfo.h"
-#include "conf.h"
+#include "stores/conf.h"
 #include "cpu/chairmancpu.h"
 #include "world/cpuinfotorvex.h"
 #include "bulletml/document.h"
@@ -24,7 +24,7 @@
 #include "input/input.h"
 #include "input/joystick.h"
 #include "input/keyconf.h"
-#include "menus.h"
+#include "select/menus.h"
 #include "world/player.h"
 #include "world/replay.h"
 #include "stores/replayslot.h"

@@ -6,12 +6,6 @@
 // over selectGame(), playGame() and newGame(). The menus reach it only
 // through GameControl, and it reaches them only through Menus.
 
-// The menus are built with TORVEX_MENUS defined (src/CMakeLists.txt), so a
-// screen that reached past GameControl into the game does not build.
-#ifdef TORVEX_MENUS
-#error "the menus reach the game through gamecontrol.h, not game.h"
-#endif
-
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -20,7 +14,7 @@
 #include <vector>
 
 #include "media/clock.h"
-#include "gamecontrol.h"
+#include "select/gamecontrol.h"
 #include "util/confmap.h"
 #include "util/vector2.h"
 #include "world/world.h"

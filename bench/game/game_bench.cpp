@@ -37,7 +37,7 @@
 
 #include "allocation_count.h"
 #include "bulletml/parser_tinyxml.h"
-#include "conf.h"
+#include "stores/conf.h"
 #include "world/enemy.h"
 #include "world/enemycommand.h"
 #include "world/enemycommandlua.h"

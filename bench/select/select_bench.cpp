@@ -15,11 +15,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "conf.h"
 #include "game.h"
 #include "input/input.h"
 #include "media/screen.h"
 #include "select/select.h"
+#include "stores/conf.h"
 
 namespace {
 

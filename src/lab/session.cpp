@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "catalogue/bulletinfo.h"
-#include "conf.h"
+#include "stores/conf.h"
 #include "cpu/chairmancpu.h"
 #include "cpu/inspectioncpu.h"
 #include "world/replay.h"

@@ -5,12 +5,12 @@
 
 #include "catalogue/bulletinfo.h"
 #include "media/clock.h"
-#include "conf.h"
-#include "gamecontrol.h"
-#include "platform/platform.h"
-#include "stores/replayslot.h"
 #include "media/screen.h"
+#include "platform/platform.h"
+#include "select/gamecontrol.h"
 #include "select/select.h"
+#include "stores/conf.h"
+#include "stores/replayslot.h"
 #include "util/filename.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The pattern details page and the side panels that describe a pattern.
 #include "catalogue/bulletinfo.h"
-#include "conf.h"
-#include "gamecontrol.h"
 #include "media/screen.h"
+#include "select/gamecontrol.h"
 #include "select/select.h"
+#include "stores/conf.h"
 
 void Select::showMessage(const std::string& text) {
     const Rect& bar = messageBarRect;

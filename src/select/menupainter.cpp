@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "media/clock.h"
-#include "conf.h"
-#include "media/font.h"
-#include "gamecontrol.h"
 #include "input/buttons.h"
 #include "input/input.h"
+#include "media/clock.h"
+#include "media/font.h"
 #include "media/screen.h"
+#include "select/gamecontrol.h"
+#include "stores/conf.h"
 
 std::string withoutGloss(const std::string& text) {
     const std::size_t open = text.find('(');

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "menus.h"
 #include "media/surface.h"
+#include "select/menus.h"
 #include "util/vector2.h"
 
 class Conf;

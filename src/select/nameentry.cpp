@@ -1,10 +1,10 @@
 // Asking for the player's name.
-#include "gamecontrol.h"
 #include "input/buttons.h"
 #include "input/input.h"
-#include "stores/playernames.h"
 #include "media/screen.h"
+#include "select/gamecontrol.h"
 #include "select/select.h"
+#include "stores/playernames.h"
 
 // One input event per round, waited for like the lists wait, with a poll
 // count of its own. The letters are drawn with plain text so that a cell can

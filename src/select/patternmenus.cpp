@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "catalogue/bulletinfo.h"
-#include "gamecontrol.h"
 #include "media/screen.h"
+#include "select/gamecontrol.h"
 #include "select/select.h"
 
 namespace {

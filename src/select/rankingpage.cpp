@@ -1,8 +1,8 @@
 // The rankings after a game and from the mode menu.
-#include "conf.h"
-#include "gamecontrol.h"
 #include "media/screen.h"
+#include "select/gamecontrol.h"
 #include "select/select.h"
+#include "stores/conf.h"
 
 void Select::recordScore(std::int32_t score, bool special) {
     if (!rankings.record(score, special, playerName()))

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "catalogue/bulletinfo.h"
-#include "conf.h"
-#include "gamecontrol.h"
 #include "media/screen.h"
+#include "select/gamecontrol.h"
+#include "stores/conf.h"
 #include "util/sjis.h"
 
 // A "\" inside a double-byte character (as in the second byte of some

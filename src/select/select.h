@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "menus.h"
-#include "stores/ranking.h"
-#include "world/playsettings.h"
 #include "select/itemfile.h"
 #include "select/menupainter.h"
+#include "select/menus.h"
+#include "stores/ranking.h"
 #include "util/confmap.h"
+#include "world/playsettings.h"
 
 struct BulletDescription;
 struct ReplaySlotCheck;

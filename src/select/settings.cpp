@@ -7,9 +7,9 @@
 #include <iostream>
 
 #include "catalogue/bulletinfo.h"
-#include "conf.h"
-#include "gamecontrol.h"
+#include "select/gamecontrol.h"
 #include "select/select.h"
+#include "stores/conf.h"
 #include "util/settingtable.h"
 
 // A damaged value would otherwise stop the program, or play a game no page

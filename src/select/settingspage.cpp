@@ -1,9 +1,9 @@
 // Settings pages drawn from item files, and the CONFIG screen.
 #include <algorithm>
 
-#include "conf.h"
 #include "media/screen.h"
 #include "select/select.h"
+#include "stores/conf.h"
 #include "util/error.h"
 
 namespace {

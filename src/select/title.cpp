@@ -1,8 +1,8 @@
 // The title screen and the mode menu.
-#include "conf.h"
-#include "gamecontrol.h"
 #include "media/screen.h"
+#include "select/gamecontrol.h"
 #include "select/select.h"
+#include "stores/conf.h"
 
 void Select::titleScreen() {
     if (readFlag("fix_large"))

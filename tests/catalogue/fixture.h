@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "catalogue/bulletinfo.h"
-#include "conf.h"
+#include "stores/conf.h"
 #include "support.h"
 
 namespace testing_support {

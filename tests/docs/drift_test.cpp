@@ -88,8 +88,8 @@ std::set<std::string> pureVirtuals(const std::string& header) {
 }
 
 TEST(Drift, TheArchitecturesDrawingOfTheSeamsNamesEveryOperationOfBoth) {
-    std::set<std::string> code = pureVirtuals(sourceFile("src/gamecontrol.h"));
-    const std::set<std::string> menus = pureVirtuals(sourceFile("src/menus.h"));
+    std::set<std::string> code = pureVirtuals(sourceFile("src/select/gamecontrol.h"));
+    const std::set<std::string> menus = pureVirtuals(sourceFile("src/select/menus.h"));
     ASSERT_GE(code.size(), 10u);
     ASSERT_GE(menus.size(), 10u);
     code.insert(menus.begin(), menus.end());
@@ -178,7 +178,6 @@ TEST(Drift, TheArchitecturesTableOfLayersIsTheOneTheBuildMakes) {
     const std::regex box("\\s([a-z]+)/\\s");
     for (auto b = std::sregex_iterator(picture.begin(), picture.end(), box); b != std::sregex_iterator(); ++b)
         pictured.insert((*b)[1]);
-    pictured.erase("select");  // the menus, drawn but still the shell's
     std::set<std::string> layers;
     for (const auto& [layer, unused] : build)
         layers.insert(layer);

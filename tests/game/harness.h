@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "world/charactor.h"
-#include "conf.h"
+#include "stores/conf.h"
 #include "world/enemy.h"
 #include "game.h"
 #include "input/input.h"

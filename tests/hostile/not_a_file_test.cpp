@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bulletml/xmlload.h"
-#include "conf.h"
+#include "stores/conf.h"
 #include "game/harness.h"
 #include "stores/playernames.h"
 #include "stores/ranking.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "catalogue/bulletinfo.h"
-#include "conf.h"
 #include "game/harness.h"
+#include "stores/conf.h"
 #include "stores/playernames.h"
 #include "stores/ranking.h"
 #include "util/confmap.h"

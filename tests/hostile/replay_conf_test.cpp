@@ -10,7 +10,7 @@
 #include <functional>
 #include <sstream>
 
-#include "conf.h"
+#include "stores/conf.h"
 #include "fixture.h"
 #include "game.h"
 #include "world/player.h"

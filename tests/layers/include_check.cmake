@@ -1,10 +1,9 @@
 # cmake -DCOMPILER=... -DFLAGS=<lib.rsp> -DHEADER=h -DCONTROL=h [-DOWNER_FLAGS=<owner.rsp>]
-#       [-DREFUSAL=regex] -DWORK=folder -P include_check.cmake
+#       -DWORK=folder -P include_check.cmake
 #
 # Passes only when a one-line source that includes HEADER, compiled with
-# the library's own flags, is refused for the reason REFUSAL names (by
-# default: the header is not found); when the same source including
-# CONTROL, with the same flags, compiles, so that a broken command cannot
+# the library's own flags, is refused because the header is not found;
+# when the same source including CONTROL, with the same flags, compiles, so that a broken command cannot
 # pass as a refusal; and, given OWNER_FLAGS, when HEADER compiles for a
 # library that may see it, so that a header renamed or gone cannot pass as
 # one kept out.
@@ -29,15 +28,13 @@ if(OWNER_FLAGS)
   endif()
 endif()
 compile("${HEADER}" ${FLAGS} status out)
-if(NOT REFUSAL)
-  string(REGEX REPLACE "([][.+*?()^$|\\])" "\\\\\\1" quoted "${HEADER}")
-  # GCC and clang say it each their own way.
-  set(REFUSAL "${quoted}: No such file or directory|'${quoted}' file not found")
-endif()
+string(REGEX REPLACE "([][.+*?()^$|\\])" "\\\\\\1" quoted "${HEADER}")
+# GCC and clang say it each their own way.
+set(refusal "${quoted}: No such file or directory|'${quoted}' file not found")
 if(status EQUAL 0)
   message(FATAL_ERROR "\"${HEADER}\" compiles with ${FLAGS}: the library can see it")
 endif()
-if(NOT out MATCHES "${REFUSAL}")
-  message(FATAL_ERROR "\"${HEADER}\" fails with ${FLAGS}, but not as refused (${REFUSAL}):\n${out}")
+if(NOT out MATCHES "${refusal}")
+  message(FATAL_ERROR "\"${HEADER}\" fails with ${FLAGS}, but not as refused (${refusal}):\n${out}")
 endif()
 message(STATUS "\"${HEADER}\" refused: ${CMAKE_MATCH_0}")

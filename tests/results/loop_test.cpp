@@ -11,7 +11,7 @@
 
 #include "world/actionsource.h"
 #include "catalogue/bulletinfo.h"
-#include "conf.h"
+#include "stores/conf.h"
 #include "game.h"
 #include "world/replay.h"
 #include "results/patterns.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "conf.h"
+#include "stores/conf.h"
 #include "game.h"
 #include "world/replay.h"
 #include "stores/replayslot.h"

@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "catalogue/bulletinfo.h"
-#include "conf.h"
 #include "game.h"
 #include "select/fixture.h"
+#include "stores/conf.h"
 
 using testing_support::MenuHarness;
 using testing_support::readFile;

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "catalogue/bulletinfo.h"
-#include "conf.h"
+#include "stores/conf.h"
 #include "game.h"
 #include "world/replay.h"
 #include "stores/replayslot.h"

@@ -3,8 +3,8 @@
 
 #include <sys/stat.h>
 
-#include "conf.h"
 #include "fixture.h"
+#include "stores/conf.h"
 
 using testing_support::MenuHarness;
 using testing_support::writeFile;

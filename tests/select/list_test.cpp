@@ -2,9 +2,9 @@
 // and the guard pause that tells a fresh press from a held key.
 #include <gtest/gtest.h>
 
-#include "conf.h"
 #include "fixture.h"
 #include "media/screen.h"
+#include "stores/conf.h"
 
 using testing_support::MenuHarness;
 

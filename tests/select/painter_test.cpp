@@ -2,9 +2,9 @@
 // line cutting, the dim halo of frames and texts.
 #include <gtest/gtest.h>
 
-#include "conf.h"
 #include "fixture.h"
 #include "media/screen.h"
+#include "stores/conf.h"
 
 using testing_support::MenuHarness;
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/bulletinfo.h"
-#include "conf.h"
 #include "fixture.h"
 #include "game.h"
 #include "media/screen.h"
+#include "stores/conf.h"
 
 using testing_support::MenuHarness;
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "catalogue/bulletinfo.h"
-#include "conf.h"
+#include "stores/conf.h"
 #include "fixture.h"
 #include "game.h"
 #include "world/player.h"

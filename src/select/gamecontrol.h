@@ -3,7 +3,8 @@
 // the images, the pattern the next game plays, a replay to keep or to play
 // back, and the waits for buttons between screens. The game implements it;
 // the menus hold it as a reference and never see the game's state, so
-// everything a screen can change in the game is named here.
+// everything a screen can change in the game is named here. It is the menus'
+// own header, so that they build without a header of the shell above them.
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "conf.h"
+#include "stores/conf.h"
 
 #include <cerrno>
 #include <cstdio>
