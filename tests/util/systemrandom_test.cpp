@@ -6,25 +6,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "rand_comparison.h"
+
 namespace {
 
 // The generator must give the C library's numbers draw for draw: a model
-// replay recorded with rand() is played against new draws of it. Seeds at
-// the edges of the seed's range (0, which the library turns into 1; the
-// largest positive one; the first that reads as negative; the largest) and
-// a few ordinary ones, over many draws each.
-TEST(SystemRandom, DrawsWhatTheLibrarysRandDraws) {
-    const unsigned seeds[] = {0u, 1u, 2u, 7u, 20061u, 1700000000u, 2147483647u, 2147483648u, UINT_MAX};
-    for (unsigned seed : seeds) {
-        std::srand(seed);
-        SystemRandom own(seed);
-        for (int i = 0; i < 200000; ++i) {
-            const int expected = std::rand();
-            ASSERT_EQ(expected, own.next()) << "seed " << seed << ", draw " << i;
-        }
-    }
-    EXPECT_EQ(RAND_MAX, SystemRandom::kMax);
-}
+// replay recorded with rand() is played against new draws of it.
+TEST(SystemRandom, DrawsWhatTheLibrarysRandDraws) { EXPECT_EQ("", rand_comparison::firstDifference()); }
 
 // Each generator is a stream of its own: two drawn in turn give what each
 // gives alone, and the library's own stream is left where it was.
