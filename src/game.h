@@ -1,10 +1,11 @@
 #pragma once
-// A game: owns everything that lives for the whole run (SDL,
-// screen, the player's input, font, bullet images) and everything that lives
-// for one game (the moving objects, the action source, the frame timer, the
-// replay record). The round loop (runRounds) calls init() once, then loops
-// over selectGame(), playGame() and newGame(). The menus reach it only
-// through GameControl, and it reaches them only through Menus.
+// The shell of a run: owns what lives for the whole run (SDL, the screen,
+// the player's input, the font, the bullet images, the catalogue, the
+// menus, the frame timer) and the world of the game being played, made
+// afresh with its PlaySettings for every game. The round loop (runRounds)
+// calls init() once, then loops over selectGame(), playGame() and
+// newGame(). The menus reach it only through GameControl, and it reaches
+// them only through Menus.
 
 #include <array>
 #include <cstdint>
@@ -20,14 +21,10 @@
 #include "world/world.h"
 
 class ActionSource;
-class Conf;
-class BulletMLState;
 class PatternCatalogue;
 struct BulletDescription;
-class Charactor;
 class ChairmanCpu;
 class Conf;
-class CpuInfo;
 class Enemy;
 class Player;
 class Menus;
@@ -36,7 +33,6 @@ class Screen;
 class Shot;
 class Surface;
 struct BitmapFont;
-class ScriptName;
 class ScriptRoom;
 namespace MSDL {
 class InputBase;
