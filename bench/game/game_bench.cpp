@@ -58,12 +58,6 @@ constexpr int kTurnsPerBuild = 300;
 constexpr int kWarmUpTurns = 10;
 constexpr double kTurnSeconds = 1.0 / 60;
 
-class IdleInput : public MSDL::InputBase {
-public:
-    MSDL::Axis getAxis() override { return 0; }
-    bool isPressed(int) override { return false; }
-};
-
 // Swallows what the game writes to std::cout while the field is built (one
 // line per scripted enemy), so the benchmark's table stays readable.
 class QuietCout {
@@ -265,7 +259,7 @@ public:
             QuietCout quiet;
             game->init();
         }
-        game->setInputForTesting(std::make_unique<IdleInput>());
+        game->setInputForTesting(std::make_unique<MSDL::NoInput>());
         drift = std::make_unique<BulletMLParserTinyXML>("drift.xml");
         drift->load();
         std::ofstream("stream.xml") << kStreamPattern;

@@ -34,6 +34,14 @@ protected:
     std::vector<int> buttonNumbers;  // what the default getButtons reports
 };
 
+// Hands off: no direction and no button, ever. What steers a ship nobody
+// plays (the lab's still ship, a benchmark's field).
+class NoInput : public InputBase {
+public:
+    Axis getAxis() override { return 0; }
+    bool isPressed(int) override { return false; }
+};
+
 // One on/off signal: a key, a joystick button, a joystick axis pushed aside.
 class ButtonInput {
 public:

@@ -41,12 +41,6 @@ std::string errorOf(const std::exception& e) {
     return error;
 }
 
-class StillInput : public MSDL::InputBase {
-public:
-    MSDL::Axis getAxis() override { return 0; }
-    bool isPressed(int) override { return false; }
-};
-
 }  // namespace
 
 QuietStreams::QuietStreams() : savedOut(std::cout.rdbuf(&sink)), savedErr(std::cerr.rdbuf(&sink)) {}
@@ -125,7 +119,7 @@ LabSession::LabSession(const std::string& gameFolder, bool windowed, std::ostrea
         game_->init();
     }
     if (!windowed)
-        game_->setInputForTesting(std::make_unique<StillInput>());
+        game_->setInputForTesting(std::make_unique<MSDL::NoInput>());
 }
 
 LabSession::~LabSession() {
@@ -304,7 +298,7 @@ LabResult LabSession::play(const std::string& pattern, const LabOptions& options
 
 LabLane::LabLane(const LabSession& session)
     : session(session), field(blankLike(session.game_->drawingSurface(), session.game_->drawingSurface().getSize())),
-      input(std::make_unique<StillInput>()) {
+      input(std::make_unique<MSDL::NoInput>()) {
     // The game's own loops draw the images, reading them only; SDL's blit
     // would rewrite an image's map to each surface it goes to, which two
     // lanes drawing one image would do at once.

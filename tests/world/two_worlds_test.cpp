@@ -26,12 +26,6 @@ std::string shipped(const std::string& name) { return TORVEX_SOURCE_DIR "/gameda
 const std::string kVoters = TORVEX_SOURCE_DIR "/gamedata/tree/save/cpuconf";
 constexpr int kTurns = 900;
 
-class StillInput : public MSDL::InputBase {
-public:
-    MSDL::Axis getAxis() override { return 0; }
-    bool isPressed(int) override { return false; }
-};
-
 // The game's bullet images as the game prepares them, shared by every world
 // of the test, as a process's worlds share them.
 class Images {
@@ -119,7 +113,7 @@ public:
 private:
     Surface field;
     ManualClock clock;
-    StillInput input;
+    MSDL::NoInput input;
     std::unique_ptr<World> world;
     Trace trace;
 };
